@@ -1,0 +1,22 @@
+# orva_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>])
+#
+# Labels the test runner knows:
+#   x11      needs the X server the test command starts (DISPLAY); such tests
+#            run one at a time, since they share its input focus
+#   threads  built and run once more under ThreadSanitizer by the test command
+function(orva_add_gtest target)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(props LABELS "${arg_LABELS}")
+  if("x11" IN_LIST arg_LABELS)
+    list(APPEND props RESOURCE_LOCK xserver)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
+  if("threads" IN_LIST arg_LABELS)
+    if(NOT TARGET thread_tests)
+      add_custom_target(thread_tests)
+    endif()
+    add_dependencies(thread_tests ${target})
+  endif()
+endfunction()

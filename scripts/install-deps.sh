@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs. Idempotent: quiet and quick
+# when everything is already present.
+set -euo pipefail
+
+packages=(
+  # build and tests
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # cross-compiling the Windows variant
+  g++-mingw-w64-x86-64-posix
+  # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
+  libx11-dev libxext-dev libxtst-dev xvfb x11-utils
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # pos's outside programs
+  zint curl cups-client
+  # tests: loopback HTTPS server, picture checks
+  openssl libpng-dev
+  # bench/ only
+  libcairo2-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
