@@ -1,0 +1,31 @@
+// What GDI offers the rest of platform/ (USER's window back buffers and the
+// screen DC); not part of the Win32 surface.
+#pragma once
+
+#include <windows.h>
+
+struct GdiPixels {
+  void* bits;         // first byte of the top row
+  int width;
+  int height;
+  int stride;         // bytes from one row to the next
+  int bits_per_pixel; // 1 or 32 (32: bytes B, G, R, X)
+};
+
+// A 32-bit bitmap drawn straight onto memory the caller owns (for example a
+// MIT-SHM segment); the memory must outlive the bitmap.
+HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride);
+
+// The pixels of a bitmap, for copying them to a window. False for a handle
+// that is not a bitmap.
+bool gdi_get_bitmap_pixels(HBITMAP bitmap, GdiPixels* out);
+
+// Size reported by GetDeviceCaps(HORZRES/VERTRES) of the screen DC; USER sets
+// it from the X screen. Until then a fixed 1024 x 768.
+void gdi_set_screen_size(int width, int height);
+
+// GetDC/ReleaseDC live in GDI so that GetDC(NULL) works without USER or a
+// display; USER registers how a window's own DC is made and released.
+using GdiWindowDcGetter = HDC (*)(HWND);
+using GdiWindowDcReleaser = int (*)(HWND, HDC);
+void gdi_set_window_dc_hooks(GdiWindowDcGetter get, GdiWindowDcReleaser release);
