@@ -1,0 +1,242 @@
+#include "accounts.h"
+
+#include "console.h"
+#include "store.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const LOG_FILE = "cashier_logs.txt";
+
+bool hasComma(const char* text) { return std::strchr(text, ',') != nullptr; }
+
+void refuseCommaIn(const char* what)
+{
+    std::printf("\xE2\x9D\x8C Invalid %s! Commas are not allowed.\n", what);
+}
+
+} // namespace
+
+void formatLogLine(char* line, size_t size, const char* username, const char* action, const std::tm& when)
+{
+    std::snprintf(line, size, "%s - %s at %02d:%02d:%02d %02d/%02d/%04d\n", username, action, when.tm_hour,
+                  when.tm_min, when.tm_sec, when.tm_mday, when.tm_mon + 1, when.tm_year + 1900);
+}
+
+void logCashierActivity(const char* username, const char* action)
+{
+    FILE* log = std::fopen(LOG_FILE, "a");
+    if (!log)
+        return;
+    std::time_t now = std::time(nullptr);
+    char line[160];
+    formatLogLine(line, sizeof line, username, action, *std::localtime(&now));
+    // One write for the whole line, so lines of two programs never interleave.
+    std::setvbuf(log, nullptr, _IOFBF, sizeof line * 2);
+    std::fputs(line, log);
+    std::fclose(log);
+}
+
+int adminLogin()
+{
+    char username[50];
+    char password[50];
+    std::printf("\n=== ADMIN LOGIN ===\n");
+    std::printf("Username: ");
+    readWord(username, 49);
+    std::printf("Password: ");
+    readPassword(password, 49);
+    consumeChar();
+    for (int i = 0; i < adminCount; ++i) {
+        if (std::strcmp(admins[i].username, username) == 0 && std::strcmp(admins[i].password, password) == 0) {
+            std::printf("Login successful!\n");
+            pauseSystem();
+            return 1;
+        }
+    }
+    std::printf("Invalid credentials!\n");
+    pauseSystem();
+    return 0;
+}
+
+int cashierLogin()
+{
+    char username[20];
+    char password[20];
+    std::printf("\n=== CASHIER LOGIN ===\n");
+    std::printf("Username: ");
+    readWord(username, 19);
+    std::printf("Password: ");
+    readPassword(password, 19);
+    consumeChar();
+    for (int i = 0; i < cashierCount; ++i) {
+        if (std::strcmp(cashiers[i].username, username) == 0 && std::strcmp(cashiers[i].password, password) == 0) {
+            std::snprintf(currentCashier, sizeof currentCashier, "%s", username);
+            cashierLoggedIn = 1;
+            std::printf("Welcome, %s!\n", username);
+            logCashierActivity(username, "Logged IN");
+            pauseSystem();
+            return 1;
+        }
+    }
+    std::printf("Invalid cashier credentials!\n");
+    pauseSystem();
+    return 0;
+}
+
+void cashierLogout()
+{
+    if (cashierLoggedIn == 0)
+        return;
+    logCashierActivity(currentCashier, "Logged OUT");
+    std::printf("Cashier %s has logged out.\n", currentCashier);
+    cashierLoggedIn = 0;
+    std::strcpy(currentCashier, "Unknown");
+    pauseSystem();
+}
+
+void addAdmin()
+{
+    if (adminCount >= MAX_ADMINS) {
+        std::printf("Maximum admin limit reached!\n");
+        return;
+    }
+    char username[50];
+    char password[50];
+    std::printf("Enter new admin username: ");
+    readWord(username, 49);
+    std::printf("Enter password: ");
+    readPassword(password, 49);
+    if (hasComma(username) || hasComma(password)) {
+        consumeChar();
+        refuseCommaIn(hasComma(username) ? "username" : "password");
+        return;
+    }
+    Admin& added = admins[adminCount];
+    added = Admin{};
+    std::strcpy(added.username, username);
+    std::strcpy(added.password, password);
+    added.isMaster = 0;
+    ++adminCount;
+    saveAdmins();
+    std::printf("Admin added successfully!\n");
+    consumeChar();
+}
+
+void deleteAdmin()
+{
+    char username[50];
+    std::printf("Enter admin username to delete: ");
+    readWord(username, 49);
+    consumeChar();
+    for (int i = 0; i < adminCount; ++i) {
+        if (std::strcmp(admins[i].username, username) != 0)
+            continue;
+        if (admins[i].isMaster != 0) {
+            std::printf("Cannot delete master admin!\n");
+            return;
+        }
+        for (int j = i; j < adminCount - 1; ++j)
+            admins[j] = admins[j + 1];
+        --adminCount;
+        saveAdmins();
+        std::printf("Admin deleted successfully!\n");
+        return;
+    }
+    std::printf("Admin not found!\n");
+}
+
+void viewAdmins()
+{
+    std::printf("\n=== ADMIN LIST ===\n");
+    for (int i = 0; i < adminCount; ++i)
+        std::printf("%d. %s %s\n", i + 1, admins[i].username, admins[i].isMaster ? "(MASTER)" : "");
+}
+
+void addCashier()
+{
+    if (cashierCount >= MAX_CASHIERS) {
+        std::printf("Cannot add more cashiers!\n");
+        return;
+    }
+    char username[20];
+    char password[20];
+    std::printf("\nEnter cashier username (max 19 chars): ");
+    readWord(username, 19);
+    if (hasComma(username)) {
+        refuseCommaIn("username");
+        consumeChar();
+        return;
+    }
+    for (int i = 0; i < cashierCount; ++i) {
+        if (std::strcmp(cashiers[i].username, username) == 0) {
+            std::printf("Username already exists!\n");
+            consumeChar();
+            return;
+        }
+    }
+    std::printf("Enter cashier password (max 19 chars): ");
+    readPassword(password, 19);
+    consumeChar();
+    Cashier& added = cashiers[cashierCount];
+    added = Cashier{};
+    std::strcpy(added.username, username);
+    std::strcpy(added.password, password);
+    ++cashierCount;
+    saveCashiers();
+    std::printf("Cashier '%s' added successfully!\n", username);
+}
+
+void viewCashiers()
+{
+    std::printf("\n=== REGISTERED CASHIERS ===\n");
+    if (cashierCount == 0) {
+        std::printf("No cashiers found!\n");
+        return;
+    }
+    for (int i = 0; i < cashierCount; ++i)
+        std::printf("%d. %s\n", i + 1, cashiers[i].username);
+}
+
+void deleteCashier()
+{
+    if (cashierCount == 0) {
+        std::printf("No cashiers to delete!\n");
+        return;
+    }
+    viewCashiers();
+    std::printf("Enter cashier number to delete: ");
+    int number = 0;
+    bool isNumber = readInt(number);
+    consumeChar();
+    if (!isNumber) {
+        std::printf("\xE2\x9D\x8C Invalid input! No cashier deleted.\n");
+        return;
+    }
+    if (number < 1 || number > cashierCount) {
+        std::printf("Invalid selection!\n");
+        return;
+    }
+    for (int i = number - 1; i < cashierCount - 1; ++i)
+        cashiers[i] = cashiers[i + 1];
+    --cashierCount;
+    saveCashiers();
+    std::printf("Cashier deleted successfully!\n");
+}
+
+void viewCashierLogs()
+{
+    FILE* log = std::fopen(LOG_FILE, "r");
+    if (!log) {
+        std::printf("No logs found!\n");
+        return;
+    }
+    std::printf("\n=== CASHIER ACTIVITY LOGS ===\n");
+    char line[200];
+    while (std::fgets(line, sizeof line, log)) {
+        removeTrailingNewline(line);
+        std::printf("%s\n", line);
+    }
+    std::fclose(log);
+}

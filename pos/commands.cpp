@@ -1,0 +1,133 @@
+#include "commands.h"
+
+#include <cstdio>
+
+namespace {
+
+// The e-mail service's key; it reaches curl only through a pipe.
+const char* const EMAIL_API_KEY =
+    "owxmhxj-v8nv619o21f89366w6nn92q4zf72t64a86x64202875p460059172614cy6h0u7h-D7wyInS7PLDbuNhq";
+
+std::string lowStockHtml(const char* productName, int stock)
+{
+    return "<h1>Low Stock Alert</h1><p>Product <b>" + htmlEscape(productName) +
+           "</b> is almost out of stock. Current quantity: " + std::to_string(stock) + "</p>";
+}
+
+} // namespace
+
+std::string barcodesFolderUnder(const char* home) { return std::string(home) + "/ORVA PROJECT/barcodes"; }
+
+std::vector<std::string> barcodeGeneratorArgv(const std::string& folder, const char* barcode)
+{
+    return {"zint", "-b", "20", "-o", folder + "/" + barcode + ".png", "-d", barcode};
+}
+
+std::vector<std::string> emailArgv()
+{
+    return {"curl", "--silent", "--show-error", "--max-time", "20", "--config", "-"};
+}
+
+std::vector<std::string> printArgv(const char* fileName) { return {"lp", fileName}; }
+
+std::string jsonEscape(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", c);
+                out += code;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+std::string htmlEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string lowStockEmailJson(const char* productName, int stock)
+{
+    return std::string("{\"sender\":{\"email\":\"") + jsonEscape(EMAIL_SENDER) +
+           "\",\"name\":\"ORVA PHARMACY\"},\"to\":[{\"email\":\"" + jsonEscape(EMAIL_SUPPLIER) +
+           "\",\"name\":\"Supplier\"}],\"subject\":\"Orva Pharmacy Stock Alert\",\"htmlContent\":\"" +
+           jsonEscape(lowStockHtml(productName, stock)) + "\"}";
+}
+
+std::string curlConfigQuote(const std::string& value)
+{
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string lowStockEmailCurlConfig(const char* productName, int stock)
+{
+    return "url = " + curlConfigQuote(std::string("https://") + EMAIL_HOST + EMAIL_PATH) + "\n" +
+           "request = \"POST\"\n" + "header = " + curlConfigQuote(std::string("api-key: ") + EMAIL_API_KEY) +
+           "\n" + "header = \"Content-Type: application/json\"\n" +
+           "data = " + curlConfigQuote(lowStockEmailJson(productName, stock)) + "\n";
+}
+
+std::string windowsBarcodeCommand(const char* barcode)
+{
+    return std::string("start \"\" \"C:\\ORVA PROJECT\\zint-2.15.0\\zint.exe\" -b 20 -o "
+                       "\"C:\\ORVA PROJECT\\barcodes\\") +
+           barcode + ".png\" -d \"" + barcode + "\"";
+}
+
+std::string windowsEmailCommand(const char* productName, int stock)
+{
+    char command[2000];
+    std::snprintf(command, sizeof command,
+                  "powershell -Command \"$body = @{sender = @{ email = '%s'; name = 'ORVA PHARMACY' };"
+                  "to = @(@{ email = '%s'; name = 'Supplier' });subject = 'Orva Pharmacy Stock Alert';"
+                  "htmlContent = '<h1>Low Stock Alert</h1><p>Product <b>%s</b> is almost out of stock. "
+                  "Current quantity: %d</p>'} | ConvertTo-Json;$headers = @{'api-key' = '%s';"
+                  "'Content-Type' = 'application/json'};Invoke-RestMethod -Uri https://%s%s "
+                  "-Method Post -Body $body -Headers $headers\"",
+                  EMAIL_SENDER, EMAIL_SUPPLIER, productName, stock, EMAIL_API_KEY, EMAIL_HOST, EMAIL_PATH);
+    return command;
+}
+
+std::string windowsPrintCommand(const char* fileName) { return std::string("notepad /p ") + fileName; }
+
+bool safeForCommandProcessor(const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == '"' || c == '%' || c == '^' || c == '&' || c == '|' || c == '<' || c == '>' ||
+            c == '!')
+            return false;
+    }
+    return true;
+}

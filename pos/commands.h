@@ -1,0 +1,49 @@
+// Everything pos starts outside itself: clearing and pausing the console, the
+// barcode generator, the low-stock e-mail request and receipt printing.
+// On Windows each is the command line below handed to the command processor;
+// elsewhere each program is started directly with an argument vector (never
+// through a shell), so no typed value can change a command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Store configuration carried by the e-mail request.
+constexpr const char* EMAIL_SENDER = "store@orva-pharmacy.example.com";
+constexpr const char* EMAIL_SUPPLIER = "supplier@example.com";
+constexpr const char* EMAIL_HOST = "mail-api.example.com";
+constexpr const char* EMAIL_PATH = "/v3/smtp/email";
+
+constexpr int PAUSE_INPUT_ENDED = -1;
+
+void commandClearScreen();
+// Shows the press-any-key prompt and waits for one key at a terminal.
+// Returns PAUSE_INPUT_ENDED when the terminal is gone, else 0.
+int commandPause();
+// Starts the generator without waiting; 0 means it could be started.
+int commandStartBarcodeGenerator(const char* barcode);
+// Where the image of `barcode` is written, as shown to the user.
+std::string barcodeImagePath(const char* barcode);
+// Sends the low-stock e-mail and waits for the request to end; the result is ignored.
+void commandSendLowStockEmail(const char* productName, int stock);
+// Prints the receipt file and waits; the result is ignored.
+void commandPrintReceipt(const char* fileName);
+
+// Building blocks, shown here so that they can be checked on their own.
+std::string barcodesFolderUnder(const char* home);
+std::vector<std::string> barcodeGeneratorArgv(const std::string& folder, const char* barcode);
+std::vector<std::string> emailArgv();
+std::vector<std::string> printArgv(const char* fileName);
+std::string jsonEscape(const std::string& text);
+std::string htmlEscape(const std::string& text);
+std::string lowStockEmailJson(const char* productName, int stock);
+std::string curlConfigQuote(const std::string& value);
+std::string lowStockEmailCurlConfig(const char* productName, int stock);
+
+// The command processor's command lines of the Windows build.
+std::string windowsBarcodeCommand(const char* barcode);
+std::string windowsEmailCommand(const char* productName, int stock);
+std::string windowsPrintCommand(const char* fileName);
+// True when `text` can sit between double quotes on a command processor line
+// without ending the quotes or being expanded.
+bool safeForCommandProcessor(const char* text);

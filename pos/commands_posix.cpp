@@ -1,0 +1,212 @@
+// The outside commands on POSIX systems: each program is started with an
+// argument vector through posix_spawnp, never through a shell.
+#ifndef _WIN32
+
+#include "commands.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+struct Argv {
+    explicit Argv(const std::vector<std::string>& args)
+    {
+        for (const std::string& a : args)
+            pointers.push_back(const_cast<char*>(a.c_str()));
+        pointers.push_back(nullptr);
+    }
+    std::vector<char*> pointers;
+};
+
+// Starts `args` with standard input taken from `stdinFd` (or /dev/null when
+// -1). Returns the child's id, or -1 with errno's reason in `error`.
+pid_t spawn(const std::vector<std::string>& args, int stdinFd, int& error)
+{
+    std::fflush(nullptr); // the child writes to the same console
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    Argv argv(args);
+    pid_t pid = -1;
+    error = posix_spawnp(&pid, argv.pointers[0], &actions, nullptr, argv.pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+void reportNotStarted(const char* program, int error)
+{
+    std::fprintf(stderr, "\xE2\x9D\x8C Could not start %s: %s\n", program, std::strerror(error));
+}
+
+std::string homeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+bool makeFolders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void commandClearScreen()
+{
+    if (!isatty(STDOUT_FILENO))
+        return;
+    std::fputs("\033[H\033[2J", stdout);
+    std::fflush(stdout);
+}
+
+int commandPause()
+{
+    std::fputs("Press any key to continue . . . ", stdout);
+    std::fflush(stdout);
+    int result = 0;
+    termios saved;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios raw = saved;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        unsigned char key = 0;
+        ssize_t n;
+        while ((n = read(STDIN_FILENO, &key, 1)) < 0 && errno == EINTR) {
+        }
+        if (n <= 0) {
+            result = PAUSE_INPUT_ENDED;
+        } else if (key == 0x1b) {
+            // A function or arrow key sends several bytes: take the rest too.
+            raw.c_cc[VMIN] = 0;
+            raw.c_cc[VTIME] = 1;
+            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            unsigned char rest[16];
+            while (read(STDIN_FILENO, rest, sizeof rest) > 0) {
+            }
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    }
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    return result;
+}
+
+std::string barcodeImagePath(const char* barcode)
+{
+    return barcodesFolderUnder(homeFolder().c_str()) + "/" + barcode + ".png";
+}
+
+int commandStartBarcodeGenerator(const char* barcode)
+{
+    std::string home = homeFolder();
+    if (home.empty())
+        return -1;
+    std::string folder = barcodesFolderUnder(home.c_str());
+    if (!makeFolders(folder))
+        return -1;
+    std::vector<std::string> args = barcodeGeneratorArgv(folder, barcode);
+    // The generator runs on its own: a short-lived middle process starts it
+    // and ends at once, so the generator is never left as our zombie and the
+    // middle process's status tells whether the start worked.
+    std::fflush(nullptr);
+    pid_t middle = fork();
+    if (middle < 0)
+        return -1;
+    if (middle == 0) {
+        int error = 0;
+        _exit(spawn(args, -1, error) > 0 ? 0 : 127);
+    }
+    int status = waitFor(middle);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+void commandSendLowStockEmail(const char* productName, int stock)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        reportNotStarted("curl", errno);
+        return;
+    }
+    int error = 0;
+    pid_t pid = spawn(emailArgv(), pipeFds[0], error);
+    close(pipeFds[0]);
+    if (pid < 0) {
+        close(pipeFds[1]);
+        reportNotStarted("curl", error);
+        return;
+    }
+    // curl may end before it reads everything; that must not end pos.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    writeAll(pipeFds[1], lowStockEmailCurlConfig(productName, stock));
+    close(pipeFds[1]);
+    sigaction(SIGPIPE, &saved, nullptr);
+    waitFor(pid);
+}
+
+void commandPrintReceipt(const char* fileName)
+{
+    int error = 0;
+    pid_t pid = spawn(printArgv(fileName), -1, error);
+    if (pid < 0) {
+        reportNotStarted("lp", error);
+        return;
+    }
+    waitFor(pid);
+}
+
+#endif
