@@ -1,0 +1,143 @@
+// The handle table, object names, thread ids and what happens when a thread ends.
+#include "kernel/kernel_objects.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace kernel {
+namespace {
+
+constexpr size_t kMaxSlots = 0xFFFF / 4;  // keeps every handle value below 0x10000
+
+std::atomic<DWORD> g_next_thread_id{1};
+thread_local DWORD t_thread_id = 0;
+
+// Runs when its thread ends: after the thread's stack has unwound and after
+// the thread-local objects constructed later than this one are destroyed.
+struct ThreadEndRecord {
+  std::shared_ptr<Thread> thread;  // null for threads the kernel did not start
+  DWORD exit_code = 0;
+
+  ~ThreadEndRecord() {
+    KernelState& state = kernel_state();
+    const DWORD id = GetCurrentThreadId();
+    std::vector<std::shared_ptr<Mutex>> abandoned;
+    {
+      std::lock_guard guard(state.lock);
+      if (auto it = state.owned_mutexes.find(id); it != state.owned_mutexes.end()) {
+        abandoned.swap(it->second);
+        state.owned_mutexes.erase(it);
+      }
+      for (auto& mutex : abandoned) {
+        mutex->owner = 0;
+        mutex->recursion = 0;
+        mutex->abandoned = true;
+      }
+      if (thread) {
+        thread->ended = true;
+        thread->exit_code = exit_code;
+      }
+      state.changed.notify_all();
+    }
+    // `abandoned` and `thread` may hold the last references: released here,
+    // outside the lock.
+  }
+};
+
+ThreadEndRecord& current_record() {
+  thread_local ThreadEndRecord record;
+  return record;
+}
+
+}  // namespace
+
+KernelState& kernel_state() {
+  static KernelState* state = new KernelState;
+  return *state;
+}
+
+HANDLE insert_handle(KernelState& state, std::shared_ptr<Object> object) {
+  size_t slot;
+  if (!state.free_slots.empty()) {
+    slot = state.free_slots.back();
+    state.free_slots.pop_back();
+    state.slots[slot] = std::move(object);
+  } else if (state.slots.size() < kMaxSlots) {
+    slot = state.slots.size();
+    state.slots.push_back(std::move(object));
+  } else {
+    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return nullptr;
+  }
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>((slot + 1) * 4));
+}
+
+std::shared_ptr<Object> find_object(KernelState& state, HANDLE handle) {
+  const auto value = reinterpret_cast<uintptr_t>(handle);
+  if (value == 0 || value % 4 != 0) return nullptr;
+  const size_t slot = value / 4 - 1;
+  if (slot >= state.slots.size()) return nullptr;
+  return state.slots[slot];
+}
+
+std::shared_ptr<Object> find_named(KernelState& state, const char* name) {
+  if (!name) return nullptr;
+  auto it = state.names.find(name);
+  if (it == state.names.end()) return nullptr;
+  auto object = it->second.lock();
+  if (!object) state.names.erase(it);
+  return object;
+}
+
+void register_name(KernelState& state, const char* name, const std::shared_ptr<Object>& object) {
+  if (!name) return;
+  // Names of objects already gone are dropped here, so the map does not grow
+  // with every name ever used.
+  std::erase_if(state.names, [](const auto& entry) { return entry.second.expired(); });
+  state.names[name] = object;
+}
+
+DWORD next_thread_id() { return g_next_thread_id.fetch_add(1, std::memory_order_relaxed); }
+
+void set_current_thread_id(DWORD id) { t_thread_id = id; }
+
+void watch_current_thread_end() { (void)current_record(); }
+
+void attach_thread_object(std::shared_ptr<Thread> thread) { current_record().thread = std::move(thread); }
+
+void set_current_exit_code(DWORD code) { current_record().exit_code = code; }
+
+void note_mutex_owned(KernelState& state, const std::shared_ptr<Mutex>& mutex, DWORD thread_id) {
+  state.owned_mutexes[thread_id].push_back(mutex);
+}
+
+void note_mutex_released(KernelState& state, const Mutex* mutex, DWORD thread_id) {
+  auto it = state.owned_mutexes.find(thread_id);
+  if (it == state.owned_mutexes.end()) return;
+  std::erase_if(it->second, [mutex](const auto& owned) { return owned.get() == mutex; });
+  if (it->second.empty()) state.owned_mutexes.erase(it);
+}
+
+}  // namespace kernel
+
+extern "C" DWORD WINAPI GetCurrentThreadId(void) {
+  if (kernel::t_thread_id == 0) kernel::t_thread_id = kernel::next_thread_id();
+  return kernel::t_thread_id;
+}
+
+extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
+  kernel::KernelState& state = kernel::kernel_state();
+  std::shared_ptr<kernel::Object> released;  // destroyed after the lock is let go
+  {
+    std::lock_guard guard(state.lock);
+    const auto value = reinterpret_cast<uintptr_t>(hObject);
+    const size_t slot = value / 4 - 1;
+    if (value == 0 || value % 4 != 0 || slot >= state.slots.size() || !state.slots[slot]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    released = std::move(state.slots[slot]);
+    state.free_slots.push_back(slot);
+  }
+  return TRUE;
+}
