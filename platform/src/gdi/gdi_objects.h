@@ -1,0 +1,130 @@
+// GDI's object model: the handle table and the objects behind HDC, HBITMAP,
+// HPEN, HBRUSH, HRGN, HPALETTE and HFONT. Shared by the files of gdi/ (and by
+// the text area, which hangs its font data on FontObject).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gdi {
+
+enum class Kind { Dc, Bitmap, Pen, Brush, Region, Palette, Font };
+
+struct GdiObject {
+  explicit GdiObject(Kind k) : kind(k) {}
+  virtual ~GdiObject() = default;
+  Kind kind;
+  bool stock = false;
+  int selected_in = 0;          // number of DCs holding it
+  bool delete_pending = false;  // DeleteObject while selected: freed on deselection
+  uint32_t handle_value = 0;
+};
+
+struct BitmapObject : GdiObject {
+  BitmapObject() : GdiObject(Kind::Bitmap) {}
+  int width = 0;
+  int height = 0;
+  int stride = 0;          // bytes per row, even as GDI's bmWidthBytes
+  int bits_per_pixel = 1;  // 1 or 32
+  uint8_t* bits = nullptr;
+  std::vector<uint8_t> own;  // empty when drawing onto caller memory
+  uint8_t* row(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+enum class Cap { Round, Square, Flat };
+enum class Join { Round, Bevel, Miter };
+
+struct PenObject : GdiObject {
+  PenObject() : GdiObject(Kind::Pen) {}
+  bool null_pen = false;
+  bool geometric = false;
+  int width = 1;
+  COLORREF color = 0;
+  Cap cap = Cap::Round;
+  Join join = Join::Round;
+  DWORD style = PS_SOLID;
+  std::vector<double> dashes;  // alternating dash, gap; empty = solid
+};
+
+struct BrushObject : GdiObject {
+  BrushObject() : GdiObject(Kind::Brush) {}
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  int hatch = 0;
+  // BS_PATTERN: a copy of the bitmap, so the caller may delete it.
+  int pattern_width = 0;
+  int pattern_height = 0;
+  int pattern_bpp = 1;
+  std::vector<uint32_t> pattern;  // 1 bpp: 0/1 per pixel; 32 bpp: pixel values
+};
+
+struct RegionObject : GdiObject {
+  RegionObject() : GdiObject(Kind::Region) {}
+  std::vector<RECT> rects;  // disjoint, non-empty
+};
+
+struct PaletteObject : GdiObject {
+  PaletteObject() : GdiObject(Kind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
+struct FontObject : GdiObject {
+  FontObject() : GdiObject(Kind::Font) {}
+  int stock_index = -1;
+  std::shared_ptr<void> data;  // owned by the text area
+};
+
+struct DcObject : GdiObject {
+  DcObject() : GdiObject(Kind::Dc) {}
+  bool memory = true;  // false: the screen DC (no pixels of its own)
+  HWND window = nullptr;
+  BitmapObject* bitmap = nullptr;
+  PenObject* pen = nullptr;
+  BrushObject* brush = nullptr;
+  FontObject* font = nullptr;
+  PaletteObject* palette = nullptr;
+  COLORREF text_color = RGB(0, 0, 0);
+  COLORREF bk_color = RGB(255, 255, 255);
+  int bk_mode = OPAQUE;
+  int rop2 = R2_COPYPEN;
+  int poly_fill_mode = ALTERNATE;
+  int stretch_mode = BLACKONWHITE;
+  POINT position{0, 0};
+  POINT viewport_org{0, 0};
+  bool has_clip = false;
+  std::vector<RECT> clip;  // device coordinates; valid when has_clip
+};
+
+// Handle table. Lookups are lock-free; creation and deletion take a lock.
+uint32_t register_object(GdiObject* object);  // takes ownership
+GdiObject* lookup(const void* handle);
+void destroy_object(GdiObject* object);  // frees the slot and the object
+template <class T>
+T* lookup_as(const void* handle, Kind kind) {
+  GdiObject* o = lookup(handle);
+  return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+inline void* handle_of(const GdiObject* o) { return reinterpret_cast<void*>(static_cast<uintptr_t>(o->handle_value)); }
+
+DcObject* dc_from(HDC hdc);
+BitmapObject* default_bitmap();  // the 1x1 monochrome bitmap of a fresh memory DC
+void release_selection(GdiObject* object);  // a DC lets go of it
+DcObject* new_dc(bool memory);
+
+// COLORREF <-> pixel values
+inline uint32_t pixel_from_colorref(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF colorref_from_pixel(uint32_t p) {
+  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+// Monochrome surfaces: a colour is white (1) when it is the brighter half.
+inline uint32_t mono_from_colorref(COLORREF c) {
+  return (GetRValue(c) + GetGValue(c) + GetBValue(c)) >= 384 ? 1u : 0u;
+}
+
+}  // namespace gdi

@@ -1,0 +1,91 @@
+// The rasteriser's common ground. Every figure follows the same road: its
+// prologue (make_target) turns the DC into a device surface with clip
+// rectangles and the logical-to-device offset; the figure produces spans (one
+// row segment each, device coordinates, end exclusive); paint_spans clips them
+// and hands them to the one span writer, which knows the raster operation and
+// the brush. A figure never writes pixels on its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gdi/gdi_objects.h"
+
+namespace gdi {
+
+struct Surface {
+  uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int bpp = 32;
+  uint32_t* row32(int y) const { return reinterpret_cast<uint32_t*>(bits + static_cast<ptrdiff_t>(y) * stride); }
+  uint8_t* row8(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+Surface surface_of(const BitmapObject* b);
+
+// What a span is painted with: a solid pen or brush colour or a brush
+// pattern (tiled from the bitmap's origin), combined with the page by rop2.
+struct Paint {
+  bool none = false;  // null pen or brush, or R2_NOP: nothing changes
+  int rop2 = R2_COPYPEN;
+  uint32_t color = 0;  // surface pixel value (0/1 on monochrome surfaces)
+  bool patterned = false;
+  int pattern_width = 0;
+  int pattern_height = 0;
+  std::vector<uint32_t> pattern;  // surface pixel values
+  std::vector<uint8_t> opaque;    // 0 = leave the page alone (transparent hatch gaps)
+};
+
+Paint pen_paint(const DcObject* dc, const Surface& s);
+Paint brush_paint(const DcObject* dc, const BrushObject* brush, const Surface& s);
+uint32_t surface_color(const Surface& s, COLORREF c);
+
+inline uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d) {
+  unsigned t = static_cast<unsigned>(rop2 - 1) & 15;  // truth table: bit (pen*2 + dest)
+  uint32_t r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r;
+}
+
+// The span writer. Contract: y and [x0, x1) lie inside the surface.
+void write_span(const Surface& s, const Paint& paint, int y, int x0, int x1);
+
+struct Span {
+  int y;
+  int x0;
+  int x1;  // exclusive
+};
+
+// A DC made ready for drawing: where the pixels are, what may be touched.
+struct Target {
+  Surface surface;
+  std::vector<RECT> clip;  // device coordinates, inside the surface
+  RECT bounds{0, 0, 0, 0}; // box around clip
+  POINT origin{0, 0};      // logical (0,0) in device coordinates
+  bool empty() const { return clip.empty(); }
+};
+
+// The prologue of every primitive. False when the DC is not valid; a target
+// with nothing to draw on is valid but empty.
+bool make_target(DcObject* dc, Target& t);
+
+// Clip one span to the target and write it.
+void paint_span(const Target& t, const Paint& paint, int y, int x0, int x1);
+// Sort and merge, so that each pixel is painted once per figure.
+void normalize_spans(std::vector<Span>& spans);
+// a minus b; both normalised.
+std::vector<Span> subtract_spans(const std::vector<Span>& a, const std::vector<Span>& b);
+void paint_spans(const Target& t, const Paint& paint, const std::vector<Span>& spans);
+
+// True when (x, y), device coordinates, may be drawn.
+bool target_contains(const Target& t, int x, int y);
+
+uint32_t read_pixel(const Surface& s, int x, int y);  // surface pixel value
+COLORREF colorref_of(const Surface& s, uint32_t pixel);
+
+}  // namespace gdi

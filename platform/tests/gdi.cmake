@@ -1,0 +1,13 @@
+# GDI on memory DCs: no display needed. A failing picture test writes the
+# bitmap as a PNG under test-output/ in the build folder.
+find_package(PNG REQUIRED)
+orva_add_gtest(gdi_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/gdi_picture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gdi_objects_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gdi_fills_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gdi_blits_test.cpp
+  LIBS platform_gdi PNG::PNG)
+target_compile_definitions(gdi_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+# gdi_backend.h: the bitmaps-over-memory interface USER uses
+target_include_directories(gdi_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
