@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "kernel/kernel_objects.h"
 
@@ -51,6 +52,16 @@ DWORD error_from_errno(int error) {
     default:
       return ERROR_GEN_FAILURE;
   }
+}
+
+// A missing file is told apart from a missing folder on its path.
+bool parent_folder_exists(const char* name) {
+  std::string folder(name);
+  const size_t slash = folder.find_last_of('/');
+  if (slash == std::string::npos) return true;
+  folder.resize(slash == 0 ? 1 : slash);
+  struct stat info;
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::shared_ptr<File> find_file(HANDLE handle) {
@@ -108,7 +119,9 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     fd = ::open(lpFileName, flags, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    SetLastError(error_from_errno(errno));
+    const int error = errno;
+    SetLastError(error == ENOENT && !parent_folder_exists(lpFileName) ? ERROR_PATH_NOT_FOUND
+                                                                       : error_from_errno(error));
     return INVALID_HANDLE_VALUE;
   }
   struct stat info;
