@@ -1,0 +1,154 @@
+#include "pos_fixture.h"
+
+#include "commands.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char* const API_KEY =
+    "owxmhxj-v8nv619o21f89366w6nn92q4zf72t64a86x64202875p460059172614cy6h0u7h-D7wyInS7PLDbuNhq";
+
+TEST(CommandArgs, EachProgramGetsItsArgumentVector)
+{
+    const struct {
+        const char* label;
+        Args args;
+        Args expected;
+    } cases[] = {
+        {"barcode", barcodeGeneratorArgv("/home/u/ORVA PROJECT/barcodes", "A123"),
+         {"zint", "-b", "20", "-o", "/home/u/ORVA PROJECT/barcodes/A123.png", "-d", "A123"}},
+        {"barcode with shell signs stays one argument",
+         barcodeGeneratorArgv("/h", "a\"b;$(rm)&'c"),
+         {"zint", "-b", "20", "-o", "/h/a\"b;$(rm)&'c.png", "-d", "a\"b;$(rm)&'c"}},
+        {"e-mail", emailArgv(), {"curl", "--silent", "--show-error", "--max-time", "20", "--config", "-"}},
+        {"print", printArgv("receipt0001.txt"), {"lp", "receipt0001.txt"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.args, c.expected) << c.label;
+    EXPECT_EQ(barcodesFolderUnder("/home/u"), "/home/u/ORVA PROJECT/barcodes");
+}
+
+TEST(CommandArgs, TheApiKeyIsInNoArgument)
+{
+    for (const std::string& a : emailArgv())
+        EXPECT_EQ(a.find("owxmhxj"), std::string::npos);
+}
+
+TEST(EmailRequest, JsonAndHtmlEscaping)
+{
+    const struct {
+        std::string text, json;
+    } jsonCases[] = {
+        {"plain", "plain"},        {"a\"b", "a\\\"b"},           {"a\\b", "a\\\\b"},
+        {"a\nb\tc\r", "a\\nb\\tc\\r"}, {std::string("\x01\x1f", 2), "\\u0001\\u001f"},
+        {"caf\xC3\xA9 \xE2\x82\xB1", "caf\xC3\xA9 \xE2\x82\xB1"}, {"</b>", "</b>"},
+    };
+    for (const auto& c : jsonCases)
+        EXPECT_EQ(jsonEscape(c.text), c.json) << c.text;
+    EXPECT_EQ(htmlEscape("A&B <b> \"q\" 'x' 500mg"), "A&amp;B &lt;b&gt; &quot;q&quot; &#39;x&#39; 500mg");
+}
+
+TEST(EmailRequest, BodyCarriesTheMessage)
+{
+    EXPECT_EQ(lowStockEmailJson("Paracetamol 500mg", 3),
+              "{\"sender\":{\"email\":\"store@orva-pharmacy.example.com\",\"name\":\"ORVA PHARMACY\"},"
+              "\"to\":[{\"email\":\"supplier@example.com\",\"name\":\"Supplier\"}],"
+              "\"subject\":\"Orva Pharmacy Stock Alert\","
+              "\"htmlContent\":\"<h1>Low Stock Alert</h1><p>Product <b>Paracetamol 500mg</b> is almost out of "
+              "stock. Current quantity: 3</p>\"}");
+    EXPECT_NE(lowStockEmailJson("X", -2).find("Current quantity: -2</p>"), std::string::npos);
+}
+
+TEST(EmailRequest, CurlConfigQuotesEveryValue)
+{
+    EXPECT_EQ(curlConfigQuote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    const std::string config = lowStockEmailCurlConfig("Tea\\\"s", 1);
+    const std::string json = lowStockEmailJson("Tea\\\"s", 1);
+    EXPECT_EQ(config, std::string("url = \"https://mail-api.example.com/v3/smtp/email\"\n"
+                                  "request = \"POST\"\n"
+                                  "header = \"api-key: ") +
+                          API_KEY + "\"\n" +
+                          "header = \"Content-Type: application/json\"\n"
+                          "data = " + curlConfigQuote(json) + "\n");
+    // The name went through HTML, JSON and config quoting in that order.
+    EXPECT_NE(config.find("<b>Tea\\\\\\\\&quot;s</b>"), std::string::npos) << config;
+}
+
+TEST(WindowsCommands, TheCommandProcessorLines)
+{
+    EXPECT_EQ(windowsBarcodeCommand("A123"),
+              "start \"\" \"C:\\ORVA PROJECT\\zint-2.15.0\\zint.exe\" -b 20 -o "
+              "\"C:\\ORVA PROJECT\\barcodes\\A123.png\" -d \"A123\"");
+    EXPECT_EQ(windowsPrintCommand("receipt0002.txt"), "notepad /p receipt0002.txt");
+    EXPECT_EQ(windowsEmailCommand("Paracetamol", 2),
+              std::string("powershell -Command \"$body = @{sender = @{ email = 'store@orva-pharmacy.example.com'; "
+                          "name = 'ORVA PHARMACY' };to = @(@{ email = 'supplier@example.com'; name = 'Supplier' });"
+                          "subject = 'Orva Pharmacy Stock Alert';htmlContent = '<h1>Low Stock Alert</h1><p>Product "
+                          "<b>Paracetamol</b> is almost out of stock. Current quantity: 2</p>'} | ConvertTo-Json;"
+                          "$headers = @{'api-key' = '") +
+                  API_KEY +
+                  "';'Content-Type' = 'application/json'};Invoke-RestMethod -Uri "
+                  "https://mail-api.example.com/v3/smtp/email -Method Post -Body $body -Headers $headers\"");
+    const struct {
+        const char* text;
+        bool safe;
+    } cases[] = {{"A123-x_9.ok", true}, {"a\"b", false}, {"a&b", false}, {"a|b", false},
+                 {"%PATH%", false},     {"a^b", false},  {"a<b", false}, {"a>b", false}, {"a!b", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(safeForCommandProcessor(c.text), c.safe) << c.text;
+}
+
+class CommandRunTest : public PosTest {};
+
+TEST_F(CommandRunTest, MissingBarcodeGeneratorIsAFailure)
+{
+    EXPECT_NE(commandStartBarcodeGenerator("A123"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/ORVA PROJECT/barcodes"));
+}
+
+TEST_F(CommandRunTest, BarcodeGeneratorStartsWithoutBeingWaitedFor)
+{
+    writeProgram("zint", "#!/bin/sh\n/bin/sleep 2\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(commandStartBarcodeGenerator("A 1"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    for (int i = 0; i < 100 && !std::filesystem::exists(folder_ + "/args"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(folder_ + "/args"), "-b\n20\n-o\n" + folder_ + "/ORVA PROJECT/barcodes/A 1.png\n-d\nA 1\n");
+}
+
+TEST_F(CommandRunTest, EmailRequestReachesCurlThroughItsInput)
+{
+    writeProgram("curl", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n/bin/cat > \"$HOME/config\"\n");
+    commandSendLowStockEmail("Ibuprofen", 2);
+    EXPECT_EQ(readFile(folder_ + "/args"), "--silent\n--show-error\n--max-time\n20\n--config\n-\n");
+    EXPECT_EQ(readFile(folder_ + "/config"), lowStockEmailCurlConfig("Ibuprofen", 2));
+}
+
+TEST_F(CommandRunTest, CommandsThatEndEarlyOrAreMissingLeavePosRunning)
+{
+    writeProgram("curl", "#!/bin/sh\nexit 6\n"); // ends without reading its input
+    commandSendLowStockEmail(std::string(200000, 'x').c_str(), 1);
+    std::filesystem::remove(binFolder() + "/curl");
+    testing::internal::CaptureStderr();
+    commandSendLowStockEmail("Ibuprofen", 2);
+    commandPrintReceipt("receipt0001.txt");
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("\xE2\x9D\x8C Could not start curl: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\xE2\x9D\x8C Could not start lp: "), std::string::npos) << errors;
+}
+
+TEST_F(CommandRunTest, ReceiptPrintingIsWaitedFor)
+{
+    writeProgram("lp", "#!/bin/sh\n/bin/sleep 0.3\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n");
+    commandPrintReceipt("receipt0001.txt");
+    EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "pos_process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+std::string makeTempFolder()
+{
+    char pattern[] = "/tmp/pos-e2e-XXXXXX";
+    if (!mkdtemp(pattern))
+        return {};
+    chmod(pattern, 0755); // readable by the unprivileged runs too
+    return pattern;
+}
+
+struct CStrings {
+    explicit CStrings(const std::vector<std::string>& items)
+    {
+        for (const std::string& s : items)
+            pointers.push_back(const_cast<char*>(s.c_str()));
+        pointers.push_back(nullptr);
+    }
+    std::vector<char*> pointers;
+};
+
+} // namespace
+
+const char* posBinary() { return POS_BINARY; }
+
+size_t countOf(const std::string& text, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+void PosProcessTest::SetUp()
+{
+    base_ = makeTempFolder();
+    ASSERT_FALSE(base_.empty());
+    work_ = base_ + "/work";
+    home_ = base_ + "/home";
+    bin_ = base_ + "/bin";
+    records_ = base_ + "/records";
+    output_ = base_ + "/output";
+    for (const std::string& dir : {work_, home_, bin_, records_, output_}) {
+        fs::create_directory(dir);
+        chmod(dir.c_str(), 0755);
+    }
+    chmod(records_.c_str(), 0777); // the stand-ins may run as "nobody"
+}
+
+void PosProcessTest::TearDown()
+{
+    std::error_code ignored;
+    for (const std::string& dir : {work_, home_})
+        chmod(dir.c_str(), 0755);
+    fs::remove_all(base_, ignored);
+}
+
+void PosProcessTest::writeTool(const std::string& name, const std::string& script)
+{
+    std::string path = bin_ + "/" + name;
+    writeFile(path, script);
+    chmod(path.c_str(), 0755);
+}
+
+void PosProcessTest::installRecordingTools(const std::vector<std::string>& tools)
+{
+    for (const std::string& tool : tools) {
+        // PATH may hold only the stand-ins' folder, so every program they use
+        // is named by its full path. The .args file appears last, whole.
+        std::string script = "#!/bin/sh\n"
+                             "f='" + records_ + "/" + tool + "-'$(/bin/date +%s%N)-$$\n"
+                             "pwd > \"$f.cwd\"\n";
+        if (tool == "curl")
+            script += "/bin/cat > \"$f.input\"\n";
+        script += "printf '%s\\n' \"$@\" > \"$f.part\"\n"
+                  "/bin/mv \"$f.part\" \"$f.args\"\n";
+        writeTool(tool, script);
+    }
+}
+
+std::vector<std::string> PosProcessTest::programEnvironment() const
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("PATH=", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("TERM=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("PATH=" + bin_ + (systemTools_ ? ":/usr/bin:/bin" : ""));
+    env.push_back("HOME=" + home_);
+    return env;
+}
+
+PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& options)
+{
+    PosResult result;
+    const std::string inPath = output_ + "/stdin";
+    const std::string outPath = output_ + "/stdout";
+    const std::string errPath = output_ + "/stderr";
+    writeFile(inPath, input);
+
+    // Everything the child needs is prepared here: between fork and exec it
+    // may only make async-signal-safe calls.
+    int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_TRUE(inFd >= 0 && outFd >= 0 && errFd >= 0);
+    std::vector<std::string> argv{"pos"};
+    std::vector<std::string> env = programEnvironment();
+    CStrings cArgv(argv), cEnv(env);
+    const bool dropToNobody = options.readOnlyFolders && geteuid() == 0;
+    if (options.readOnlyFolders) {
+        chmod(work_.c_str(), 0555);
+        chmod(home_.c_str(), 0555);
+    }
+    const std::string workDir = work_;
+    const rlimit sizeLimit{options.fileSizeLimit, options.fileSizeLimit};
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0)
+            _exit(126);
+        dup2(inFd, STDIN_FILENO);
+        dup2(outFd, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            signal(SIGXFSZ, SIG_IGN); // a too-long write then fails instead of killing
+            setrlimit(RLIMIT_FSIZE, &sizeLimit);
+        }
+        if (dropToNobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(125);
+        execve(posBinary(), cArgv.pointers.data(), cEnv.pointers.data());
+        _exit(127);
+    }
+    close(inFd);
+    close(outFd);
+    close(errFd);
+    EXPECT_GT(pid, 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (options.readOnlyFolders) {
+        chmod(work_.c_str(), 0755);
+        chmod(home_.c_str(), 0755);
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    EXPECT_FALSE(result.timedOut) << "pos did not end; its output:\n" << result.out;
+    return result;
+}
+
+std::vector<ToolRecord> PosProcessTest::records(const std::string& tool) const
+{
+    std::vector<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(records_)) {
+        std::string name = entry.path().filename().string();
+        const std::string suffix = ".args";
+        if (name.rfind(tool + "-", 0) == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            stems.push_back(records_ + "/" + name.substr(0, name.size() - suffix.size()));
+    }
+    std::sort(stems.begin(), stems.end());
+    std::vector<ToolRecord> found;
+    for (const std::string& stem : stems) {
+        ToolRecord r;
+        r.args = splitLines(readFile(stem + ".args"));
+        r.input = readFile(stem + ".input");
+        std::vector<std::string> cwd = splitLines(readFile(stem + ".cwd"));
+        r.cwd = cwd.empty() ? "" : cwd[0];
+        found.push_back(r);
+    }
+    return found;
+}
+
+std::vector<ToolRecord> PosProcessTest::waitForRecords(const std::string& tool, size_t count,
+                                                       std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<ToolRecord> found = records(tool);
+    while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        found = records(tool);
+    }
+    return found;
+}
+
+void PosProcessTest::writeWorkFile(const std::string& name, const std::string& content) const
+{
+    writeFile(workFile(name), content);
+}
+
+std::string PosProcessTest::readWorkFile(const std::string& name) const { return readFile(workFile(name)); }
+
+bool PosProcessTest::workFileExists(const std::string& name) const { return fs::exists(workFile(name)); }
+
+std::vector<std::pair<std::string, std::string>> PosProcessTest::workSnapshot() const
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+        if (entry.is_regular_file())
+            files.emplace_back(entry.path().filename().string(), readFile(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string PosProcessTest::readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void PosProcessTest::writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::vector<std::string> PosProcessTest::splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}

@@ -1,0 +1,274 @@
+#include "pos_fixture.h"
+
+#include "inventory.h"
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+class SaleTest : public PosTest {};
+
+TEST(Quantity, OnlyAPositiveDigitStringIsAQuantity)
+{
+    const struct {
+        const char* text;
+        QuantityCheck check;
+        int quantity;
+    } cases[] = {
+        {"3", QuantityCheck::Ok, 3},          {"007", QuantityCheck::Ok, 7},
+        {"99999999999", QuantityCheck::Ok, INT_MAX},
+        {"0", QuantityCheck::Zero, 0},        {"000", QuantityCheck::Zero, 0},
+        {"", QuantityCheck::Empty, 0},        {"+3", QuantityCheck::NotANumber, 0},
+        {"3.0", QuantityCheck::NotANumber, 0}, {"3 ", QuantityCheck::NotANumber, 0},
+        {" 3", QuantityCheck::NotANumber, 0}, {"-1", QuantityCheck::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        int quantity = -5;
+        EXPECT_EQ(checkQuantity(c.text, quantity), c.check) << '"' << c.text << '"';
+        EXPECT_EQ(quantity, c.quantity) << '"' << c.text << '"';
+    }
+}
+
+TEST(Cash, DigitsWithAtMostOnePeriod)
+{
+    const struct {
+        const char* text;
+        CashCheck check;
+        float cash;
+    } cases[] = {
+        {"50", CashCheck::Ok, 50.0f},    {"50.00", CashCheck::Ok, 50.0f}, {"50.", CashCheck::Ok, 50.0f},
+        {".5", CashCheck::Ok, 0.5f},     {".", CashCheck::Ok, 0.0f},      {"0.1", CashCheck::Ok, 0.1f},
+        {"", CashCheck::Empty, 0.0f},    {"1,000", CashCheck::Invalid, 0.0f},
+        {"-50", CashCheck::Invalid, 0.0f}, {"50.0.0", CashCheck::Invalid, 0.0f},
+        {" 50", CashCheck::Invalid, 0.0f}, {"50 ", CashCheck::Invalid, 0.0f},
+        {"1e3", CashCheck::Invalid, 0.0f},
+    };
+    for (const auto& c : cases) {
+        float cash = -1.0f;
+        EXPECT_EQ(checkCash(c.text, cash), c.check) << '"' << c.text << '"';
+        EXPECT_EQ(cash, c.cash) << '"' << c.text << '"';
+    }
+}
+
+struct VatCase {
+    std::vector<std::pair<int, float>> lines; // quantity, price
+    const char* printed;                      // taxable vat total
+};
+
+TEST_F(SaleTest, VatIsDrawnOutOfTheTotalInSinglePrecision)
+{
+    // The last rows come out differently in double precision.
+    const std::vector<VatCase> cases = {
+        {{{1, 10.0f}}, "8.93 1.07 10.00"},
+        {{{3, 12.5f}}, "33.48 4.02 37.50"},
+        {{{11, 68.62f}, {2, 69.96f}}, "798.88 95.86 894.74"},
+        {{{9, 582.70f}, {16, 597.08f}}, "13212.12 1585.46 14797.58"},
+        {{{14, 833.03f}}, "10412.88 1249.54 11662.42"},
+        {{{10, 556.29f}}, "4966.88 596.02 5562.90"},
+        {{{10, 0.81f}, {6, 31.90f}}, "178.12 21.38 199.50"},
+    };
+    for (const VatCase& c : cases) {
+        resetStore();
+        resetSale();
+        for (const auto& [quantity, price] : c.lines) {
+            Product& p = addProduct(("B" + std::to_string(productCount)).c_str(), "x", price, 0);
+            cart[cartCount++] = CartItem{&p, quantity};
+        }
+        SaleTotals t = computeTotals();
+        char printed[96];
+        std::snprintf(printed, sizeof printed, "%.2f %.2f %.2f", static_cast<double>(t.taxable),
+                      static_cast<double>(t.vat), static_cast<double>(t.total));
+        EXPECT_STREQ(printed, c.printed);
+    }
+}
+
+TEST_F(SaleTest, ReceiptBytes)
+{
+    Product& para = addProduct("P1", "Paracetamol", 12.5f, 10);
+    Product& longName = addProduct("P2", "Amoxicillin 500mg Capsules", 7.25f, 10);
+    cart[cartCount++] = CartItem{&para, 3};
+    cart[cartCount++] = CartItem{&longName, 12};
+    std::strcpy(currentCashier, "ana");
+    SaleTotals totals = computeTotals();
+    FILE* out = std::tmpfile();
+    writeReceipt(out, 7, "December 06, 2026 - 02:16 PM", totals, 200.0f, 200.0f - totals.total);
+    std::rewind(out);
+    std::string bytes;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        bytes += static_cast<char>(c);
+    std::fclose(out);
+    const std::string equals(60, '='), hyphens(60, '-');
+    EXPECT_EQ(bytes, "                  TEAM ORVA STORE\n"
+                     "            QV Main Pharmacy, Philippines\n"
+                     "                 Tel: (63) 0955-3030\n" +
+                         equals + "\n" +
+                         "RECEIPT #: 0007\n"
+                         "DATE: December 06, 2026 - 02:16 PM\n"
+                         "CASHIER: ana\n" +
+                         hyphens + "\n" +
+                         "Paracetamol           3x \xE2\x82\xB1" "37.50\n"
+                         "Amoxicillin 500mg Capsules 12x \xE2\x82\xB1" "87.00\n" +
+                         hyphens + "\n" +
+                         "TAXABLE               \xE2\x82\xB1" "111.16\n"
+                         "VAT 12%               \xE2\x82\xB1" "13.34\n"
+                         "TOTAL                 \xE2\x82\xB1" "124.50\n" +
+                         hyphens + "\n" +
+                         "CASH                  \xE2\x82\xB1" "200.00\n"
+                         "CHANGE                \xE2\x82\xB1" "75.50\n" +
+                         hyphens + "\n" +
+                         "Paid with CASH\n\n"
+                         "         Salamat!! balik-balik lang\n" +
+                         equals + "\n");
+}
+
+TEST_F(SaleTest, ReceiptTakesTheFirstFreeNumberAndEmptiesTheCart)
+{
+    writeFile("receipt0001.txt", "one");
+    writeFile("receipt0003.txt", "three");
+    Product& p = addProduct("P1", "Paracetamol", 12.5f, 10);
+    cart[cartCount++] = CartItem{&p, 2};
+    std::strcpy(currentCashier, "ana");
+    feed("\nabc\n10\n25\n");
+    std::string out = run([] { printReceipt(); });
+    EXPECT_EQ(out, "Total: P25.00\n"
+                   "Enter cash amount: Enter cash amount: "
+                   "\xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+                   "Enter cash amount: \xE2\x9D\x8C Not enough cash! You need at least P25.00.\n"
+                   "Enter cash amount: Receipt saved as receipt0002.txt\n");
+    std::string receipt = readFile("receipt0002.txt");
+    EXPECT_NE(receipt.find("RECEIPT #: 0002\nDATE: "), std::string::npos);
+    EXPECT_NE(receipt.find("CASHIER: ana\n"), std::string::npos);
+    EXPECT_NE(receipt.find("CHANGE                \xE2\x82\xB1" "0.00\n"), std::string::npos);
+    EXPECT_EQ(readFile("receipt0003.txt"), "three");
+    EXPECT_EQ(cartCount, 0);
+}
+
+TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
+{
+    // A name that cannot be opened for reading may still be taken, here by a
+    // link to a file elsewhere: the receipt goes to the next number.
+    std::filesystem::create_symlink(folder_ + "/elsewhere.txt", "receipt0001.txt");
+    Product& p = addProduct("P1", "Paracetamol", 1.0f, 10);
+    cart[cartCount++] = CartItem{&p, 1};
+    feed("5\n");
+    EXPECT_NE(run([] { printReceipt(); }).find("Receipt saved as receipt0002.txt"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/elsewhere.txt"));
+    EXPECT_TRUE(std::filesystem::exists("receipt0002.txt"));
+}
+
+TEST_F(SaleTest, AddingToTheCartMergesLinesTakesStockAndSaves)
+{
+    Product& p = addProduct("P1", "Vitamin C", 2.0f, 10);
+    feed("\nx\n0\n2\n3\n");
+    std::string out = run([&] {
+        addToCart(p);
+        addToCart(p);
+    });
+    EXPECT_EQ(out, "Enter quantity to buy: \xE2\x9D\x8C Input cannot be empty. Try again.\n"
+                   "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
+                   "Enter quantity to buy: \xE2\x9D\x8C Quantity must be greater than 0.\n"
+                   "Enter quantity to buy: Enter quantity to buy: ");
+    ASSERT_EQ(cartCount, 1);
+    EXPECT_EQ(cart[0].quantity, 5);
+    EXPECT_EQ(p.stock, 5);
+    EXPECT_EQ(readFile("products.txt"), "P1,Vitamin C,2.00,5\n");
+}
+
+TEST_F(SaleTest, StockLimitsTheQuantityAndLowStockWarns)
+{
+    Product& p = addProduct("P1", "Vitamin C", 2.0f, 5);
+    feed("6\n5\n");
+    EXPECT_EQ(run([&] { addToCart(p); }),
+              "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n");
+    EXPECT_EQ(cartCount, 0);
+    EXPECT_EQ(p.stock, 5);
+    EXPECT_EQ(run([&] { addToCart(p); }), "Enter quantity to buy: \n"
+                                           "\xE2\x9A\xA0 LOW STOCK WARNING: Vitamin C (Remaining: 0)\n\n"
+                                           "\xF0\x9F\x93\xA7 Sending low-stock email for Vitamin C...\n");
+    EXPECT_EQ(p.stock, 0);
+}
+
+TEST_F(SaleTest, TheHundredAndFirstCartLineIsRefused)
+{
+    for (int i = 0; i < MAX_PRODUCTS; ++i) {
+        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 1.0f, 50);
+        cart[cartCount++] = CartItem{&p, 1};
+    }
+    // Only a product outside the cart's lines can need a new line.
+    Product extra{"EXTRA", "y", 1.0f, 50};
+    feed("1\n");
+    EXPECT_EQ(run([&] { addToCart(extra); }), "\xE2\x9D\x8C Cart is full! (Maximum 100 items)\n");
+    EXPECT_EQ(cartCount, MAX_CART_ITEMS);
+    EXPECT_EQ(extra.stock, 50);
+    EXPECT_EQ(pendingInput(), "1\n");
+}
+
+TEST_F(SaleTest, AFullCartStillTakesMoreOfAProductItHolds)
+{
+    for (int i = 0; i < MAX_PRODUCTS; ++i) {
+        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 1.0f, 50);
+        cart[cartCount++] = CartItem{&p, 1};
+    }
+    feed("2\n");
+    run([] { addToCart(products[42]); });
+    EXPECT_EQ(cart[42].quantity, 3);
+    EXPECT_EQ(products[42].stock, 48);
+}
+
+std::vector<std::string> cartBarcodes()
+{
+    std::vector<std::string> barcodes;
+    for (int i = 0; i < cartCount; ++i)
+        barcodes.push_back(cart[i].product->barcode);
+    return barcodes;
+}
+
+TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
+{
+    Product& a = addProduct("A", "Alpha", 1.0f, 10);
+    Product& b = addProduct("B", "Beta", 2.0f, 10);
+    Product& c = addProduct("C", "Gamma", 3.0f, 10);
+    cart[cartCount++] = CartItem{&c, 3};
+    cart[cartCount++] = CartItem{&a, 1};
+    cart[cartCount++] = CartItem{&b, 2};
+
+    feed("A\n");
+    std::string out = run([] { deleteProduct(); });
+    EXPECT_EQ(out, "Enter barcode of product to delete: Product deleted successfully!\n"
+                   "\xE2\x9A\xA0 Cart line removed: Alpha x1 (the product was deleted)\n");
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(cart[0].quantity, 3);
+    EXPECT_EQ(cart[1].quantity, 2);
+    EXPECT_EQ(computeTotals().total, 13.0f);
+
+    // Re-adding the deleted barcode makes a new product; the cart is not touched.
+    feed("A\nAlpha\n1.5\n4\n");
+    run([] { addOrUpdateProduct(); });
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"C", "B"}));
+    feed("1\n");
+    run([] { addToCart(*findProduct("A")); });
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(computeTotals().total, 14.5f);
+
+    // The next cashier is told once.
+    EXPECT_EQ(run([] { showCartNotices(); }),
+              "\xE2\x9A\xA0 Cart line removed: Alpha x1 (the product was deleted)\n");
+    EXPECT_EQ(run([] { showCartNotices(); }), "");
+}
+
+TEST_F(SaleTest, DeletingAProductOutsideTheCartMovesNoLine)
+{
+    Product& a = addProduct("A", "Alpha", 1.0f, 10);
+    addProduct("B", "Beta", 2.0f, 10);
+    Product& c = addProduct("C", "Gamma", 3.0f, 10);
+    cart[cartCount++] = CartItem{&a, 1};
+    cart[cartCount++] = CartItem{&c, 2};
+    feed("B\n");
+    std::string out = run([] { deleteProduct(); });
+    EXPECT_EQ(out, "Enter barcode of product to delete: Product deleted successfully!\n");
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(run([] { showCartNotices(); }), "");
+}
+
+} // namespace
