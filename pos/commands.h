@@ -16,6 +16,12 @@ constexpr const char* EMAIL_PATH = "/v3/smtp/email";
 
 constexpr int PAUSE_INPUT_ENDED = -1;
 
+// Turns echo and, if asked, line editing off on the terminal behind `fd`
+// until restoreTerminalInputMode(); false when `fd` is no terminal. The saved
+// mode also comes back when the program ends or is interrupted.
+bool setTerminalInputMode(int fd, bool lineEditing);
+void restoreTerminalInputMode();
+
 void commandClearScreen();
 // Shows the press-any-key prompt and waits for one key at a terminal.
 // Returns PAUSE_INPUT_ENDED when the terminal is gone, else 0.

@@ -100,7 +100,58 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+int terminalFd = -1;
+termios savedTerminalMode;
+bool terminalHooksInstalled = false;
+
+void restoreTerminalAndReraise(int signal)
+{
+    restoreTerminalInputMode();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 } // namespace
+
+bool setTerminalInputMode(int fd, bool lineEditing)
+{
+    termios mode;
+    if (!isatty(fd) || tcgetattr(fd, &mode) != 0)
+        return false;
+    if (terminalFd < 0) {
+        savedTerminalMode = mode;
+        terminalFd = fd;
+    }
+    if (!terminalHooksInstalled) {
+        terminalHooksInstalled = true;
+        std::atexit(restoreTerminalInputMode);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction action {}, old {};
+            sigaction(signal, nullptr, &old);
+            if (old.sa_handler != SIG_DFL)
+                continue; // an ignored or handled signal stays so
+            action.sa_handler = restoreTerminalAndReraise;
+            sigaction(signal, &action, nullptr);
+        }
+    }
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (lineEditing) {
+        mode.c_lflag |= ECHONL; // the line end still moves to the next line
+    } else {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 1;
+        mode.c_cc[VTIME] = 0;
+    }
+    return tcsetattr(fd, TCSANOW, &mode) == 0;
+}
+
+void restoreTerminalInputMode()
+{
+    if (terminalFd < 0)
+        return;
+    tcsetattr(terminalFd, TCSANOW, &savedTerminalMode);
+    terminalFd = -1;
+}
 
 void commandClearScreen()
 {
@@ -115,13 +166,7 @@ int commandPause()
     std::fputs("Press any key to continue . . . ", stdout);
     std::fflush(stdout);
     int result = 0;
-    termios saved;
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0) {
-        termios raw = saved;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (setTerminalInputMode(STDIN_FILENO, false)) {
         unsigned char key = 0;
         ssize_t n;
         while ((n = read(STDIN_FILENO, &key, 1)) < 0 && errno == EINTR) {
@@ -130,14 +175,16 @@ int commandPause()
             result = PAUSE_INPUT_ENDED;
         } else if (key == 0x1b) {
             // A function or arrow key sends several bytes: take the rest too.
-            raw.c_cc[VMIN] = 0;
-            raw.c_cc[VTIME] = 1;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            termios mode;
+            tcgetattr(STDIN_FILENO, &mode);
+            mode.c_cc[VMIN] = 0;
+            mode.c_cc[VTIME] = 1;
+            tcsetattr(STDIN_FILENO, TCSANOW, &mode);
             unsigned char rest[16];
             while (read(STDIN_FILENO, rest, sizeof rest) > 0) {
             }
         }
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        restoreTerminalInputMode();
     }
     std::fputs("\n", stdout);
     std::fflush(stdout);

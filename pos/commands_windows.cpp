@@ -5,6 +5,44 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+HANDLE consoleHandle = nullptr;
+DWORD savedConsoleMode = 0;
+bool hookInstalled = false;
+
+} // namespace
+
+bool setTerminalInputMode(int fd, bool lineEditing)
+{
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!_isatty(fd) || !GetConsoleMode(handle, &mode))
+        return false;
+    if (!consoleHandle) {
+        consoleHandle = handle;
+        savedConsoleMode = mode;
+    }
+    if (!hookInstalled) {
+        hookInstalled = true;
+        std::atexit(restoreTerminalInputMode);
+    }
+    mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+    if (!lineEditing)
+        mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT);
+    return SetConsoleMode(handle, mode) != 0;
+}
+
+void restoreTerminalInputMode()
+{
+    if (!consoleHandle)
+        return;
+    SetConsoleMode(consoleHandle, savedConsoleMode);
+    consoleHandle = nullptr;
+}
 
 void commandClearScreen() { std::system("cls"); }
 

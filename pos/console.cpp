@@ -6,60 +6,38 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 FILE* input = nullptr;
 
+int inputFd()
+{
+#ifdef _WIN32
+    return _fileno(consoleInput());
+#else
+    return fileno(consoleInput());
+#endif
+}
+
 // Keeps typed characters off the screen while it lives, when input is a terminal.
 class EchoOff {
 public:
-    EchoOff()
-    {
-#ifdef _WIN32
-        handle_ = GetStdHandle(STD_INPUT_HANDLE);
-        active_ = _isatty(_fileno(consoleInput())) && GetConsoleMode(handle_, &saved_) &&
-                  SetConsoleMode(handle_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-#else
-        fd_ = fileno(consoleInput());
-        if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            quiet.c_lflag |= ECHONL; // the line end still moves to the next line
-            active_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
-        }
-#endif
-    }
+    EchoOff() : active_(setTerminalInputMode(inputFd(), true)) {}
     ~EchoOff()
     {
         if (!active_)
             return;
+        restoreTerminalInputMode();
 #ifdef _WIN32
-        SetConsoleMode(handle_, saved_);
-        std::printf("\n");
-#else
-        tcsetattr(fd_, TCSANOW, &saved_);
+        std::printf("\n"); // the console does not echo the line end either
 #endif
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
-    bool active_ = false;
-#ifdef _WIN32
-    HANDLE handle_;
-    DWORD saved_ = 0;
-#else
-    int fd_ = -1;
-    termios saved_{};
-#endif
+    bool active_;
 };
 
 void scanWord(char* text, int width)
@@ -80,6 +58,7 @@ FILE* consoleInput() { return input ? input : stdin; }
 
 void endOfInput()
 {
+    restoreTerminalInputMode();
     std::printf("\nEnd of input - closing the program.\n");
     std::fflush(stdout);
     std::exit(0);

@@ -99,3 +99,12 @@ inline const std::string apiKey =
 
 // Count of non-overlapping occurrences of `needle` in `text`.
 size_t countOf(const std::string& text, const std::string& needle);
+
+// The typed lines, each ended by a line feed.
+std::string typed(const std::vector<std::string>& lines);
+
+// Checks that each piece occurs in `text`, each after the end of the one before.
+::testing::AssertionResult inOrder(const std::string& text, const std::vector<std::string>& pieces);
+
+// Today's date as the activity log writes it (dd/mm/yyyy, local time).
+std::string logDateToday();
