@@ -12,7 +12,7 @@
 
 // One recorded start of an outside program.
 struct ToolRecord {
-    std::vector<std::string> args; // argv, argv[0] included
+    std::vector<std::string> args; // the arguments after the program name
     std::string input;             // what it read on standard input (curl only)
     std::string cwd;               // its working folder
 };
@@ -70,6 +70,7 @@ protected:
     // Environment for the program, with PATH and HOME set for this test.
     std::vector<std::string> programEnvironment() const;
 
+public:
     static std::string readFile(const std::string& path);
     static void writeFile(const std::string& path, const std::string& content);
     static std::vector<std::string> splitLines(const std::string& text);
