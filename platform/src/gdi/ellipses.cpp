@@ -1,0 +1,228 @@
+// Ellipse, Arc and Pie. The path is the ellipse through the centres of the
+// box's outer pixels: centre ((l + r - 1) / 2, (t + b - 1) / 2), radii
+// ((r - l - 1) / 2, (b - t - 1) / 2); a solid pen paints the ring between
+// the path grown and shrunk by half its width, the interior is what lies
+// inside the path.
+#include <algorithm>
+#include <cmath>
+
+#include "gdi/figure.h"
+#include "gdi/stroke_scan.h"
+
+namespace gdi {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct EllipsePath {
+  double cx = 0, cy = 0, a = 0, b = 0;
+  bool empty = true;
+};
+
+EllipsePath path_of(const Target& t, int left, int top, int right, int bottom) {
+  EllipsePath e;
+  double l = std::min(left, right) + static_cast<double>(t.origin.x), r = std::max(left, right) + static_cast<double>(t.origin.x);
+  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y), b = std::max(top, bottom) + static_cast<double>(t.origin.y);
+  if (r - l < 1 || b - tp < 1) return e;
+  e.cx = (l + r - 1) / 2;
+  e.cy = (tp + b - 1) / 2;
+  e.a = (r - l - 1) / 2;
+  e.b = (b - tp - 1) / 2;
+  e.empty = false;
+  return e;
+}
+
+// Pixels whose point lies inside the ellipse of radii (a, b) about (cx, cy).
+bool row_interval(const EllipsePath& e, double a, double b, int y, int& x0, int& x1) {
+  if (a <= 0 || b <= 0) return false;
+  double dy = (y - e.cy) / b, q = 1 - dy * dy;
+  if (q <= 0) return false;
+  double h = a * std::sqrt(q);
+  x0 = ceil_int(e.cx - h);
+  x1 = ceil_int(e.cx + h);
+  return x0 < x1;
+}
+
+void interior_spans(const EllipsePath& e, const Target& t, std::vector<Span>& out) {
+  int y0 = std::max(ceil_int(e.cy - e.b), static_cast<int>(t.bounds.top));
+  int y1 = std::min(ceil_int(e.cy + e.b), static_cast<int>(t.bounds.bottom));
+  int x0, x1;
+  for (int y = y0; y < y1; ++y)
+    if (row_interval(e, e.a, e.b, y, x0, x1)) out.push_back(Span{y, x0, x1});
+}
+
+// The ring a solid pen of width w paints.
+void ring_spans(const EllipsePath& e, double w, const Target& t, std::vector<Span>& out) {
+  double hw = w / 2, ao = e.a + hw, bo = e.b + hw, ai = e.a - hw, bi = e.b - hw;
+  int y0 = std::max(ceil_int(e.cy - bo), static_cast<int>(t.bounds.top));
+  int y1 = std::min(ceil_int(e.cy + bo), static_cast<int>(t.bounds.bottom));
+  for (int y = y0; y < y1; ++y) {
+    int o0, o1, i0, i1;
+    if (!row_interval(e, ao, bo, y, o0, o1)) continue;
+    if (!row_interval(e, ai, bi, y, i0, i1)) {
+      out.push_back(Span{y, o0, o1});
+      continue;
+    }
+    if (o0 < i0) out.push_back(Span{y, o0, i0});
+    if (i1 < o1) out.push_back(Span{y, i1, o1});
+  }
+}
+
+// Angle of a point about the centre, counter-clockwise from three o'clock
+// (y grows downwards), in [0, 2pi).
+double angle_of(const EllipsePath& e, double x, double y) {
+  double a = std::atan2(-(y - e.cy), x - e.cx);
+  return a < 0 ? a + kTwoPi : a;
+}
+
+struct Wedge {
+  double start = 0;
+  double sweep = kTwoPi;  // counter-clockwise from start
+  bool full = true;
+  // How far past the start radial an angle lies, or -1 outside the wedge.
+  double offset(double angle) const {
+    double d = std::fmod(angle - start + 2 * kTwoPi, kTwoPi);
+    return full || d <= sweep ? d : -1;
+  }
+};
+
+// The radials run from the centre through the two points; when they
+// coincide the wedge is the whole ellipse.
+Wedge wedge_of(const EllipsePath& e, const Target& t, int xs, int ys, int xe, int ye) {
+  double sx = xs + static_cast<double>(t.origin.x) - e.cx, sy = ys + static_cast<double>(t.origin.y) - e.cy;
+  double ex = xe + static_cast<double>(t.origin.x) - e.cx, ey = ye + static_cast<double>(t.origin.y) - e.cy;
+  Wedge w;
+  w.start = angle_of(e, sx + e.cx, sy + e.cy);
+  bool same = sx * ey - sy * ex == 0 && sx * ex + sy * ey >= 0;
+  w.full = same;
+  if (!same) w.sweep = std::fmod(angle_of(e, ex + e.cx, ey + e.cy) - w.start + 2 * kTwoPi, kTwoPi);
+  return w;
+}
+
+PointF point_at_angle(const EllipsePath& e, double angle) {
+  double c = std::cos(angle), s = std::sin(angle);
+  double den = std::hypot(e.b * c, e.a * s);
+  double r = den > 0 ? e.a * e.b / den : 0;
+  return PointF{e.cx + r * c, e.cy - r * s};
+}
+
+// The path from the start radial through the sweep, as short segments.
+std::vector<PointF> flatten(const EllipsePath& e, double start, double sweep) {
+  int steps = std::clamp(static_cast<int>(std::ceil(sweep * std::max(e.a, e.b) / 2)), 8, 4096);
+  std::vector<PointF> pts;
+  for (int i = 0; i <= steps; ++i) pts.push_back(point_at_angle(e, start + sweep * i / steps));
+  return pts;
+}
+
+// The one-pixel ring's pixels inside the wedge, ordered from the start
+// radial (for dash steps).
+std::vector<POINT> thin_arc_pixels(const EllipsePath& e, const Wedge& w, const Target& t) {
+  std::vector<Span> ring;
+  ring_spans(e, 1, t, ring);
+  std::vector<std::pair<double, POINT>> keyed;
+  for (const Span& s : ring)
+    for (int x = s.x0; x < s.x1; ++x) {
+      double off = w.offset(angle_of(e, x, s.y));
+      if (off >= 0) keyed.push_back({off, POINT{x, s.y}});
+    }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<POINT> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+// The outline of the wedge's arc with the DC's pen.
+void arc_outline(const EllipsePath& e, const Wedge& w, const DcObject* dc, const Target& t, std::vector<Span>& out) {
+  Stroke s = stroke_of(dc->pen);
+  if (w.full && s.solid()) return ring_spans(e, s.width, t, out);
+  if (s.thin()) {
+    std::vector<POINT> px = thin_arc_pixels(e, w, t);
+    return stroke_pixel_chain(px, w.full, s, out);
+  }
+  stroke_polyline(flatten(e, w.start, w.sweep), w.full, s, t.bounds.top, t.bounds.bottom, out);
+}
+
+struct Prologue {
+  DcObject* dc = nullptr;
+  Target t;
+  EllipsePath e;
+  bool ok = false;
+  bool draw = false;
+  Prologue(HDC hdc, int l, int tp, int r, int b) {
+    dc = dc_from(hdc);
+    ok = make_target(dc, t);
+    if (!ok || t.empty()) return;
+    e = path_of(t, l, tp, r, b);
+    draw = !e.empty;
+  }
+};
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  Prologue p(hdc, left, top, right, bottom);
+  if (!p.ok) return FALSE;
+  if (!p.draw) return TRUE;
+  std::vector<Span> interior, outline;
+  interior_spans(p.e, p.t, interior);
+  if (!p.dc->pen->null_pen) arc_outline(p.e, Wedge{}, p.dc, p.t, outline);
+  paint_figure(p.t, p.dc, std::move(interior), std::move(outline));
+  return TRUE;
+}
+
+BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  Prologue p(hdc, x1, y1, x2, y2);
+  if (!p.ok) return FALSE;
+  if (!p.draw || p.dc->pen->null_pen) return TRUE;
+  Wedge w = wedge_of(p.e, p.t, x3, y3, x4, y4);
+  std::vector<Span> outline;
+  arc_outline(p.e, w, p.dc, p.t, outline);
+  normalize_spans(outline);
+  paint_spans(p.t, pen_paint(p.dc, p.t.surface), outline);
+  return TRUE;
+}
+
+// The wedge: the arc, then back to the centre and out along the start
+// radial. When the radials coincide it is the whole ellipse with one radial.
+BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2) {
+  Prologue p(hdc, left, top, right, bottom);
+  if (!p.ok) return FALSE;
+  if (!p.draw) return TRUE;
+  Wedge w = wedge_of(p.e, p.t, xr1, yr1, xr2, yr2);
+  std::vector<Span> interior, outline;
+  {
+    std::vector<Span> all;
+    interior_spans(p.e, p.t, all);
+    for (const Span& s : all) {
+      int run = s.x0;
+      for (int x = s.x0; x <= s.x1; ++x) {
+        bool in = x < s.x1 && w.offset(angle_of(p.e, x, s.y)) >= 0;
+        if (!in) {
+          if (run < x) interior.push_back(Span{s.y, run, x});
+          run = x + 1;
+        }
+      }
+    }
+  }
+  if (!p.dc->pen->null_pen) {
+    Stroke s = stroke_of(p.dc->pen);
+    PointF centre{p.e.cx, p.e.cy};
+    std::vector<PointF> arc = flatten(p.e, w.start, w.sweep);
+    if (s.thin() && s.solid()) {
+      // Ring pixels of the wedge and the two radials as one-pixel lines.
+      for (const POINT& q : thin_arc_pixels(p.e, w, p.t)) outline.push_back(Span{q.y, q.x, q.x + 1});
+      stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}},
+                      p.t.bounds.top, p.t.bounds.bottom, outline);
+    } else {
+      std::vector<PointF> path{centre};
+      path.insert(path.end(), arc.begin(), arc.end());
+      stroke_polyline(path, true, s, p.t.bounds.top, p.t.bounds.bottom, outline);
+    }
+  }
+  paint_figure(p.t, p.dc, std::move(interior), std::move(outline));
+  return TRUE;
+}

@@ -1,0 +1,94 @@
+// Polygon and Rectangle: interiors by scanlines, outlines by the stroker.
+#include <algorithm>
+
+#include "gdi/figure.h"
+#include "gdi/stroke_scan.h"
+
+namespace gdi {
+
+void paint_figure(const Target& t, const DcObject* dc, std::vector<Span> interior, std::vector<Span> outline) {
+  Paint pen = pen_paint(dc, t.surface);
+  Paint brush = brush_paint(dc, dc->brush, t.surface);
+  normalize_spans(interior);
+  if (pen.none) return paint_spans(t, brush, interior);
+  normalize_spans(outline);
+  paint_spans(t, brush, subtract_spans(interior, outline));
+  paint_spans(t, pen, outline);
+}
+
+namespace {
+
+// Rows of a polygon's interior: pixel (x, y) is inside when the point is, by
+// the alternate (even-odd) or winding rule; left edges in, right edges out.
+void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int row_end, std::vector<Span>& out) {
+  if (p.size() < 3) return;
+  double ymin = p[0].y, ymax = p[0].y;
+  for (const PointF& q : p) {
+    ymin = std::min(ymin, q.y);
+    ymax = std::max(ymax, q.y);
+  }
+  int y0 = std::max(ceil_int(ymin), row_begin), y1 = std::min(ceil_int(ymax), row_end);
+  struct Crossing {
+    double x;
+    int dir;
+  };
+  std::vector<Crossing> xs;
+  for (int y = y0; y < y1; ++y) {
+    xs.clear();
+    for (size_t i = 0; i < p.size(); ++i) {
+      const PointF &a = p[i], &b = p[(i + 1) % p.size()];
+      if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y))
+        xs.push_back(Crossing{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), a.y < b.y ? 1 : -1});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int count = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      count = winding ? count + xs[i].dir : count + 1;
+      bool inside = winding ? count != 0 : (count & 1) != 0;
+      if (!inside) continue;
+      int x0 = ceil_int(xs[i].x), x1 = ceil_int(xs[i + 1].x);
+      if (x0 < x1) out.push_back(Span{y, x0, x1});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+// The outline runs through the points and closes itself; the interior is
+// filled by the DC's polygon fill mode (alternate by default).
+BOOL WINAPI Polygon(HDC hdc, CONST POINT* pts, int n) {
+  DcObject* dc = dc_from(hdc);
+  Target t;
+  if (!make_target(dc, t) || !pts || n < 2) return FALSE;
+  if (t.empty()) return TRUE;
+  std::vector<PointF> p = to_device(t, pts, n);
+  std::vector<Span> interior, outline;
+  scan_polygon(p, dc->poly_fill_mode == WINDING, t.bounds.top, t.bounds.bottom, interior);
+  if (!dc->pen->null_pen) stroke_polyline(p, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom, outline);
+  paint_figure(t, dc, std::move(interior), std::move(outline));
+  return TRUE;
+}
+
+// The pen runs along left..right-1 and top..bottom-1; the interior is what
+// lies inside that path, so with no pen the figure is one pixel smaller.
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  DcObject* dc = dc_from(hdc);
+  Target t;
+  if (!make_target(dc, t)) return FALSE;
+  if (t.empty()) return TRUE;
+  double l = std::min(left, right) + static_cast<double>(t.origin.x), r = std::max(left, right) + static_cast<double>(t.origin.x) - 1;
+  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y), b = std::max(top, bottom) + static_cast<double>(t.origin.y) - 1;
+  if (r < l || b < tp) return TRUE;  // an empty box draws nothing
+  std::vector<Span> interior, outline;
+  int y0 = std::max(ceil_int(tp), static_cast<int>(t.bounds.top)), y1 = std::min(ceil_int(b), static_cast<int>(t.bounds.bottom));
+  int x0 = std::max(ceil_int(l), static_cast<int>(t.bounds.left) - 1), x1 = std::min(ceil_int(r), static_cast<int>(t.bounds.right) + 1);
+  if (x0 < x1)
+    for (int y = y0; y < y1; ++y) interior.push_back(Span{y, x0, x1});
+  if (!dc->pen->null_pen)
+    stroke_polyline({{l, tp}, {r, tp}, {r, b}, {l, b}}, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom, outline);
+  paint_figure(t, dc, std::move(interior), std::move(outline));
+  return TRUE;
+}

@@ -1,0 +1,50 @@
+// Outlines: turning a path and a pen into spans.
+//
+// Pixel (x, y) is the point (x, y): a shape covers it when the point lies in
+// the shape, with left and top edges in and right and bottom edges out.
+// One-pixel pens walk the path pixel by pixel (each step is one unit of the
+// dash pattern); wider pens are built from convex pieces (segment bodies,
+// caps, joins) whose union is painted once.
+#pragma once
+
+#include <vector>
+
+#include "gdi/raster.h"
+
+namespace gdi {
+
+struct PointF {
+  double x;
+  double y;
+};
+
+// The pen as the rasteriser sees it.
+struct Stroke {
+  double width = 1;
+  Cap cap = Cap::Flat;  // a one-pixel cosmetic pen behaves as flat: the last point is left out
+  Join join = Join::Round;
+  std::vector<double> dashes;  // empty: solid
+  bool thin() const { return width <= 1; }
+  bool solid() const { return dashes.empty(); }
+};
+
+Stroke stroke_of(const PenObject* pen);
+
+// Appends the spans of the outline of `points` (device coordinates) to
+// `out`; rows outside [row_begin, row_end) are skipped. Thin strokes round
+// the points to whole pixels.
+void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, int row_begin, int row_end,
+                     std::vector<Span>& out);
+
+// Thin strokes along an ordered chain of pixels (for curves): pixel i is dash
+// step i.
+void stroke_pixel_chain(const std::vector<POINT>& pixels, bool closed, const Stroke& stroke, std::vector<Span>& out);
+
+// Whether dash step `step` is drawn, for thin strokes (each pixel one unit).
+bool dash_covers(const Stroke& stroke, double step);
+
+// Convex pieces, rasterised row by row into spans.
+void fill_convex(const PointF* pts, int n, int row_begin, int row_end, std::vector<Span>& out);
+void fill_disk(PointF centre, double radius, int row_begin, int row_end, std::vector<Span>& out);
+
+}  // namespace gdi

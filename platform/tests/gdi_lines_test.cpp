@@ -1,0 +1,222 @@
+// Lines and pens: pixel rules of one-pixel lines, caps, joins and dashes of
+// geometric pens, raster operations.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "gdi_picture.h"
+
+namespace {
+
+TEST(GdiLine, CosmeticLineLeavesOutItsLastPointAndMovesThePosition) {
+  struct Case {
+    POINT to;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {{4, 0}, {"####.", ".....", ".....", "....."}},
+      {{0, 3}, {"#....", "#....", "#....", "....."}},
+      {{3, 3}, {"#....", ".#...", "..#..", "....."}},
+      {{4, 2}, {"#....", ".##..", "...#.", "....."}},  // half steps round down the page
+      {{0, 0}, {".....", ".....", ".....", "....."}},  // to itself: nothing
+  };
+  for (const Case& c : cases) {
+    Page page(5, 4);
+    page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+    MoveToEx(page.dc(), 0, 0, nullptr);
+    EXPECT_TRUE(LineTo(page.dc(), c.to.x, c.to.y));
+    EXPECT_TRUE(PageIs(page, c.picture)) << c.to.x << "," << c.to.y;
+    POINT cp{};
+    GetCurrentPositionEx(page.dc(), &cp);
+    EXPECT_EQ(cp.x, c.to.x);
+    EXPECT_EQ(cp.y, c.to.y);
+  }
+}
+
+TEST(GdiLine, LinesRunTheSameBothWaysAndAcrossTheClip) {
+  Page page(7, 5);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE));
+  MoveToEx(page.dc(), -20, 2, nullptr);
+  LineTo(page.dc(), 30, 2);  // clipped to the page
+  MoveToEx(page.dc(), 6, 4, nullptr);
+  LineTo(page.dc(), 4, 0);
+  EXPECT_TRUE(PageIs(page, {"....#..", "....#..", "#######", ".....#.", "......#"}));
+}
+
+TEST(GdiLine, GeometricCapsAndWidths) {
+  struct Case {
+    int width;
+    DWORD cap;
+    std::vector<std::string> picture;  // a line from (2,2) to (6,2)
+  } cases[] = {
+      {1, PS_ENDCAP_SQUARE, {".........", ".........", "..#####..", ".........", "........."}},
+      {1, PS_ENDCAP_FLAT, {".........", ".........", "..####...", ".........", "........."}},
+      {2, PS_ENDCAP_FLAT, {".........", "..####...", "..####...", ".........", "........."}},
+      {2, PS_ENDCAP_SQUARE, {".........", ".######..", ".######..", ".........", "........."}},
+      {3, PS_ENDCAP_FLAT, {".........", "..####...", "..####...", "..####...", "........."}},
+      {3, PS_ENDCAP_SQUARE, {".........", ".#######.", ".#######.", ".#######.", "........."}},
+      {3, PS_ENDCAP_ROUND, {".........", ".#######.", ".#######.", ".#######.", "........."}},
+      {5, PS_ENDCAP_SQUARE, {"#########", "#########", "#########", "#########", "#########"}},
+      {5, PS_ENDCAP_ROUND, {".#######.", "#########", "#########", "#########", ".#######."}},
+  };
+  for (const Case& c : cases) {
+    Page page(9, 5);
+    page.use_pen(geometric_pen(c.width, c.cap));
+    MoveToEx(page.dc(), 2, 2, nullptr);
+    LineTo(page.dc(), 6, 2);
+    EXPECT_TRUE(PageIs(page, c.picture)) << "width " << c.width << " cap " << std::hex << c.cap;
+  }
+}
+
+TEST(GdiLine, JoinsOfAWideCorner) {
+  struct Case {
+    DWORD join;
+    std::vector<std::string> picture;
+  } cases[] = {
+      {PS_JOIN_BEVEL, {"..........", "...#######", "..########", ".#########", ".#########", ".#########",
+                       ".#####....", ".#####....", ".#####...."}},
+      {PS_JOIN_MITER, {"..........", ".#########", ".#########", ".#########", ".#########", ".#########",
+                       ".#####....", ".#####....", ".#####...."}},
+      {PS_JOIN_ROUND, {"..........", "..########", ".#########", ".#########", ".#########", ".#########",
+                       ".#####....", ".#####....", ".#####...."}},
+  };
+  for (const Case& c : cases) {
+    Page page(10, 9);
+    page.use_pen(geometric_pen(5, PS_ENDCAP_FLAT | c.join));
+    POINT pts[] = {{3, 9}, {3, 3}, {10, 3}};
+    EXPECT_TRUE(Polyline(page.dc(), pts, 3));
+    EXPECT_TRUE(PageIs(page, c.picture)) << std::hex << c.join;
+  }
+}
+
+TEST(GdiLine, UserStyleWithSquareCapsDrawsTwoOnTwoOff) {
+  Page page(12, 1);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {1, 3}));
+  MoveToEx(page.dc(), 0, 0, nullptr);
+  LineTo(page.dc(), 11, 0);
+  EXPECT_TRUE(PageIs(page, {"##..##..##.."}));
+}
+
+TEST(GdiLine, DashPatternsInPixels) {
+  struct Case {
+    std::vector<DWORD> dashes;
+    DWORD cap;
+    std::string picture;  // a line from (0,0) to (15,0)
+  } cases[] = {
+      {{3, 4}, PS_ENDCAP_SQUARE, "####...####...##"},
+      {{0, 2}, PS_ENDCAP_SQUARE, "#.#.#.#.#.#.#.#."},
+      {{0, 16}, PS_ENDCAP_SQUARE, "#..............."},
+      {{16, 0}, PS_ENDCAP_SQUARE, "################"},
+      {{3, 5, 3, 4}, PS_ENDCAP_SQUARE, "####....####...#"},
+      {{3, 4}, PS_ENDCAP_FLAT, "###....###....#."},  // flat ends leave out the last point
+      {{2}, PS_ENDCAP_FLAT, "##..##..##..##.."},  // an odd list repeats
+  };
+  for (const Case& c : cases) {
+    Page page(16, 1);
+    page.use_pen(geometric_pen(1, c.cap, kInk, c.dashes));
+    MoveToEx(page.dc(), 0, 0, nullptr);
+    LineTo(page.dc(), 15, 0);
+    EXPECT_TRUE(PageIs(page, {c.picture})) << c.picture;
+  }
+}
+
+TEST(GdiLine, DashesRestartWithEveryFigureAndRunOnAcrossCorners) {
+  Page page(4, 5);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE, kInk, {1, 3}));
+  MoveToEx(page.dc(), 0, 0, nullptr);
+  LineTo(page.dc(), 2, 0);
+  LineTo(page.dc(), 2, 4);
+  EXPECT_TRUE(PageIs(page, {"###.", "..#.", "....", "....", "..#."}));
+  page.clear(kPaper);
+  POINT pts[] = {{0, 0}, {2, 0}, {2, 4}};
+  Polyline(page.dc(), pts, 3);
+  EXPECT_TRUE(PageIs(page, {"##..", "....", "..#.", "..#.", "...."}));
+}
+
+TEST(GdiLine, WideDashesAreCutAlongThePath) {
+  Page page(16, 5);
+  page.use_pen(geometric_pen(3, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {3, 7}));
+  MoveToEx(page.dc(), 2, 2, nullptr);
+  LineTo(page.dc(), 15, 2);
+  // Dashes of 3 grown by 1.5 at each end: 6 pixels on, 4 off.
+  EXPECT_TRUE(PageIs(page, {"................", ".######....#####", ".######....#####", ".######....#####",
+                            "................"}));
+}
+
+TEST(GdiLine, PolylineLeavesThePositionAlone) {
+  Page page(4, 3);
+  MoveToEx(page.dc(), 1, 1, nullptr);
+  POINT pts[] = {{0, 0}, {3, 0}};
+  EXPECT_TRUE(Polyline(page.dc(), pts, 2));
+  POINT cp{};
+  GetCurrentPositionEx(page.dc(), &cp);
+  EXPECT_EQ(cp.x, 1);
+  EXPECT_EQ(cp.y, 1);
+  EXPECT_FALSE(Polyline(page.dc(), pts, 1));
+  EXPECT_FALSE(Polyline(page.dc(), nullptr, 2));
+}
+
+TEST(GdiLine, Rop2CombinesPenWithPage) {
+  const COLORREF pen = RGB(0xF0, 0x0F, 0x33), page_c = RGB(0x3C, 0x5A, 0x55);
+  for (int rop = R2_BLACK; rop <= R2_WHITE; ++rop) {
+    Page page(3, 1, page_c);
+    page.use_pen(CreatePen(PS_SOLID, 1, pen));
+    SetROP2(page.dc(), rop);
+    MoveToEx(page.dc(), 0, 0, nullptr);
+    LineTo(page.dc(), 1, 0);
+    unsigned table = static_cast<unsigned>(rop - 1);
+    COLORREF expected = 0;
+    for (int bit = 0; bit < 24; ++bit) {
+      int p = (pen >> bit) & 1, d = (page_c >> bit) & 1;
+      expected |= static_cast<COLORREF>((table >> (p * 2 + d)) & 1) << bit;
+    }
+    EXPECT_EQ(page.at(0, 0), expected) << "rop " << rop;
+    EXPECT_EQ(page.at(1, 0), page_c) << "rop " << rop;
+  }
+}
+
+TEST(GdiLine, XorTwiceRestoresEvenWhereDashesOverlap) {
+  Page page(20, 20);
+  page.use_pen(geometric_pen(3, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {16, 0}));  // dashes that touch
+  SetROP2(page.dc(), R2_XORPEN);
+  POINT pts[] = {{2, 2}, {17, 5}, {4, 17}, {15, 15}};
+  Polyline(page.dc(), pts, 4);
+  EXPECT_EQ(page.at(2, 2), kInk ^ kPaper);  // drawn once, not cancelled
+  Polyline(page.dc(), pts, 4);
+  std::vector<std::string> blank(20, std::string(20, '.'));
+  EXPECT_TRUE(PageIs(page, blank));
+}
+
+TEST(GdiLine, NullPenDrawsNothing) {
+  Page page(4, 1);
+  page.use_pen(CreatePen(PS_NULL, 1, kInk));
+  MoveToEx(page.dc(), 0, 0, nullptr);
+  EXPECT_TRUE(LineTo(page.dc(), 3, 0));
+  EXPECT_TRUE(PageIs(page, {"...."}));
+}
+
+TEST(GdiLine, ExtCreatePenRefusesWhatItCannotDraw) {
+  LOGBRUSH solid{BS_SOLID, kInk, 0}, hatched{BS_HATCHED, kInk, HS_CROSS};
+  DWORD entries[2] = {1, 3};
+  struct Case {
+    DWORD style, width;
+    const LOGBRUSH* brush;
+    DWORD count;
+    const DWORD* entries;
+    bool ok;
+  } cases[] = {
+      {PS_GEOMETRIC | PS_USERSTYLE, 3, &solid, 2, entries, true},
+      {PS_GEOMETRIC | PS_USERSTYLE, 3, &solid, 0, nullptr, false},
+      {PS_GEOMETRIC | PS_SOLID, 3, &solid, 2, entries, false},
+      {PS_GEOMETRIC | PS_SOLID, 3, nullptr, 0, nullptr, false},
+      {PS_GEOMETRIC | PS_SOLID, 3, &hatched, 0, nullptr, false},
+      {PS_COSMETIC | PS_SOLID, 3, &solid, 0, nullptr, false},
+      {PS_COSMETIC | PS_SOLID, 1, &solid, 0, nullptr, true},
+      {PS_GEOMETRIC | PS_SOLID | 0x300, 3, &solid, 0, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    HPEN pen = ExtCreatePen(c.style, c.width, c.brush, c.count, c.entries);
+    EXPECT_EQ(pen != nullptr, c.ok) << std::hex << c.style;
+    if (pen) DeleteObject(pen);
+  }
+}
+
+}  // namespace
