@@ -31,11 +31,24 @@ struct Argv {
     std::vector<char*> pointers;
 };
 
+// A parent that ignored SIGCHLD would pass that on to us, and children would
+// then vanish before they can be waited for.
+void letChildrenBeWaitedFor()
+{
+    struct sigaction current {};
+    if (sigaction(SIGCHLD, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &defaults, nullptr);
+    }
+}
+
 // Starts `args` with standard input taken from `stdinFd` (or /dev/null when
 // -1). Returns the child's id, or -1 with errno's reason in `error`.
 pid_t spawn(const std::vector<std::string>& args, int stdinFd, int& error)
 {
     std::fflush(nullptr); // the child writes to the same console
+    letChildrenBeWaitedFor();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdinFd >= 0)
@@ -209,6 +222,7 @@ int commandStartBarcodeGenerator(const char* barcode)
     // and ends at once, so the generator is never left as our zombie and the
     // middle process's status tells whether the start worked.
     std::fflush(nullptr);
+    letChildrenBeWaitedFor();
     pid_t middle = fork();
     if (middle < 0)
         return -1;

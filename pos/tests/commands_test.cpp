@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -121,6 +122,19 @@ TEST_F(CommandRunTest, BarcodeGeneratorStartsWithoutBeingWaitedFor)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readFile(folder_ + "/args"), "-b\n20\n-o\n" + folder_ + "/ORVA PROJECT/barcodes/A 1.png\n-d\nA 1\n");
+}
+
+TEST_F(CommandRunTest, AnIgnoredChildSignalDoesNotTurnAStartIntoAFailure)
+{
+    writeProgram("zint", "#!/bin/sh\nexit 0\n");
+    writeProgram("lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n");
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGCHLD, &ignore, &saved);
+    EXPECT_EQ(commandStartBarcodeGenerator("A1"), 0);
+    commandPrintReceipt("receipt0001.txt");
+    sigaction(SIGCHLD, &saved, nullptr);
+    EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
 }
 
 TEST_F(CommandRunTest, EmailRequestReachesCurlThroughItsInput)

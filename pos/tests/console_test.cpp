@@ -136,3 +136,52 @@ TEST_F(ConsoleTest, ClearScreenPrintsNothingWhenOutputIsNoTerminal)
 }
 
 } // namespace
+
+#include "accounts.h"
+#include "inventory.h"
+
+namespace {
+
+// Input that ends half-way through a dialogue: the program ends with status 0
+// and no store file, receipt or table changes.
+TEST_F(ConsoleTest, DialogueCutOffByEndOfInputChangesNothing)
+{
+    const struct {
+        const char* label;
+        const char* input;
+        void (*dialogue)();
+    } cases[] = {
+        {"product without its stock", "A1\nName\n2.50\n", addOrUpdateProduct},
+        {"product without its name", "A1\n", addOrUpdateProduct},
+        {"admin without password", "newadmin\n", addAdmin},
+        {"cashier without password", "ana\n", addCashier},
+        {"cashier deletion without number", "\n", deleteCashier},
+        {"quantity never typed", "", [] { addToCart(products[0]); }},
+        {"cash never enough", "\n1\n", printReceipt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetStore();
+        resetSale();
+        Product& p = addProduct("P1", "Tea", 2.0f, 10);
+        cart[cartCount++] = CartItem{&p, 1};
+        cashiers[cashierCount++] = Cashier{"bob", "pw"};
+        admins[adminCount++] = Admin{"orvapharmacy", "orva123", 1};
+        saveProducts();
+        saveCashiers();
+        saveAdmins();
+        const std::string before =
+            readFile("products.txt") + "|" + readFile("cashiers.txt") + "|" + readFile("admins.txt");
+        feed(c.input);
+        EXPECT_EXIT(
+            {
+                c.dialogue();
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EQ(readFile("products.txt") + "|" + readFile("cashiers.txt") + "|" + readFile("admins.txt"), before);
+        EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
+    }
+}
+
+} // namespace
