@@ -82,7 +82,7 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   if (bInitialOwner) {
     mutex->owner = me;
     mutex->recursion = 1;
-    kernel::note_mutex_owned(state, mutex, me);
+    kernel::note_mutex_owned(mutex);
   }
   if (lpName) {
     kernel::register_name(state, lpName, mutex);
@@ -106,7 +106,7 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
   }
   if (--mutex->recursion == 0) {
     mutex->owner = 0;
-    kernel::note_mutex_released(state, mutex.get(), me);
+    kernel::note_mutex_released(mutex.get());
     state.changed.notify_all();
   }
   return TRUE;

@@ -12,22 +12,23 @@ constexpr size_t kMaxSlots = 0xFFFF / 4;  // keeps every handle value below 0x10
 std::atomic<DWORD> g_next_thread_id{1};
 thread_local DWORD t_thread_id = 0;
 
+// Set once the calling thread's end record is gone; trivially destructible,
+// so later thread-local destructors can still read it.
+thread_local bool t_record_gone = false;
+
 // Runs when its thread ends: after the thread's stack has unwound and after
 // the thread-local objects constructed later than this one are destroyed.
 struct ThreadEndRecord {
   std::shared_ptr<Thread> thread;  // null for threads the kernel did not start
   DWORD exit_code = 0;
+  std::vector<std::shared_ptr<Mutex>> owned;  // touched under the kernel lock only
 
   ~ThreadEndRecord() {
     KernelState& state = kernel_state();
-    const DWORD id = GetCurrentThreadId();
     std::vector<std::shared_ptr<Mutex>> abandoned;
     {
       std::lock_guard guard(state.lock);
-      if (auto it = state.owned_mutexes.find(id); it != state.owned_mutexes.end()) {
-        abandoned.swap(it->second);
-        state.owned_mutexes.erase(it);
-      }
+      abandoned.swap(owned);
       for (auto& mutex : abandoned) {
         mutex->owner = 0;
         mutex->recursion = 0;
@@ -37,6 +38,7 @@ struct ThreadEndRecord {
         thread->ended = true;
         thread->exit_code = exit_code;
       }
+      t_record_gone = true;
       state.changed.notify_all();
     }
     // `abandoned` and `thread` may hold the last references: released here,
@@ -44,9 +46,12 @@ struct ThreadEndRecord {
   }
 };
 
-ThreadEndRecord& current_record() {
+ThreadEndRecord* current_record() {
+  // A thread whose record is already destroyed (a later thread-local
+  // destructor calling in) goes on without one: its mutexes are not abandoned.
+  if (t_record_gone) return nullptr;
   thread_local ThreadEndRecord record;
-  return record;
+  return &record;
 }
 
 }  // namespace
@@ -103,19 +108,28 @@ void set_current_thread_id(DWORD id) { t_thread_id = id; }
 
 void watch_current_thread_end() { (void)current_record(); }
 
-void attach_thread_object(std::shared_ptr<Thread> thread) { current_record().thread = std::move(thread); }
-
-void set_current_exit_code(DWORD code) { current_record().exit_code = code; }
-
-void note_mutex_owned(KernelState& state, const std::shared_ptr<Mutex>& mutex, DWORD thread_id) {
-  state.owned_mutexes[thread_id].push_back(mutex);
+void attach_thread_object(std::shared_ptr<Thread> thread) {
+  if (auto* record = current_record()) record->thread = std::move(thread);
 }
 
-void note_mutex_released(KernelState& state, const Mutex* mutex, DWORD thread_id) {
-  auto it = state.owned_mutexes.find(thread_id);
-  if (it == state.owned_mutexes.end()) return;
-  std::erase_if(it->second, [mutex](const auto& owned) { return owned.get() == mutex; });
-  if (it->second.empty()) state.owned_mutexes.erase(it);
+void set_current_exit_code(DWORD code) {
+  if (auto* record = current_record()) record->exit_code = code;
+}
+
+void note_mutex_owned(const std::shared_ptr<Mutex>& mutex) {
+  if (!t_record_gone) current_record()->owned.push_back(mutex);
+}
+
+void note_mutex_released(const Mutex* mutex) {
+  if (t_record_gone) return;
+  auto& owned = current_record()->owned;
+  // Usually the most recent one: locks are mostly released in reverse order.
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+    if (it->get() == mutex) {
+      owned.erase(std::next(it).base());
+      return;
+    }
+  }
 }
 
 }  // namespace kernel

@@ -54,8 +54,6 @@ struct KernelState {
   std::vector<std::shared_ptr<Object>> slots;
   std::vector<size_t> free_slots;
   std::unordered_map<std::string, std::weak_ptr<Object>> names;
-  // A mutex stays alive while owned, so its owner's end can abandon it.
-  std::unordered_map<DWORD, std::vector<std::shared_ptr<Mutex>>> owned_mutexes;
 };
 
 // Created on first use and never destroyed: detached threads may still run
@@ -90,8 +88,10 @@ void watch_current_thread_end();
 void attach_thread_object(std::shared_ptr<Thread> thread);
 void set_current_exit_code(DWORD code);
 
-// Lock held: a mutex becomes owned by / released by `thread_id`.
-void note_mutex_owned(KernelState& state, const std::shared_ptr<Mutex>& mutex, DWORD thread_id);
-void note_mutex_released(KernelState& state, const Mutex* mutex, DWORD thread_id);
+// Lock held: a mutex becomes owned by / is released by the calling thread,
+// which keeps the list of what it owns (a mutex stays alive while owned, so
+// the owner's end can abandon it).
+void note_mutex_owned(const std::shared_ptr<Mutex>& mutex);
+void note_mutex_released(const Mutex* mutex);
 
 }  // namespace kernel

@@ -1,7 +1,10 @@
 // WaitForSingleObject and WaitForMultipleObjects over events, mutexes and
 // threads, on the one condition variable of the kernel state.
 #include <chrono>
+#include <cstddef>
+#include <new>
 #include <optional>
+#include <span>
 
 #include "kernel/kernel_objects.h"
 
@@ -29,7 +32,7 @@ bool is_signalled(const Object& object, DWORD me) {
 
 // Lock held, object signalled. Applies what a satisfied wait does to the
 // object; true when it was a mutex abandoned by its last owner.
-bool take(KernelState& state, const std::shared_ptr<Object>& object, DWORD me) {
+bool take(const std::shared_ptr<Object>& object, DWORD me) {
   if (object->kind == ObjectKind::event) {
     auto& event = static_cast<kernel::Event&>(*object);
     if (!event.manual_reset) event.signalled = false;
@@ -39,7 +42,7 @@ bool take(KernelState& state, const std::shared_ptr<Object>& object, DWORD me) {
     auto mutex = std::static_pointer_cast<kernel::Mutex>(object);
     if (mutex->recursion++ == 0) {
       mutex->owner = me;
-      kernel::note_mutex_owned(state, mutex, me);
+      kernel::note_mutex_owned(mutex);
     }
     const bool abandoned = mutex->abandoned;
     mutex->abandoned = false;
@@ -49,12 +52,12 @@ bool take(KernelState& state, const std::shared_ptr<Object>& object, DWORD me) {
 }
 
 // Lock held. The result when the wait can be satisfied now.
-std::optional<DWORD> try_satisfy(KernelState& state, const std::vector<std::shared_ptr<Object>>& objects,
+std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> objects,
                                  bool wait_all, DWORD me) {
   if (!wait_all) {
     for (size_t i = 0; i < objects.size(); ++i) {
       if (is_signalled(*objects[i], me)) {
-        const bool abandoned = take(state, objects[i], me);
+        const bool abandoned = take(objects[i], me);
         return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
       }
     }
@@ -66,10 +69,39 @@ std::optional<DWORD> try_satisfy(KernelState& state, const std::vector<std::shar
   }
   std::optional<size_t> first_abandoned;
   for (size_t i = 0; i < objects.size(); ++i) {
-    if (take(state, objects[i], me) && !first_abandoned) first_abandoned = i;
+    if (take(objects[i], me) && !first_abandoned) first_abandoned = i;
   }
   return first_abandoned ? WAIT_ABANDONED_0 + static_cast<DWORD>(*first_abandoned) : WAIT_OBJECT_0;
 }
+
+// The objects of one wait, held so they outlive a close of their handles.
+// Room for the most a wait takes, constructed only as far as used: waits are
+// frequent and should neither allocate nor touch 64 empty pointers.
+class HeldObjects {
+ public:
+  using Pointer = std::shared_ptr<Object>;
+  HeldObjects() = default;
+  HeldObjects(const HeldObjects&) = delete;
+  HeldObjects& operator=(const HeldObjects&) = delete;
+  ~HeldObjects() {
+    for (size_t i = 0; i < count_; ++i) slot(i).~Pointer();
+  }
+  void push_back(std::shared_ptr<Object> object) {
+    new (storage_ + count_++ * sizeof(Pointer)) Pointer(std::move(object));
+  }
+  bool contains(const std::shared_ptr<Object>& object) {
+    for (size_t i = 0; i < count_; ++i) {
+      if (slot(i) == object) return true;
+    }
+    return false;
+  }
+  std::span<const Pointer> all() { return {std::launder(reinterpret_cast<Pointer*>(storage_)), count_}; }
+
+ private:
+  Pointer& slot(size_t i) { return *std::launder(reinterpret_cast<Pointer*>(storage_ + i * sizeof(Pointer))); }
+  alignas(Pointer) std::byte storage_[MAXIMUM_WAIT_OBJECTS * sizeof(Pointer)];
+  size_t count_ = 0;
+};
 
 DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
@@ -79,13 +111,13 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
   const DWORD me = GetCurrentThreadId();
   // A thread that may come to own a mutex must have its end noticed.
   kernel::watch_current_thread_end();
-  const auto start = std::chrono::steady_clock::now();
+  // The clock is read only for a wait that can time out later.
+  const bool timed = milliseconds != 0 && milliseconds != INFINITE;
+  const auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
 
   KernelState& state = kernel::kernel_state();
   std::unique_lock guard(state.lock);
-  // The wait keeps its objects alive even if their handles are closed meanwhile.
-  std::vector<std::shared_ptr<Object>> objects;
-  objects.reserve(count);
+  HeldObjects held;
   for (DWORD i = 0; i < count; ++i) {
     auto object = kernel::find_object(state, handles[i]);
     if (!object || object->kind == ObjectKind::file) {
@@ -93,24 +125,21 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
       return WAIT_FAILED;
     }
     // Waiting for all of one object twice cannot be satisfied atomically.
-    if (wait_all) {
-      for (const auto& seen : objects) {
-        if (seen == object) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return WAIT_FAILED;
-        }
-      }
+    if (wait_all && held.contains(object)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
     }
-    objects.push_back(std::move(object));
+    held.push_back(std::move(object));
   }
+  const auto objects = held.all();
 
-  const auto deadline = start + std::chrono::milliseconds(milliseconds);
+  const auto deadline = start + std::chrono::milliseconds(milliseconds == INFINITE ? 0 : milliseconds);
   for (;;) {
-    if (auto result = try_satisfy(state, objects, wait_all, me)) return *result;
+    if (auto result = try_satisfy(objects, wait_all, me)) return *result;
     if (milliseconds == INFINITE) {
       state.changed.wait(guard);
     } else {
-      if (std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
+      if (!timed || std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;
       state.changed.wait_until(guard, deadline);
     }
   }
