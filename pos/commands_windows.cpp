@@ -44,7 +44,11 @@ void restoreTerminalInputMode()
     consoleHandle = nullptr;
 }
 
-void commandClearScreen() { std::system("cls"); }
+void commandClearScreen()
+{
+    std::fflush(stdout);
+    std::system("cls");
+}
 
 int commandPause()
 {
