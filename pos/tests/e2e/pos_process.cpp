@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,16 +151,16 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
 {
     PosResult result;
     const std::string inPath = output_ + "/stdin";
-    const std::string outPath = output_ + "/stdout";
-    const std::string errPath = output_ + "/stderr";
     writeFile(inPath, input);
 
+    // Output goes through pipes, which no file size limit of the program cuts.
     // Everything the child needs is prepared here: between fork and exec it
     // may only make async-signal-safe calls.
     int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    EXPECT_TRUE(inFd >= 0 && outFd >= 0 && errFd >= 0);
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    EXPECT_GE(inFd, 0);
     std::vector<std::string> argv{"pos"};
     std::vector<std::string> env = programEnvironment();
     CStrings cArgv(argv), cEnv(env);
@@ -176,8 +177,8 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
         if (chdir(workDir.c_str()) != 0)
             _exit(126);
         dup2(inFd, STDIN_FILENO);
-        dup2(outFd, STDOUT_FILENO);
-        dup2(errFd, STDERR_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
         if (options.fileSizeLimit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN); // a too-long write then fails instead of killing
             setrlimit(RLIMIT_FSIZE, &sizeLimit);
@@ -188,33 +189,51 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
         _exit(127);
     }
     close(inFd);
-    close(outFd);
-    close(errFd);
+    close(outPipe[1]);
+    close(errPipe[1]);
     EXPECT_GT(pid, 0);
 
+    // Read both pipes until they close; a stand-in started without waiting
+    // may hold them a moment longer than pos itself.
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (done < 0 && errno != EINTR)
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int openPipes = 2;
+    while (openPipes > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
             result.timedOut = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --openPipes;
+            }
+        }
+    }
+    for (pollfd& f : fds) {
+        if (f.fd >= 0)
+            close(f.fd);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (options.readOnlyFolders) {
         chmod(work_.c_str(), 0755);
         chmod(home_.c_str(), 0755);
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
     EXPECT_FALSE(result.timedOut) << "pos did not end; its output:\n" << result.out;
     return result;
 }

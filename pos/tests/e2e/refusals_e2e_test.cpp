@@ -1,0 +1,200 @@
+// Every refused entry: its exact message, what is asked next, and store files
+// left as they were.
+#include "pos_process.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const Files BASE_FILES = {{"admins.txt", "orvapharmacy,orva123,1\n"},
+                          {"cashiers.txt", "ana,secret\n"},
+                          {"products.txt", "A1,Aspirin,2.00,5\n"}};
+
+const std::vector<std::string> ADMIN = {"1", "orvapharmacy", "orva123"};
+const std::vector<std::string> CASHIER = {"2", "ana", "secret"};
+
+std::string lines(int count, const std::string& prefix, const std::string& rest)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += prefix + std::to_string(i) + rest + "\n";
+    return text;
+}
+
+struct Refusal {
+    const char* name;
+    Files files; // replace the base files of the same name
+    std::vector<std::string> login;
+    std::vector<std::string> input; // after the login; the menus are then left
+    std::vector<std::string> expected;
+    std::string productsAfter; // empty: products.txt stays as it was
+};
+
+const Refusal REFUSALS[] = {
+    {"SixthAdmin", {{"admins.txt", "orvapharmacy,orva123,1\n" + lines(4, "a", ",p,0")}}, ADMIN, {"4"},
+     {"Choice: Maximum admin limit reached!\n" + texts::pausePrompt}},
+    {"FiftyFirstCashier", {{"cashiers.txt", "ana,secret\n" + lines(49, "c", ",p")}}, ADMIN, {"7"},
+     {"Choice: Cannot add more cashiers!\n" + texts::pausePrompt}},
+    {"CashierNameTaken", {}, ADMIN, {"7", "ana"},
+     {"\nEnter cashier username (max 19 chars): Username already exists!\n" + texts::pausePrompt}},
+    {"AdminToDeleteNotFound", {}, ADMIN, {"5", "zed"},
+     {"Enter admin username to delete: Admin not found!\n"}},
+    {"MasterAdminKept", {}, ADMIN, {"5", "orvapharmacy"},
+     {"Enter admin username to delete: Cannot delete master admin!\n"}},
+    {"NoCashiersToDelete", {{"cashiers.txt", ""}}, ADMIN, {"9"},
+     {"Choice: No cashiers to delete!\n" + texts::pausePrompt}},
+    {"CashierNumberOutOfRange", {}, ADMIN, {"9", "0", "9", "2"},
+     {"Enter cashier number to delete: Invalid selection!\n", "Enter cashier number to delete: Invalid selection!\n"}},
+    {"CashierNumberNotANumber", {}, ADMIN, {"9", "x"},
+     {"Enter cashier number to delete: \xE2\x9D\x8C Invalid input! No cashier deleted.\n"}},
+    {"NoLogs", {}, ADMIN, {"10"}, {"Choice: No logs found!\n"}},
+    {"ProductToDeleteNotFound", {}, ADMIN, {"2", "Z9"}, {"Enter barcode of product to delete: Product not found!\n"}},
+    {"AdminMenuChoice", {}, ADMIN, {"12", "99999999999"},
+     {"Invalid choice! Please enter 1-11.\n", "Invalid choice! Please enter 1-11.\n"}},
+    // A refused barcode ends the dialogue at once: the next line is a menu choice.
+    {"BarcodeWithComma", {}, ADMIN, {"1", "A,1"},
+     {"Enter barcode: \xE2\x9D\x8C Invalid barcode! Commas are not allowed.\n" + texts::pausePrompt +
+      "\n\n=== ADMIN MENU ==="}},
+    {"BarcodeWithSlash", {}, ADMIN, {"1", "a/b", "1", "a\\b", "1", ".", "1", ".."},
+     {"Enter barcode: \xE2\x9D\x8C Invalid barcode! Slashes are not allowed, and \".\" or \"..\" cannot be a "
+      "barcode.\n" + texts::pausePrompt + "\n\n=== ADMIN MENU ===",
+      "Slashes are not allowed", "Slashes are not allowed", "Slashes are not allowed"}},
+    {"AdminNameWithComma", {}, ADMIN, {"4", "bo,b", "pw"},
+     {"Enter new admin username: Enter password: \xE2\x9D\x8C Invalid username! Commas are not allowed.\n"}},
+    {"AdminPasswordWithComma", {}, ADMIN, {"4", "bob", "p,w"},
+     {"Enter new admin username: Enter password: \xE2\x9D\x8C Invalid password! Commas are not allowed.\n"}},
+    {"CashierNameWithComma", {}, ADMIN, {"7", "a,b"},
+     {"\nEnter cashier username (max 19 chars): \xE2\x9D\x8C Invalid username! Commas are not allowed.\n" +
+      texts::pausePrompt}},
+    {"StockOutOfRange", {{"products.txt", "A1,Aspirin,2.00,2147483647\n"}}, ADMIN, {"1", "A1", "x", "1", "1"},
+     {"Enter stock to add: \xE2\x9D\x8C Stock out of range! Nothing changed.\n"}},
+    {"WrongAdminPassword", {}, {}, {"1", "orvapharmacy", "orva124"},
+     {"\n=== ADMIN LOGIN ===\nUsername: Password: Invalid credentials!\n" + texts::pausePrompt +
+      "\n\n=== ORVA PHARMACY SYSTEM ==="}},
+    {"WrongCashierPassword", {}, {}, {"2", "ana", "Secret"},
+     {"\n=== CASHIER LOGIN ===\nUsername: Password: Invalid cashier credentials!\n" + texts::pausePrompt +
+      "\n\n=== ORVA PHARMACY SYSTEM ==="}},
+    {"MainMenuChoice", {}, {}, {"4"}, {"Choice: Invalid choice! Please enter 1, 2, or 3 only.\n" + texts::pausePrompt}},
+    {"CashierMenuChoice", {}, CASHIER, {"4"}, {"Choice: Invalid choice! Enter 1, 2, or 3.\n" + texts::pausePrompt}},
+    {"ProductNotInStore", {}, CASHIER, {"1", "Z9"}, {"Enter barcode: Product not found!\n" + texts::pausePrompt}},
+    {"CartEmpty", {}, CASHIER, {"2"}, {"Choice: Cart is empty!\n" + texts::pausePrompt}},
+    {"Quantities", {}, CASHIER, {"1", "A1", "", "+3", "3.0", "3 ", "0", "000", "6"},
+     {"Enter quantity to buy: \xE2\x9D\x8C Input cannot be empty. Try again.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Quantity must be greater than 0.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Quantity must be greater than 0.\n"
+      "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n" + texts::pausePrompt}},
+    {"Cash", {}, CASHIER, {"1", "A1", "2", "2", "1,000", "-50", "50.0.0", " 5", ".", "3.99", "4."},
+     {"Total: P4.00\n"
+      "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: \xE2\x9D\x8C Not enough cash! You need at least P4.00.\n"
+      "Enter cash amount: \xE2\x9D\x8C Not enough cash! You need at least P4.00.\n"
+      "Enter cash amount: Receipt saved as receipt0001.txt\n"},
+     "A1,Aspirin,2.00,3\n"},
+    // The line already holds the whole stock; stock added later cannot push
+    // its quantity past the int range.
+    {"CartLineQuantityTooLarge", {{"products.txt", "Q1,Quinine,1.00,2147483647\n"}}, CASHIER,
+     {"1", "Q1", "2147483647", "3", "1", "orvapharmacy", "orva123", "1", "Q1", "x", "1", "10", "11", //
+      "2", "ana", "secret", "1", "Q1", "1"},
+     {"Item: Quinine - P1.00 (Stock: 10)\nEnter quantity to buy: "
+      "\xE2\x9D\x8C Quantity too large for one cart line!\n"},
+     "Q1,Quinine,1.00,10\n"},
+};
+
+class RefusalTest : public PosProcessTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusalTest, IsRefusedWithItsMessageAndChangesNothing)
+{
+    const Refusal& c = GetParam();
+    installRecordingTools();
+    Files files = BASE_FILES;
+    for (const auto& [name, content] : c.files) {
+        for (auto& base : files) {
+            if (base.first == name)
+                base.second = content;
+        }
+    }
+    for (const auto& [name, content] : files)
+        writeWorkFile(name, content);
+
+    std::vector<std::string> input = c.login;
+    input.insert(input.end(), c.input.begin(), c.input.end());
+    // Leave whatever menu is open, then the program; extra lines are harmless
+    // "invalid choice" answers.
+    input.insert(input.end(), {"11", "3", "3", "3"});
+    PosResult run = runPos(typed(input));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, c.expected));
+    EXPECT_TRUE(inOrder(run.out, {"Exiting program...\n"}));
+
+    for (const auto& [name, content] : files) {
+        if (name == "products.txt" && !c.productsAfter.empty())
+            EXPECT_EQ(readWorkFile(name), c.productsAfter);
+        else
+            EXPECT_EQ(readWorkFile(name), content) << name;
+    }
+    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty()) << "no barcode image is made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RefusalTest, ::testing::ValuesIn(REFUSALS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Menu entries are whole non-negative decimal numbers and nothing else.
+struct MenuEntry {
+    const char* name;
+    std::string entry;
+    bool valid; // chooses Admin Login
+};
+
+const MenuEntry MENU_ENTRIES[] = {
+    {"Empty", "", false},
+    {"LeadingBlank", " 1", false},
+    {"TrailingBlank", "1 ", false},
+    {"Sign", "+1", false},
+    {"Decimal", "1.0", false},
+    {"Zero", "0", false},
+    {"NonAsciiDigit", "\xD9\xA1", false},
+    {"Huge", "99999999999999999999", false},
+    {"LeadingZero", "01", true},
+};
+
+class MenuEntryTest : public PosProcessTest, public ::testing::WithParamInterface<MenuEntry> {};
+
+TEST_P(MenuEntryTest, IsJudgedStrictly)
+{
+    writeWorkFile("admins.txt", "orvapharmacy,orva123,1\n");
+    PosResult run = runPos(typed({GetParam().entry, "orvapharmacy", "orva123", "11", "3"}));
+    EXPECT_EQ(run.status, 0);
+    if (GetParam().valid) {
+        EXPECT_TRUE(inOrder(run.out, {"Choice: \n=== ADMIN LOGIN ===\n", "Login successful!\n"}));
+    } else {
+        EXPECT_TRUE(inOrder(run.out, {"Choice: Invalid choice! Please enter 1, 2, or 3 only.\n"}));
+        EXPECT_EQ(countOf(run.out, "ADMIN LOGIN"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainMenu, MenuEntryTest, ::testing::ValuesIn(MENU_ENTRIES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosProcessTest, OverlongMenuLineIsJudgedInPiecesOf99Characters)
+{
+    PosResult run = runPos(std::string(99, '1') + "3\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countOf(run.out, "Invalid choice!"), 1u);
+    EXPECT_TRUE(inOrder(run.out, {"Invalid choice! Please enter 1, 2, or 3 only.\n", "Exiting program...\n"}));
+}
+
+TEST_F(PosProcessTest, AdminLogoutReturnsToTheMainMenuWithoutPausing)
+{
+    writeWorkFile("admins.txt", "orvapharmacy,orva123,1\n");
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "11", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"[11] Logout\nChoice: \n=== ORVA PHARMACY SYSTEM ===\n\033[34m"}));
+}
+
+} // namespace
