@@ -110,6 +110,17 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 
+// ---- Time and arithmetic ----------------------------------------------------
+
+// Milliseconds since the system started; GetTickCount wraps around after
+// about 49.7 days.
+DWORD WINAPI GetTickCount(void);
+ULONGLONG WINAPI GetTickCount64(void);
+// nNumber * nNumerator / nDenominator with a 64-bit intermediate, rounded to
+// the nearest integer (halves away from zero); -1 on a zero denominator or a
+// result out of range.
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 // ---- Global and local memory blocks ----------------------------------------
 
 #define GMEM_FIXED 0x0000

@@ -7,5 +7,6 @@ orva_add_gtest(kernel_tests
     ${CMAKE_CURRENT_LIST_DIR}/kernel_messages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_memory_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/kernel_time_arithmetic_test.cpp
   LIBS platform_kernel
   LABELS threads)
