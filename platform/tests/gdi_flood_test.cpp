@@ -1,0 +1,104 @@
+// FloodFill and ExtFloodFill: 4-connected areas filled with the brush.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "gdi_picture.h"
+
+namespace {
+
+// A diamond drawn with one-pixel diagonal steps: closed for a 4-connected fill.
+void draw_diamond(Page& page) {
+  page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+  page.use_brush(static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  POINT d[] = {{4, 0}, {8, 4}, {4, 8}, {0, 4}};
+  Polygon(page.dc(), d, 4);
+}
+
+std::vector<std::string> diamond_picture(char inside) {
+  std::vector<std::string> rows(9, std::string(9, '.'));
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) {
+      int d = std::abs(x - 4) + std::abs(y - 4);
+      rows[y][x] = d == 4 ? '#' : d < 4 ? inside : '.';
+    }
+  return rows;
+}
+
+TEST(GdiFlood, BorderFillStopsAtTheBorderAndHoldsAtDiagonalSteps) {
+  Page page(9, 9);
+  draw_diamond(page);
+  ASSERT_TRUE(PageIs(page, diamond_picture('.')));
+  page.use_brush(CreateSolidBrush(kFill));
+  EXPECT_TRUE(FloodFill(page.dc(), 4, 4, kInk));
+  EXPECT_TRUE(PageIs(page, diamond_picture('o')));
+}
+
+TEST(GdiFlood, SurfaceFillReplacesTheConnectedAreaOfOneColour) {
+  Page page(9, 9);
+  draw_diamond(page);
+  page.use_brush(CreateSolidBrush(kOther));
+  // The diamond touches the page's edges: the top left corner is an area of
+  // its own.
+  EXPECT_TRUE(ExtFloodFill(page.dc(), 0, 0, kPaper, FLOODFILLSURFACE));
+  EXPECT_TRUE(PageIs(page, {"xxxx#....", "xxx#.#...", "xx#...#..", "x#.....#.", "#.......#", ".#.....#.", "..#...#..",
+                            "...#.#...", "....#...."}));
+}
+
+TEST(GdiFlood, PaintsWithTheBrushPatternWithinTheClip) {
+  Page page(9, 4);
+  HRGN clip = CreateRectRgn(0, 0, 6, 3);
+  SelectClipRgn(page.dc(), clip);
+  DeleteObject(clip);
+  page.use_brush(CreateHatchBrush(HS_BDIAGONAL, kInk));
+  SetBkColor(page.dc(), kFill);
+  EXPECT_TRUE(FloodFill(page.dc(), 1, 1, kOther));
+  // Row y of the hatch cell has its line at x = 7 - y.
+  EXPECT_TRUE(PageIs(page, {"oooooo...", "oooooo...", "ooooo#...", "........."}));
+}
+
+TEST(GdiFlood, RefusedSeeds) {
+  Page page(9, 9);
+  draw_diamond(page);
+  page.use_brush(CreateSolidBrush(kFill));
+  HRGN clip = CreateRectRgn(0, 0, 9, 6);
+  SelectClipRgn(page.dc(), clip);
+  DeleteObject(clip);
+  struct Case {
+    int x, y;
+    UINT type;
+    COLORREF color;
+  } cases[] = {
+      {4, 0, FLOODFILLBORDER, kInk},     // seed on the border colour
+      {4, 4, FLOODFILLSURFACE, kInk},    // seed not of the surface colour
+      {4, 7, FLOODFILLBORDER, kInk},     // seed outside the clip region
+      {-1, 4, FLOODFILLBORDER, kInk},    // seed outside the bitmap
+      {4, 4, 7, kInk},                   // no such fill type
+  };
+  for (const Case& c : cases) EXPECT_FALSE(ExtFloodFill(page.dc(), c.x, c.y, c.color, c.type)) << c.x << "," << c.y;
+  SelectClipRgn(page.dc(), nullptr);
+  EXPECT_TRUE(PageIs(page, diamond_picture('.')));
+}
+
+// A brush of the very colour being replaced must not make the fill run on.
+TEST(GdiFlood, SurfaceFillWithItsOwnColourEnds) {
+  Page page(5, 3);
+  page.use_brush(CreateSolidBrush(kPaper));
+  EXPECT_TRUE(ExtFloodFill(page.dc(), 2, 1, kPaper, FLOODFILLSURFACE));
+  EXPECT_TRUE(PageIs(page, {".....", ".....", "....."}));
+}
+
+TEST(GdiFlood, XorBrushPaintsEachPixelOnce) {
+  Page page(9, 9);
+  draw_diamond(page);
+  page.use_brush(CreateSolidBrush(kFill));
+  SetROP2(page.dc(), R2_XORPEN);
+  FloodFill(page.dc(), 4, 4, kInk);
+  std::map<COLORREF, char> legend = default_legend();
+  legend[kFill ^ kPaper] = 'o';
+  legend.erase(kFill);
+  EXPECT_TRUE(PageIs(page, diamond_picture('o'), legend));
+}
+
+}  // namespace
