@@ -26,9 +26,7 @@ TEST(KernelMemory, FixedBlockHandleIsItsAddressAndNeverCountsLocks) {
     EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
     EXPECT_EQ(GlobalSize(block), 100u);
     EXPECT_EQ(GlobalHandle(block), block);
-    SetLastError(0);
-    EXPECT_FALSE(GlobalUnlock(block));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
+    EXPECT_TRUE(GlobalUnlock(block));
     EXPECT_EQ(GlobalFree(block), nullptr);
   }
 }
@@ -151,7 +149,11 @@ TEST(KernelMemory, EmptyMoveableBlockCannotBeLockedUntilGrown) {
   ASSERT_NE(data, nullptr);
   EXPECT_TRUE(all_bytes_are(data, 4, 0));
   GlobalUnlock(block);
-  GlobalFree(block);
+  // Shrinking to nothing discards it again; the handle stays valid.
+  EXPECT_EQ(GlobalReAlloc(block, 0, GMEM_MOVEABLE), block);
+  EXPECT_EQ(GlobalLock(block), nullptr);
+  EXPECT_NE(GlobalFlags(block) & GMEM_DISCARDED, 0u);
+  EXPECT_EQ(GlobalFree(block), nullptr);
 }
 
 TEST(KernelMemory, FreedAndForeignHandlesAreRefused) {
@@ -194,6 +196,8 @@ TEST(KernelMemory, LocalBlocksShareTheStore) {
   HLOCAL moveable = LocalAlloc(LHND, 4);
   EXPECT_NE(LocalLock(moveable), moveable);
   EXPECT_FALSE(LocalUnlock(moveable));
+  EXPECT_FALSE(LocalUnlock(moveable));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
   EXPECT_EQ(LocalFree(moveable), nullptr);
 }
 

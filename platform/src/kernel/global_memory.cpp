@@ -71,6 +71,14 @@ HGLOBAL alloc_block(UINT flags, SIZE_T bytes) {
 
 // Lock held. Resizes the bytes of `block`, in place unless `may_move`.
 bool resize(MemoryStore& s, Block& block, size_t bytes, bool may_move, bool zero) {
+  if (block.moveable && bytes == 0 && may_move) {
+    // Resizing a moveable block to nothing discards its bytes.
+    if (block.data) s.by_data.erase(block.data);
+    std::free(block.data);
+    block.data = nullptr;
+    block.size = 0;
+    return true;
+  }
   if (!block.data) {
     if (bytes == 0) return true;
     block.data = allocate(bytes, zero);
@@ -149,7 +157,8 @@ extern "C" LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (!block->data) {
+  // A moveable block of no bytes is discarded: nothing to point at.
+  if (!block->data || (block->moveable && block->size == 0)) {
     SetLastError(ERROR_DISCARDED);
     return nullptr;
   }
@@ -167,6 +176,8 @@ extern "C" BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  // Fixed memory has no lock count to lower; the reference answers TRUE.
+  if (!block->moveable) return TRUE;
   if (block->locks == 0) {
     SetLastError(ERROR_NOT_LOCKED);
     return FALSE;
@@ -195,7 +206,7 @@ extern "C" UINT WINAPI GlobalFlags(HGLOBAL hMem) {
     SetLastError(ERROR_INVALID_HANDLE);
     return GMEM_INVALID_HANDLE;
   }
-  return block->locks | (block->moveable && !block->data ? GMEM_DISCARDED : 0);
+  return block->locks | (block->moveable && block->size == 0 ? GMEM_DISCARDED : 0);
 }
 
 extern "C" HGLOBAL WINAPI GlobalHandle(LPCVOID pMem) {
