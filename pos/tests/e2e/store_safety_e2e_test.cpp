@@ -1,0 +1,173 @@
+// What keeps the store files whole: fields that survive a restart, the end of
+// input at any prompt, the table limits, and saves that fail.
+#include "pos_process.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::string ADMINS = "orvapharmacy,orva123,1\n";
+const std::string CASHIERS = "ana,secret\n";
+const std::string PRODUCTS = "A1,Aspirin,2.00,5\n";
+
+class StoreSafetyTest : public PosProcessTest {
+protected:
+    void SetUp() override
+    {
+        PosProcessTest::SetUp();
+        installRecordingTools();
+        writeWorkFile("admins.txt", ADMINS);
+        writeWorkFile("cashiers.txt", CASHIERS);
+        writeWorkFile("products.txt", PRODUCTS);
+    }
+
+    std::vector<std::string> workFileNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, content] : workSnapshot())
+            names.push_back(name);
+        return names;
+    }
+};
+
+std::string productLines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "P" + std::to_string(i) + ",Item " + std::to_string(i) + ",1.00,10\n";
+    return text;
+}
+
+TEST_F(StoreSafetyTest, CashierPasswordWithCommaSurvivesSaveAndLoad)
+{
+    PosResult add = runPos(typed({"1", "orvapharmacy", "orva123", "7", "cy", "pa,ss", "11", "3"}));
+    EXPECT_TRUE(inOrder(add.out, {"Cashier 'cy' added successfully!\n"}));
+    EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS + "cy,pa,ss\n");
+
+    // Loaded again, saved again by the next change, and still the password.
+    PosResult next = runPos(typed({"2", "cy", "pa,ss", "3", //
+                                   "1", "orvapharmacy", "orva123", "7", "dee", "x", "11", "3"}));
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(inOrder(next.out, {"Welcome, cy!\n", "Cashier 'dee' added successfully!\n"}));
+    EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS + "cy,pa,ss\ndee,x\n");
+}
+
+// The input ends while a prompt waits: one notice, status 0, and the
+// dialogue that was cut off leaves every store file as it was.
+struct CutOff {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string productsAfter; // empty: unchanged
+};
+
+const CutOff CUT_OFFS[] = {
+    {"MainMenu", {}},
+    {"AdminUsername", {"1"}},
+    {"AdminPassword", {"1", "orvapharmacy"}},
+    {"AdminMenu", {"1", "orvapharmacy", "orva123"}},
+    {"ProductBarcode", {"1", "orvapharmacy", "orva123", "1"}},
+    {"ProductName", {"1", "orvapharmacy", "orva123", "1", "N1"}},
+    {"ProductPrice", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose Drops"}},
+    {"ProductStock", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose Drops", "3.50"}},
+    {"StockForExistingProduct", {"1", "orvapharmacy", "orva123", "1", "A1", "Aspirin", "2"}},
+    {"ProductToDelete", {"1", "orvapharmacy", "orva123", "2"}},
+    {"NewAdminPassword", {"1", "orvapharmacy", "orva123", "4", "bob"}},
+    {"AdminToDelete", {"1", "orvapharmacy", "orva123", "5"}},
+    {"NewCashierPassword", {"1", "orvapharmacy", "orva123", "7", "cy"}},
+    {"CashierNumber", {"1", "orvapharmacy", "orva123", "9"}},
+    {"CashierPassword", {"2", "ana"}},
+    {"CashierMenu", {"2", "ana", "secret"}},
+    {"Barcode", {"2", "ana", "secret", "1"}},
+    {"Quantity", {"2", "ana", "secret", "1", "A1"}},
+    {"QuantityAfterRefusal", {"2", "ana", "secret", "1", "A1", "x"}},
+    // The item already in the cart keeps its stock taken, as any open cart.
+    {"Cash", {"2", "ana", "secret", "1", "A1", "2", "2"}, "A1,Aspirin,2.00,3\n"},
+};
+
+class CutOffTest : public StoreSafetyTest, public ::testing::WithParamInterface<CutOff> {};
+
+TEST_P(CutOffTest, EndsTheProgramAndChangesNothing)
+{
+    const CutOff& c = GetParam();
+    PosResult run = runPos(typed(c.lines));
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.out;
+    ASSERT_GE(out.size(), texts::endOfInput.size());
+    EXPECT_EQ(out.substr(out.size() - texts::endOfInput.size()), texts::endOfInput) << out;
+    EXPECT_EQ(countOf(out, "End of input"), 1u);
+    EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
+    EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS);
+    EXPECT_EQ(readWorkFile("products.txt"), c.productsAfter.empty() ? PRODUCTS : c.productsAfter);
+    for (const std::string& name : workFileNames())
+        EXPECT_EQ(name.rfind("receipt", 0), std::string::npos) << name;
+    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtPrompt, CutOffTest, ::testing::ValuesIn(CUT_OFFS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreSafetyTest, HundredAndFirstProductIsRefusedAndStockStillAdds)
+{
+    const std::string full = productLines(100);
+    writeWorkFile("products.txt", full);
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", //
+                                  "1", "NEW",                     // refused at once: the next line is a choice
+                                  "1", "P100", "Other", "9", "5", //
+                                  "11", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"Enter barcode: \xE2\x9D\x8C Cannot add more products! (Maximum 100)\n" +
+                                      texts::pausePrompt + "\n\n=== ADMIN MENU ===",
+                                  "Existing product found! Stock updated.\n"}));
+    EXPECT_EQ(readWorkFile("products.txt"), productLines(99) + "P100,Item 100,1.00,15\n");
+    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
+}
+
+TEST_F(StoreSafetyTest, ProductFileBeyondHundredLinesLoadsTheFirstHundred)
+{
+    writeWorkFile("products.txt", productLines(101));
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "3", "11", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countOf(run.out, "Item "), 100u);
+    EXPECT_TRUE(inOrder(run.out, {"\nP100 ", "Exiting program...\n"}));
+    EXPECT_EQ(countOf(run.out, "P101"), 0u);
+}
+
+// Nothing may be written where the program saves; every save fails and
+// says so for products, the old files stay whole, no temporary file stays.
+TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
+{
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", //
+                                  "1", "N1", "Nose Drops", "3.50", "4", //
+                                  "4", "bob", "pw", "7", "cy", "pw", "11", //
+                                  "2", "ana", "secret", "1", "A1", "1", "2", "10", "3", "3"}),
+                           RunOptions{.readOnlyFolders = true});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"New product added successfully!\n"
+                                  "\xE2\x9D\x8C Failed to generate barcode for N1\n"
+                                  "Error saving product data!\n",
+                                  "Welcome, ana!\n",
+                                  "Enter quantity to buy: Error saving product data!\n",
+                                  "Enter cash amount: Error creating receipt file!\n",
+                                  "Cashier ana has logged out.\n"}));
+    EXPECT_EQ(readWorkFile("products.txt"), PRODUCTS);
+    EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
+    EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS);
+    EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
+    EXPECT_TRUE(records("lp").empty());
+}
+
+// A write that fails half-way (here: the file size limit) must not leave a
+// shortened file behind.
+TEST_F(StoreSafetyTest, WriteFailingHalfWayKeepsTheOldProductFile)
+{
+    const std::string products = productLines(3);
+    writeWorkFile("products.txt", products);
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "1", "N1", "Nose Drops", "3.50", "4", "11", "3"}),
+                           RunOptions{.fileSizeLimit = products.size() + 8});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"New product added successfully!\n", "Error saving product data!\n"}));
+    EXPECT_EQ(readWorkFile("products.txt"), products);
+    EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
+}
+
+} // namespace
