@@ -228,6 +228,29 @@ TEST(KernelMutexes, InitiallyOwnedMutexBelongsToItsCreator) {
   EXPECT_EQ(exit_code_of(waiter), WAIT_OBJECT_0);
 }
 
+TEST(KernelMutexes, ExcludeOtherThreadsFromWhatTheyGuard) {
+  Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
+  HANDLE m = mutex;
+  long counter = 0;  // plain on purpose: only the mutex orders the threads' updates
+  constexpr int kThreads = 4, kRounds = 2000;
+  HANDLE threads[kThreads];
+  for (HANDLE& thread : threads) {
+    thread = start_thread([m, &counter] {
+      for (int i = 0; i < kRounds; ++i) {
+        WaitForSingleObject(m, INFINITE);
+        WaitForSingleObject(m, INFINITE);  // re-entered, as nested drawing calls do
+        counter = counter + 1;
+        ReleaseMutex(m);
+        ReleaseMutex(m);
+      }
+      return 0u;
+    });
+  }
+  ASSERT_EQ(WaitForMultipleObjects(kThreads, threads, TRUE, kMustHappenMs * 3), WAIT_OBJECT_0);
+  EXPECT_EQ(counter, kThreads * kRounds);
+  for (HANDLE thread : threads) CloseHandle(thread);
+}
+
 // A mutex whose owner ended without releasing it is handed to the next waiter
 // with WAIT_ABANDONED (or WAIT_ABANDONED_0 + its index), once.
 TEST(KernelMutexes, OwnerEndingWithoutReleaseAbandonsTheMutex) {

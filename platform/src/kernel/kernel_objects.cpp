@@ -64,8 +64,8 @@ KernelState& kernel_state() {
 HANDLE insert_handle(KernelState& state, std::shared_ptr<Object> object) {
   size_t slot;
   if (!state.free_slots.empty()) {
-    slot = state.free_slots.back();
-    state.free_slots.pop_back();
+    slot = state.free_slots.front();
+    state.free_slots.pop_front();
     state.slots[slot] = std::move(object);
   } else if (state.slots.size() < kMaxSlots) {
     slot = state.slots.size();

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,7 +53,10 @@ struct KernelState {
   // Handle value = (slot index + 1) * 4, always below 0x10000: no memory
   // address is that low on Linux, so a kernel handle never equals an HGLOBAL.
   std::vector<std::shared_ptr<Object>> slots;
-  std::vector<size_t> free_slots;
+  // Oldest first, so a just-closed handle value is not handed out again at
+  // once and a stale handle is more likely to be refused than to hit a
+  // new object.
+  std::deque<size_t> free_slots;
   std::unordered_map<std::string, std::weak_ptr<Object>> names;
 };
 

@@ -39,13 +39,13 @@ bool take(const std::shared_ptr<Object>& object, DWORD me) {
     return false;
   }
   if (object->kind == ObjectKind::mutex) {
-    auto mutex = std::static_pointer_cast<kernel::Mutex>(object);
-    if (mutex->recursion++ == 0) {
-      mutex->owner = me;
-      kernel::note_mutex_owned(mutex);
+    auto& mutex = static_cast<kernel::Mutex&>(*object);
+    if (mutex.recursion++ == 0) {
+      mutex.owner = me;
+      kernel::note_mutex_owned(std::static_pointer_cast<kernel::Mutex>(object));
     }
-    const bool abandoned = mutex->abandoned;
-    mutex->abandoned = false;
+    const bool abandoned = mutex.abandoned;
+    mutex.abandoned = false;
     return abandoned;
   }
   return false;
