@@ -2,6 +2,7 @@
 
 #include "commands.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -120,16 +121,18 @@ void readPassword(char* text, int width)
 bool readWholeWord(char* text, int width)
 {
     scanWord(text, width);
-    int next = std::fgetc(consoleInput());
-    if (next == EOF || next == ' ' || next == '\t' || next == '\n' || next == '\v' || next == '\f' ||
-        next == '\r') {
-        if (next != EOF)
-            std::ungetc(next, consoleInput());
-        return true;
+    FILE* in = consoleInput();
+    bool overlong = false;
+    for (int next; (next = std::fgetc(in)) != EOF;) {
+        if (std::isspace(next)) {
+            std::ungetc(next, in); // the word's end stays pending, as after any word read
+            break;
+        }
+        overlong = true;
     }
-    std::fscanf(consoleInput(), "%*s"); // the rest of the overlong word
-    text[0] = '\0';
-    return false;
+    if (overlong)
+        text[0] = '\0';
+    return !overlong;
 }
 
 bool readInt(int& value)
