@@ -14,7 +14,7 @@ packages=(
   # pos's outside programs
   zint curl cups-client
   # tests: loopback HTTPS server, picture checks
-  openssl libpng-dev
+  openssl libssl-dev libpng-dev
   # bench/ only
   libcairo2-dev
 )
