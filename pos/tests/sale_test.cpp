@@ -216,6 +216,17 @@ TEST_F(SaleTest, AFullCartStillTakesMoreOfAProductItHolds)
     EXPECT_EQ(products[42].stock, 48);
 }
 
+TEST_F(SaleTest, ALineQuantityBeyondTheIntRangeIsRefused)
+{
+    Product& p = addProduct("P1", "Tea", 0.5f, 10);
+    cart[cartCount++] = CartItem{&p, INT_MAX - 1};
+    feed("2\n");
+    EXPECT_EQ(run([&] { addToCart(p); }),
+              "Enter quantity to buy: \xE2\x9D\x8C Quantity too large for one cart line!\n");
+    EXPECT_EQ(cart[0].quantity, INT_MAX - 1);
+    EXPECT_EQ(p.stock, 10);
+}
+
 std::vector<std::string> cartBarcodes()
 {
     std::vector<std::string> barcodes;
