@@ -1,0 +1,58 @@
+// How typed text is taken: width-limited words leave the rest pending for
+// the next read, words may share a line, and a failed number read stores a
+// defined value.
+#include "pos_process.h"
+
+namespace {
+
+struct Reading {
+    const char* name;
+    std::string products; // products.txt before
+    std::vector<std::string> input;
+    std::vector<std::string> expected;
+    std::string productsAfter;
+};
+
+const std::string X49(49, 'X');
+
+const Reading READINGS[] = {
+    // 22 characters: the 19 of the name, the rest is taken as the password.
+    {"LongCashierNameFeedsThePassword", "", {"2", "abcdefghijklmnopqrstuv", "3", "3"},
+     {"Username: Password: Welcome, abcdefghijklmnopqrs!\n", "Cashier abcdefghijklmnopqrs has logged out.\n"}, ""},
+    // 52 characters: 49 make the barcode, one is consumed, two are the name.
+    {"LongBarcodeFeedsTheName", "", {"1", "orvapharmacy", "orva123", "1", X49 + "YAB", "1.5", "2", "11", "3"},
+     {"Enter barcode: Enter name (Letters/Numbers only): Enter price: Enter stock to add: "
+      "New product added successfully!\n"},
+     X49 + ",AB,1.50,2\n"},
+    {"WordsShareALine", "", {"1", "orvapharmacy orva123", "11", "3"}, {"Login successful!\n"}, ""},
+    // A stored barcode is at most 49 characters; a longer word matches none.
+    {"CashierBarcodeLongerThanAnyStored", X49 + ",Long,1.00,5\n",
+     {"2", "abcdefghijklmnopqrs", "tuv", "1", X49 + "Z", "1", X49, "1", "3", "3"},
+     {"Enter barcode: Product not found!\n", "Item: Long - P1.00 (Stock: 5)\n"}, X49 + ",Long,1.00,4\n"},
+    // Neither price nor stock is a number: both are stored as 0.
+    {"PriceAndStockNotNumbers", "", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose", "abc", "11", "3"},
+     {"Enter price: Enter stock to add: New product added successfully!\n"}, "N1,Nose,0.00,0\n"},
+};
+
+class ReadingTest : public PosProcessTest, public ::testing::WithParamInterface<Reading> {};
+
+TEST_P(ReadingTest, TakesTheInputAsTyped)
+{
+    const Reading& c = GetParam();
+    installRecordingTools();
+    writeWorkFile("admins.txt", "orvapharmacy,orva123,1\n");
+    writeWorkFile("cashiers.txt", "abcdefghijklmnopqrs,tuv\n");
+    if (!c.products.empty())
+        writeWorkFile("products.txt", c.products);
+    std::vector<std::string> input = c.input;
+    input.insert(input.end(), {"11", "3", "3"}); // leave whatever menu is still open
+    PosResult run = runPos(typed(input));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, c.expected));
+    EXPECT_EQ(readWorkFile("products.txt"), c.productsAfter.empty() ? c.products : c.productsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, ReadingTest, ::testing::ValuesIn(READINGS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
