@@ -13,6 +13,8 @@ struct Reading {
     std::string productsAfter;
 };
 
+void PrintTo(const Reading& c, std::ostream* os) { *os << c.name; }
+
 const std::string X49(49, 'X');
 
 const Reading READINGS[] = {

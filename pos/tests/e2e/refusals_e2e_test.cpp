@@ -30,6 +30,8 @@ struct Refusal {
     std::string productsAfter; // empty: products.txt stays as it was
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
 const Refusal REFUSALS[] = {
     {"SixthAdmin", {{"admins.txt", "orvapharmacy,orva123,1\n" + lines(4, "a", ",p,0")}}, ADMIN, {"4"},
      {"Choice: Maximum admin limit reached!\n" + texts::pausePrompt}},
@@ -150,6 +152,8 @@ struct MenuEntry {
     std::string entry;
     bool valid; // chooses Admin Login
 };
+
+void PrintTo(const MenuEntry& c, std::ostream* os) { *os << c.name; }
 
 const MenuEntry MENU_ENTRIES[] = {
     {"Empty", "", false},

@@ -60,6 +60,8 @@ struct CutOff {
     std::string productsAfter; // empty: unchanged
 };
 
+void PrintTo(const CutOff& c, std::ostream* os) { *os << c.name; }
+
 const CutOff CUT_OFFS[] = {
     {"MainMenu", {}},
     {"AdminUsername", {"1"}},
