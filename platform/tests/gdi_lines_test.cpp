@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <random>
+
 #include "gdi_picture.h"
 
 namespace {
@@ -216,6 +218,31 @@ TEST(GdiLine, ExtCreatePenRefusesWhatItCannotDraw) {
     HPEN pen = ExtCreatePen(c.style, c.width, c.brush, c.count, c.entries);
     EXPECT_EQ(pen != nullptr, c.ok) << std::hex << c.style;
     if (pen) DeleteObject(pen);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// LineTo has a fast path for single segments; it must give the very pixels
+// the general stroker gives the same segment through Polyline.
+TEST(GdiLine, LineToMatchesPolylineForRandomSegments) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> x(-8, 48), y(-8, 38), width(1, 7), cap(0, 2);
+  const DWORD caps[] = {PS_ENDCAP_SQUARE, PS_ENDCAP_FLAT, PS_ENDCAP_ROUND};
+  for (int round = 0; round < 300; ++round) {
+    int w = width(rng);
+    DWORD c = caps[cap(rng)];
+    POINT seg[2] = {{x(rng), y(rng)}, {x(rng), y(rng)}};
+    Page by_lineto(40, 30), by_polyline(40, 30);
+    by_lineto.use_pen(geometric_pen(w, c | PS_JOIN_BEVEL));
+    by_polyline.use_pen(geometric_pen(w, c | PS_JOIN_BEVEL));
+    MoveToEx(by_lineto.dc(), seg[0].x, seg[0].y, nullptr);
+    LineTo(by_lineto.dc(), seg[1].x, seg[1].y);
+    Polyline(by_polyline.dc(), seg, 2);
+    ASSERT_TRUE(PageIs(by_lineto, by_polyline.text(default_legend())))
+        << "round " << round << " width " << w << " cap " << std::hex << c;
   }
 }
 

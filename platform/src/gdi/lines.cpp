@@ -23,11 +23,47 @@ void paint_outline(const Target& t, const DcObject* dc, const std::vector<PointF
 
 namespace {
 
+// The rectangle of half-width hw around p0-p1, row by row. Its rows are the
+// overlap of two bands, each between a pair of parallel edges, so a row costs
+// a few additions instead of a walk along its edges.
+template <class Emit>
+void scan_band(PointF p0, PointF p1, double hw, int row_begin, int row_end, Emit&& emit) {
+  double dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::hypot(dx, dy);
+  dx /= len, dy /= len;
+  double nx = -dy * hw, ny = dx * hw;
+  PointF c[4] = {{p0.x + nx, p0.y + ny}, {p1.x + nx, p1.y + ny}, {p1.x - nx, p1.y - ny}, {p0.x - nx, p0.y - ny}};
+  double ymin = c[0].y, ymax = c[0].y;
+  for (const PointF& q : c) ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+  int y0 = std::max(ceil_int(ymin), row_begin), y1 = std::min(ceil_int(ymax), row_end);
+  if (y0 >= y1) return;
+  // Band along the segment: edges c0-c1 and c3-c2 (direction d). Band
+  // across it: edges c0-c3 and c1-c2 (direction n). A band whose edges are
+  // horizontal only limits the rows, which ymin/ymax already do.
+  constexpr double kOpen = 1e18;
+  double a_lo = -kOpen, a_hi = kOpen, a_step = 0, b_lo = -kOpen, b_hi = kOpen, b_step = 0;
+  if (dy != 0) {
+    a_step = dx / dy;
+    double u = c[0].x + (y0 - c[0].y) * a_step, v = c[3].x + (y0 - c[3].y) * a_step;
+    a_lo = std::min(u, v), a_hi = std::max(u, v);
+  }
+  if (ny != 0) {
+    b_step = nx / ny;
+    double u = c[0].x + (y0 - c[0].y) * b_step, v = c[1].x + (y0 - c[1].y) * b_step;
+    b_lo = std::min(u, v), b_hi = std::max(u, v);
+  }
+  for (int y = y0; y < y1; ++y) {
+    int x0 = ceil_int(std::max(a_lo, b_lo)), x1 = ceil_int(std::min(a_hi, b_hi));
+    if (x0 < x1) emit(y, x0, x1);
+    a_lo += a_step, a_hi += a_step, b_lo += b_step, b_hi += b_step;
+  }
+}
+
 // One segment of a solid pen: its pixels or rows come in order and never
 // repeat, so they go straight to the span writer.
 void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b) {
   Paint pen = pen_paint(dc, t.surface);
   if (pen.none) return;
+  SpanPainter paint(t, pen);
   Stroke s = stroke_of(dc->pen);
   if (s.thin()) {
     int64_t x0 = static_cast<int64_t>(a.x), y0 = static_cast<int64_t>(a.y);
@@ -43,10 +79,10 @@ void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b)
         if (xi == run_x1) ++run_x1; else --run_x0;
         return;
       }
-      if (open) paint_span(t, pen, run_y, run_x0, run_x1);
+      if (open) paint(run_y, run_x0, run_x1);
       run_y = yi, run_x0 = xi, run_x1 = xi + 1, open = true;
     });
-    if (open) paint_span(t, pen, run_y, run_x0, run_x1);
+    if (open) paint(run_y, run_x0, run_x1);
     return;
   }
   // A wide segment with square or flat ends is one convex quadrilateral.
@@ -55,9 +91,7 @@ void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b)
   dx /= len, dy /= len;
   double ext = s.cap == Cap::Square ? hw : 0;
   PointF p0{a.x - dx * ext, a.y - dy * ext}, p1{b.x + dx * ext, b.y + dy * ext};
-  PointF n{-dy * hw, dx * hw};
-  PointF quad[4] = {{p0.x + n.x, p0.y + n.y}, {p1.x + n.x, p1.y + n.y}, {p1.x - n.x, p1.y - n.y}, {p0.x - n.x, p0.y - n.y}};
-  scan_convex(quad, 4, t.bounds.top, t.bounds.bottom, [&](int y, int x0, int x1) { paint_span(t, pen, y, x0, x1); });
+  scan_band(p0, p1, hw, t.bounds.top, t.bounds.bottom, paint);
 }
 
 }  // namespace

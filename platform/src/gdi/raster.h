@@ -76,6 +76,29 @@ bool make_target(DcObject* dc, Target& t);
 
 // Clip one span to the target and write it.
 void paint_span(const Target& t, const Paint& paint, int y, int x0, int x1);
+// paint_span for figures whose spans never overlap, with the common case (a
+// solid copy into a one-rectangle clip on a 32-bit page) written inline.
+class SpanPainter {
+ public:
+  SpanPainter(const Target& t, const Paint& p)
+      : t_(t), p_(p), fast_(t.clip.size() == 1 && t.surface.bpp == 32 && !p.patterned && !p.none && p.rop2 == R2_COPYPEN),
+        r_(t.clip.empty() ? RECT{0, 0, 0, 0} : t.clip[0]) {}
+  void operator()(int y, int x0, int x1) const {
+    if (!fast_) return paint_span(t_, p_, y, x0, x1);
+    if (y < r_.top || y >= r_.bottom) return;
+    if (x0 < r_.left) x0 = r_.left;
+    if (x1 > r_.right) x1 = r_.right;
+    uint32_t* row = t_.surface.row32(y);
+    for (int x = x0; x < x1; ++x) row[x] = p_.color;
+  }
+
+ private:
+  const Target& t_;
+  const Paint& p_;
+  bool fast_;
+  RECT r_;
+};
+
 // Sort and merge, so that each pixel is painted once per figure.
 void normalize_spans(std::vector<Span>& spans);
 // a minus b; both normalised.

@@ -13,9 +13,11 @@ namespace gdi {
 
 constexpr double kCoordLimit = 1 << 29;
 
-// Smallest integer >= v, for v within the coordinate range.
+// Smallest integer >= v, for v within the coordinate range. Values within
+// rounding noise of a whole number count as that number, so an edge through a
+// pixel's point decides the same way whichever way it was computed.
 inline int ceil_int(double v) {
-  v = std::clamp(v, -kCoordLimit, kCoordLimit);
+  v = std::clamp(v - 1e-7, -kCoordLimit, kCoordLimit);
   int i = static_cast<int>(v);
   return i + (v > i);
 }
@@ -31,23 +33,30 @@ void scan_convex(const PointF* p, int n, int row_begin, int row_end, Emit&& emit
   }
   int y0 = std::max(ceil_int(p[top].y), row_begin), y1 = std::min(ceil_int(p[bottom].y), row_end);
   if (y0 >= y1) return;
+  // One side of the polygon, walked downwards edge by edge; the edge in use
+  // holds the row: from.y <= y < to.y.
   struct Chain {
     const PointF* p;
-    int n, at, step, bottom;
+    int n, step, bottom;
+    int from, to;
     double slope = 0;
-    bool advance_to(double y) {  // edge at..next must hold y with at.y <= y < next.y
-      while (at != bottom) {
-        int next = (at + step + n) % n;
-        if (p[next].y > y) {
-          double dy = p[next].y - p[at].y;
-          slope = dy > 0 ? (p[next].x - p[at].x) / dy : 0;
+    Chain(const PointF* pts, int count, int top, int dir, int bot)
+        : p(pts), n(count), step(dir), bottom(bot), from(top), to(top) {}
+    bool advance_to(double y) {
+      if (to != from && p[to].y > y) return true;
+      for (;;) {
+        if (to != from) from = to;
+        if (from == bottom) return false;
+        to = from + step;
+        if (to < 0) to += n;
+        if (to >= n) to -= n;
+        if (p[to].y > y) {
+          slope = (p[to].x - p[from].x) / (p[to].y - p[from].y);
           return true;
         }
-        at = next;
       }
-      return false;
     }
-    double x_at(double y) const { return p[at].x + (y - p[at].y) * slope; }
+    double x_at(double y) const { return p[from].x + (y - p[from].y) * slope; }
   };
   Chain a{p, n, top, 1, bottom}, b{p, n, top, -1, bottom};
   for (int y = y0; y < y1; ++y) {
