@@ -1,0 +1,189 @@
+/* bgi/graphics.h - the classic BGI drawing calls in desktop windows.
+ *
+ * Each window opened by initwindow() gets a thread of its own and four
+ * off-screen pages; you draw on the active page, the window shows the visual
+ * page. Every call works on the current window (the last one opened, or the
+ * one chosen with setcurrentwindow()). Calling a drawing function while there
+ * is no current window shows an error box and ends the program.
+ *
+ *     #include <bgi/graphics.h>
+ *     int main() {
+ *         initwindow(400, 300, "Hello");
+ *         setcolor(YELLOW);
+ *         circle(200, 150, 100);
+ *         getch();                 // waits for a key pressed in the window
+ *         closegraph();
+ *     }
+ *
+ * Build:  g++ hello.cpp $(pkg-config --cflags --libs bgi)
+ *
+ * Colours: 0..15 are the BGI palette numbers below; any other value is an RGB
+ * colour 0x00BBGGRR, best made with COLOR(r, g, b). Coordinates are pixels,
+ * relative to the viewport's top-left corner, y growing downwards; angles are
+ * degrees counter-clockwise from three o'clock.
+ *
+ * The public calls have plain C linkage names.
+ */
+#ifndef BGI_GRAPHICS_H
+#define BGI_GRAPHICS_H
+
+#ifdef __cplusplus
+#define BGI_DEFAULT(value) = value
+extern "C" {
+#else
+#include <stdbool.h>
+#define BGI_DEFAULT(value)
+#endif
+
+/* ---- Records ------------------------------------------------------------ */
+
+struct arccoordstype { int x, y, xstart, ystart, xend, yend; };
+struct fillsettingstype { int pattern; int color; };
+struct linesettingstype { int linestyle; unsigned upattern; int thickness; };
+struct viewporttype { int left, top, right, bottom; int clip; };
+struct textsettingstype { int font, direction, charsize, horiz, vert; };
+
+/* ---- Enumerations ------------------------------------------------------- */
+
+enum colors {
+    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+enum line_styles { SOLID_LINE, DOTTED_LINE, CENTER_LINE, DASHED_LINE, USERBIT_LINE };
+enum fill_styles {
+    EMPTY_FILL, SOLID_FILL, LINE_FILL, LTSLASH_FILL, SLASH_FILL, BKSLASH_FILL, LTBKSLASH_FILL,
+    HATCH_FILL, XHATCH_FILL, INTERLEAVE_FILL, WIDE_DOT_FILL, CLOSE_DOT_FILL, USER_FILL
+};
+enum putimage_ops { COPY_PUT, XOR_PUT, OR_PUT, AND_PUT, NOT_PUT };
+enum graph_errors {
+    grOk = 0, grNoInitGraph = -1, grNotDetected = -2, grFileNotFound = -3, grInvalidDriver = -4,
+    grNoLoadMem = -5, grNoScanMem = -6, grNoFloodMem = -7, grFontNotFound = -8, grNoFontMem = -9,
+    grInvalidMode = -10, grError = -11, grIOerror = -12, grInvalidFont = -13, grInvalidFontNum = -14,
+    grInvalidDeviceNum = -15, grInvalidVersion = -18
+};
+
+/* ---- Windows ------------------------------------------------------------ */
+
+/* Opens a window with a width x height drawing area, its frame's top-left at
+ * (left, top). An empty title gives a window without caption (drag it by its
+ * frame). dbflag: draw on page 1 while page 0 is shown (see swapbuffers).
+ * closeflag: closing the window from its frame ends the program; otherwise
+ * that close is ignored. Returns the window id (0, 1, 2... never reused) and
+ * makes it current, or -1 when the window cannot be made. */
+int initwindow(int width, int height, const char* title BGI_DEFAULT("Windows BGI"),
+               int left BGI_DEFAULT(0), int top BGI_DEFAULT(0),
+               bool dbflag BGI_DEFAULT(false), bool closeflag BGI_DEFAULT(true));
+/* Closes window wid; -1 the current window, -2 every window. */
+void closegraph(int wid BGI_DEFAULT(-2));
+/* Resets colours, styles, viewport, pages and refreshing to the defaults. */
+void graphdefaults(void);
+int getcurrentwindow(void);             /* -3 when there is none */
+void setcurrentwindow(int window);      /* ids of closed windows are ignored */
+
+/* Pages 0..3. Drawing goes to the active page, the window shows the visual one. */
+void setactivepage(int page);
+void setvisualpage(int page);
+int getactivepage(void);
+int getvisualpage(void);
+void swapbuffers(void);                 /* shows the page just drawn, draws on the other */
+/* With refreshing off, drawing reaches the screen only through refreshbgi /
+ * refreshallbgi (or calls that repaint the whole window, like cleardevice). */
+void setrefreshingbgi(bool value);
+bool getrefreshingbgi(void);
+void refreshbgi(int left, int top, int right, int bottom); /* corners in any order, inclusive */
+void refreshallbgi(void);
+
+int getmaxx(void);                      /* width - 1 of the drawing area */
+int getmaxy(void);                      /* height - 1 */
+int getmaxwidth(void);                  /* largest drawing area the screen allows */
+int getmaxheight(void);
+int getwindowwidth(void);               /* outer size of the current window */
+int getwindowheight(void);
+void delay(int msec);
+
+/* ---- Colours and styles ------------------------------------------------- */
+
+int COLOR(int r, int g, int b);         /* a palette number when one matches exactly */
+int converttorgb(int color);            /* any colour value as 0x00BBGGRR */
+int getmaxcolor(void);                  /* 15 */
+void setcolor(int color);
+int getcolor(void);
+void setbkcolor(int color);             /* used by cleardevice, EMPTY_FILL, pattern gaps */
+int getbkcolor(void);
+/* linestyle: line_styles; upattern: 16-bit pattern for USERBIT_LINE, bit 0
+ * first. A style outside 0..4 draws solid lines. */
+void setlinestyle(int linestyle, unsigned upattern, int thickness);
+void getlinesettings(struct linesettingstype* lineinfo);
+void setwritemode(int mode);            /* COPY_PUT or XOR_PUT, active page only */
+
+/* pattern: fill_styles. Applies to the active page only; a style outside
+ * 0..12 leaves the fill unchanged and records grError. */
+void setfillstyle(int pattern, int color);
+void setfillpattern(const char* upattern, int color); /* 8 rows, bit 7 = left pixel */
+void getfillpattern(char* pattern);
+void getfillsettings(struct fillsettingstype* fillinfo);
+
+/* The viewport moves the origin to (left, top); clip != 0 keeps drawing
+ * inside left <= x < right, top <= y < bottom. */
+void setviewport(int left, int top, int right, int bottom, int clip);
+void getviewsettings(struct viewporttype* viewport);
+void clearviewport(void);
+
+/* Current position (each page has its own). */
+void moveto(int x, int y);
+void moverel(int dx, int dy);
+int getx(void);
+int gety(void);
+
+/* ---- Figures ------------------------------------------------------------ */
+
+void line(int x1, int y1, int x2, int y2);   /* leaves the current position alone */
+void lineto(int x, int y);
+void linerel(int dx, int dy);
+void rectangle(int left, int top, int right, int bottom);
+void drawpoly(int n_points, const int* points); /* x, y pairs; not closed */
+void circle(int x, int y, int radius);
+void arc(int x, int y, int stangle, int endangle, int radius);
+void getarccoords(struct arccoordstype* arccoords); /* centre and end points of the last arc */
+void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius);
+
+/* Filled figures: inside with the fill style, outline with the pen. */
+void bar(int left, int top, int right, int bottom); /* no outline; right column and bottom row stay */
+void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
+void fillellipse(int x, int y, int xradius, int yradius);
+void fillpoly(int n_points, const int* points);
+void pieslice(int x, int y, int stangle, int endangle, int radius);
+void sector(int x, int y, int stangle, int endangle, int xradius, int yradius);
+/* Fills the 4-connected area around (x, y) up to pixels of colour border. */
+void floodfill(int x, int y, int border);
+
+void putpixel(int x, int y, int color);
+int getpixel(int x, int y);             /* -1 outside the page or the clip area */
+int getdisplaycolor(int color);         /* the colour a pixel really takes */
+void cleardevice(void);                 /* whole page in the background colour; position to the window's corner */
+
+/* ---- Input -------------------------------------------------------------- */
+
+/* Next key typed in the current window, waiting for one. Special keys
+ * (arrows, Home, End, PgUp, PgDn, Ins, Del, F1..F9) give 0, then a code:
+ * KEY_LEFT etc. below. */
+int getch(void);
+int kbhit(void);                        /* 1 when getch would not wait */
+
+enum special_keys {
+    KEY_HOME = 71, KEY_UP = 72, KEY_PGUP = 73, KEY_LEFT = 75, KEY_CENTER = 76, KEY_RIGHT = 77,
+    KEY_END = 79, KEY_DOWN = 80, KEY_PGDN = 81, KEY_INSERT = 82, KEY_DELETE = 83,
+    KEY_F1 = 59, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9
+};
+
+/* ---- Still to come ------------------------------------------------------
+ * Text output (outtextxy, settextstyle, ...), image blocks (getimage,
+ * putimage), bitmap files, printing, and initgraph with the driver, mode and
+ * error calls (graphresult, grapherrormsg) are declared here once they exist. */
+
+#ifdef __cplusplus
+}
+#endif
+#undef BGI_DEFAULT
+
+#endif /* BGI_GRAPHICS_H */

@@ -1,0 +1,114 @@
+// The state of one graphics window and the process-wide window table,
+// shared by the library's units. Programs need only <bgi/graphics.h>.
+#pragma once
+
+#include <windows.h>
+
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+
+struct tagBITMAPINFO;
+
+// Called on the window thread with the client position of a mouse message.
+typedef void (*Handler)(int x, int y);
+
+// Mouse message kinds: message - WM_MOUSEFIRST, WM_MOUSEMOVE .. WM_XBUTTONDBLCLK.
+constexpr int BGI__MouseKinds = 14;
+constexpr int BGI__Pages = 4;
+
+// Created by initwindow, attached to the window as GWLP_USERDATA, destroyed
+// by the window thread when its message loop ends. The caller's thread draws
+// into hDC[] under hDCMutex; the window thread paints from them.
+struct WindowData {
+    int width = 0;                            // client area and page bitmap size
+    int height = 0;
+    int initleft = 0;                         // requested outer top-left on the screen
+    int inittop = 0;
+    std::string title;                        // empty: no caption bar, no system menu
+    std::queue<unsigned char> kbd_queue;      // bytes for getch; guarded by the key queue lock
+    arccoordstype arcInfo{};                  // last arc drawn
+    fillsettingstype fillInfo{};
+    char uPattern[8]{};                       // last setfillpattern rows
+    linesettingstype lineInfo{};
+    textsettingstype textInfo{};
+    viewporttype viewportInfo{};
+    HWND hWnd = nullptr;
+    HDC hDC[BGI__Pages]{};                    // one memory DC per page
+    HBITMAP hOldBitmap[BGI__Pages]{};         // what each page DC held before its page bitmap
+    int VisualPage = 0;
+    int ActivePage = 0;
+    bool DoubleBuffer = false;
+    bool CloseBehavior = false;               // closing from the frame ends the program
+    int drawColor = 0;                        // colour values as the caller gave them
+    int bgColor = 0;
+    HANDLE key_waiting = nullptr;             // auto-reset: a key was queued
+    HANDLE WindowCreated = nullptr;           // auto-reset: the window thread is ready
+    DWORD threadID = 0;
+    int error_code = 0;                       // graph_errors value
+    int x_aspect_ratio = 0;
+    int y_aspect_ratio = 0;
+    HBITMAP hbitmap = nullptr;                // deleted at teardown when set
+    POINT ipBitmap{};
+    struct tagBITMAPINFO* pbmpInfo = nullptr;
+    int t_scale[4]{};                         // user character size: multx, divx, multy, divy
+    UINT alignment = 0;                       // text alignment last applied; 2 = none yet
+    POINTS mouse{};                           // position of the last mouse message
+    std::queue<POINTS> clicks[BGI__MouseKinds];
+    bool mouse_queuing[BGI__MouseKinds]{};    // false: keep only the latest event of a kind
+    Handler mouse_handlers[BGI__MouseKinds]{};
+    bool refreshing = false;                  // refresh the screen after each drawing call
+    HANDLE hDCMutex = nullptr;                // re-entrant; guards hDC[] and their bitmaps
+};
+
+// ---- Window table (winthread) ----------------------------------------------
+
+extern std::vector<HWND> BGI__WindowTable;    // by window id; null once closed
+extern int BGI__WindowCount;                  // ids issued so far
+extern int BGI__CurrentWindow;                // -3: no current window
+extern HINSTANCE BGI__hInstance;
+
+// Waits this long for hDCMutex on the caller's thread, then draws anyway.
+constexpr DWORD BGI__LockTimeout = 5000;
+
+// hWnd null means the current window; with none, shows the error box and ends
+// the program. May return null for a window whose record is not attached yet.
+WindowData* BGI__GetWindowDataPtr(HWND hWnd = nullptr);
+// Takes hDCMutex and answers the active page's DC; pair with BGI__ReleaseWinbgiDC.
+HDC BGI__GetWinbgiDC(HWND hWnd = nullptr);
+void BGI__ReleaseWinbgiDC(HWND hWnd = nullptr);
+
+// Key queue access shared by the window procedure and getch/kbhit.
+void BGI__PushKeys(WindowData* pWndData, const unsigned char* bytes, int count);
+bool BGI__PopKey(WindowData* pWndData, unsigned char* byte);
+bool BGI__KeyWaiting(WindowData* pWndData);
+
+void showerrorbox(const char* msg = nullptr);
+
+bool DllMain_XRV(HINSTANCE hinstDll, DWORD Reason, LPVOID Reserved);
+BOOL registerWindowClass();
+void unregisterWindowClass();
+DWORD WINAPI BGI__ThreadInitWindow(LPVOID pThreadData);
+LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam);
+
+// ---- Refresh (drawing) -------------------------------------------------------
+
+// Repaints rect (logical coordinates, right/bottom exclusive; converted to
+// device coordinates in place) or, with null, the whole window.
+void RefreshWindow(RECT* rect);
+
+// ---- Colours and geometry (misc, drawing) ------------------------------------
+
+extern COLORREF BGI__Colors[16];
+
+struct LinePattern {
+    int width;                 // valid entries
+    DWORD pattern[16];         // dash, gap, dash, ... in logical units
+};
+void CreateNewPen();
+LinePattern CreateUserStyle();
+void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom);
+void ArcEndPoints(int x, int y, int xradius, int yradius, int stangle, int endangle,
+                  int* xstart, int* ystart, int* xend, int* yend);

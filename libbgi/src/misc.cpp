@@ -1,0 +1,341 @@
+// Colours, pens and line styles, fill styles, the viewport, the current
+// position, sizes, pixels read back, arc coordinates.
+#include <windows.h>
+
+#include <math.h>
+
+#include "bgi/winbgitypes.h"
+
+COLORREF BGI__Colors[16];
+
+namespace {
+
+constexpr LinePattern SOLID = {2, {16, 0}};
+constexpr LinePattern DOTTED = {2, {3, 4}};
+constexpr LinePattern CENTER = {4, {3, 4, 7, 4}};
+constexpr LinePattern DASHED = {2, {7, 4}};
+
+// Pattern bitmaps: one 16-bit word per row, the first byte the row's pixels
+// complemented (GDI paints 0 bits in the text colour, which holds the fill
+// colour while a figure is filled).
+constexpr BYTE Slash[16] = {0x1F, 0xFF, 0x3E, 0xFF, 0x7C, 0xFF, 0xF8, 0xFF,
+                            0xF1, 0xFF, 0xE3, 0xFF, 0xC7, 0xFF, 0x8F, 0xFF};
+constexpr BYTE BkSlash[16] = {0xF8, 0xFF, 0x7C, 0xFF, 0x3E, 0xFF, 0x1F, 0xFF,
+                              0x8F, 0xFF, 0xC7, 0xFF, 0xE3, 0xFF, 0xF1, 0xFF};
+constexpr BYTE Interleave[16] = {0x33, 0xFF, 0xCC, 0xFF, 0x33, 0xFF, 0xCC, 0xFF,
+                                 0x33, 0xFF, 0xCC, 0xFF, 0x33, 0xFF, 0xCC, 0xFF};
+constexpr BYTE WideDot[16] = {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF,
+                              0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF};
+constexpr BYTE CloseDot[16] = {0x77, 0xFF, 0xFF, 0xFF, 0xDD, 0xFF, 0xFF, 0xFF,
+                               0x77, 0xFF, 0xFF, 0xFF, 0xDD, 0xFF, 0xFF, 0xFF};
+
+HBRUSH pattern_brush(const BYTE* rows) {
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH brush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+    return brush;
+}
+
+// Reverse palette lookup: the palette number of an RGB value, else the value
+// flagged as RGB.
+int colour_value(COLORREF rgb) {
+    for (int i = 0; i < 16; ++i)
+        if (BGI__Colors[i] == rgb) return i;
+    return static_cast<int>(rgb | 0x03000000);
+}
+
+}  // namespace
+
+LinePattern CreateUserStyle() {
+    unsigned bits = BGI__GetWindowDataPtr()->lineInfo.upattern & 0xFFFF;
+    LinePattern style = {};
+    if (bits == 0) return LinePattern{2, {0, 16}};
+    int i = 0, sum = 0, zeroCount = 0;
+    while (!(bits & 1)) {
+        ++zeroCount;
+        bits >>= 1;
+    }
+    sum += zeroCount;
+    for (;;) {
+        int run = 0;
+        while (bits & 1) {
+            ++run;
+            bits >>= 1;
+        }
+        // Square caps add half a pen width at each end of a dash.
+        style.pattern[i++] = static_cast<DWORD>(run - 1);
+        sum += run;
+        if (!bits) {
+            if (sum != 16) style.pattern[i++] = static_cast<DWORD>(17 - sum);
+            break;
+        }
+        run = 0;
+        while (!(bits & 1)) {
+            ++run;
+            bits >>= 1;
+        }
+        style.pattern[i++] = static_cast<DWORD>(run + 1);
+        sum += run;
+    }
+    if (zeroCount > 0) {
+        // The leading zeros follow the last gap when the pattern repeats.
+        if (i % 2 == 0)
+            style.pattern[i - 1] += static_cast<DWORD>(zeroCount);
+        else
+            style.pattern[i++] = static_cast<DWORD>(zeroCount);
+    } else if (i % 2 == 1) {
+        style.pattern[i++] = 0;
+    }
+    style.width = i;
+    return style;
+}
+
+void CreateNewPen() {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    LOGBRUSH lb = {};
+    lb.lbStyle = BS_SOLID;
+    lb.lbColor = converttorgb(pWndData->drawColor);
+    LinePattern style;
+    switch (pWndData->lineInfo.linestyle) {
+    case DOTTED_LINE: style = DOTTED; break;
+    case CENTER_LINE: style = CENTER; break;
+    case DASHED_LINE: style = DASHED; break;
+    case USERBIT_LINE: style = CreateUserStyle(); break;
+    default: style = SOLID; break;  // SOLID_LINE, and any unknown style draws solid
+    }
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) {
+        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE,
+                                static_cast<DWORD>(pWndData->lineInfo.thickness), &lb,
+                                static_cast<DWORD>(style.width), style.pattern);
+        DeleteObject(SelectObject(pWndData->hDC[i], pen));
+    }
+    ReleaseMutex(pWndData->hDCMutex);
+}
+
+void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom) {
+    *left = x - xradius;
+    *top = y - yradius;
+    *right = x + xradius;
+    *bottom = y + yradius;
+}
+
+void ArcEndPoints(int x, int y, int xradius, int yradius, int stangle, int endangle, int* xstart, int* ystart,
+                  int* xend, int* yend) {
+    const double pi = 3.141592653589793;
+    double start = (pi * stangle) / 180;
+    double end = (pi * endangle) / 180;
+    // Truncated toward zero; y grows downwards.
+    *xstart = x + static_cast<int>(cos(start) * xradius);
+    *ystart = y - static_cast<int>(sin(start) * yradius);
+    *xend = x + static_cast<int>(cos(end) * xradius);
+    *yend = y - static_cast<int>(sin(end) * yradius);
+}
+
+extern "C" {
+
+// ---- Colours --------------------------------------------------------------------
+
+int converttorgb(int color) {
+    if (color < 0 || color > 15) return color & 0x00FFFFFF;
+    return static_cast<int>(BGI__Colors[color]);
+}
+
+int COLOR(int r, int g, int b) { return colour_value(RGB(r & 0xFF, g & 0xFF, b & 0xFF)); }
+
+int getmaxcolor(void) { return 15; }
+
+void setcolor(int color) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    pWndData->drawColor = color;
+    COLORREF rgb = converttorgb(color);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) SetTextColor(pWndData->hDC[i], rgb);
+    ReleaseMutex(pWndData->hDCMutex);
+    CreateNewPen();
+}
+
+int getcolor(void) { return BGI__GetWindowDataPtr()->drawColor; }
+
+void setbkcolor(int color) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    pWndData->bgColor = color;
+    COLORREF rgb = converttorgb(color);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) SetBkColor(pWndData->hDC[i], rgb);
+    ReleaseMutex(pWndData->hDCMutex);
+}
+
+int getbkcolor(void) { return BGI__GetWindowDataPtr()->bgColor; }
+
+// ---- Line styles ------------------------------------------------------------------
+
+void setlinestyle(int linestyle, unsigned upattern, int thickness) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    pWndData->lineInfo.linestyle = linestyle;
+    pWndData->lineInfo.upattern = upattern;
+    pWndData->lineInfo.thickness = thickness;
+    CreateNewPen();
+}
+
+void getlinesettings(struct linesettingstype* lineinfo) { *lineinfo = BGI__GetWindowDataPtr()->lineInfo; }
+
+void setwritemode(int mode) {
+    BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    if (mode == COPY_PUT)
+        SetROP2(hDC, R2_COPYPEN);
+    else if (mode == XOR_PUT)
+        SetROP2(hDC, R2_XORPEN);
+    BGI__ReleaseWinbgiDC();
+}
+
+// ---- Fill styles --------------------------------------------------------------------
+
+void setfillstyle(int pattern, int color) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    COLORREF rgb = converttorgb(color);
+    HBRUSH brush = nullptr;
+    switch (pattern) {
+    case EMPTY_FILL: brush = CreateSolidBrush(converttorgb(pWndData->bgColor)); break;
+    case SOLID_FILL: brush = CreateSolidBrush(rgb); break;
+    case LINE_FILL: brush = CreateHatchBrush(HS_HORIZONTAL, rgb); break;
+    case LTSLASH_FILL: brush = CreateHatchBrush(HS_BDIAGONAL, rgb); break;
+    case SLASH_FILL: brush = pattern_brush(Slash); break;
+    case BKSLASH_FILL: brush = pattern_brush(BkSlash); break;
+    case LTBKSLASH_FILL: brush = CreateHatchBrush(HS_FDIAGONAL, rgb); break;
+    case HATCH_FILL: brush = CreateHatchBrush(HS_CROSS, rgb); break;
+    case XHATCH_FILL: brush = CreateHatchBrush(HS_DIAGCROSS, rgb); break;
+    case INTERLEAVE_FILL: brush = pattern_brush(Interleave); break;
+    case WIDE_DOT_FILL: brush = pattern_brush(WideDot); break;
+    case CLOSE_DOT_FILL: brush = pattern_brush(CloseDot); break;
+    case USER_FILL: break;
+    default: pWndData->error_code = grError; break;
+    }
+    if (brush) {
+        pWndData->fillInfo.pattern = pattern;
+        // A converted value of 1..15 (a very dark pure red) would read as a
+        // palette number when the fill is drawn: keep it flagged as RGB.
+        pWndData->fillInfo.color = (rgb >= 1 && rgb <= 15) ? static_cast<int>(rgb | 0x03000000)
+                                                           : static_cast<int>(rgb);
+        DeleteObject(SelectObject(hDC, brush));
+    }
+    BGI__ReleaseWinbgiDC();
+}
+
+void setfillpattern(const char* upattern, int color) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    BYTE rows[16];
+    for (int i = 0; i < 8; ++i) {
+        pWndData->uPattern[i] = upattern[i];
+        rows[2 * i] = static_cast<BYTE>(~upattern[i] & 0xFF);
+        rows[2 * i + 1] = 0x00;
+    }
+    pWndData->fillInfo.pattern = USER_FILL;
+    pWndData->fillInfo.color = color;
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i)
+        DeleteObject(SelectObject(pWndData->hDC[i], CreatePatternBrush(bitmap)));
+    ReleaseMutex(pWndData->hDCMutex);
+    DeleteObject(bitmap);
+}
+
+void getfillpattern(char* pattern) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    for (int i = 0; i < 8; ++i) pattern[i] = pWndData->uPattern[i];
+}
+
+void getfillsettings(struct fillsettingstype* fillinfo) { *fillinfo = BGI__GetWindowDataPtr()->fillInfo; }
+
+// ---- Viewport and current position ------------------------------------------------------
+
+void setviewport(int left, int top, int right, int bottom, int clip) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    pWndData->viewportInfo = viewporttype{left, top, right, bottom, clip};
+    HRGN region = clip ? CreateRectRgn(left, top, right, bottom) : nullptr;
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) {
+        SelectClipRgn(pWndData->hDC[i], region);  // GDI keeps a copy
+        SetViewportOrgEx(pWndData->hDC[i], left, top, nullptr);
+        MoveToEx(pWndData->hDC[i], 0, 0, nullptr);
+    }
+    ReleaseMutex(pWndData->hDCMutex);
+    if (region) DeleteObject(region);
+}
+
+void getviewsettings(struct viewporttype* viewport) { *viewport = BGI__GetWindowDataPtr()->viewportInfo; }
+
+void moveto(int x, int y) {
+    BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    MoveToEx(hDC, x, y, nullptr);
+    BGI__ReleaseWinbgiDC();
+}
+
+void moverel(int dx, int dy) {
+    BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    POINT cp;
+    GetCurrentPositionEx(hDC, &cp);
+    MoveToEx(hDC, cp.x + dx, cp.y + dy, nullptr);
+    BGI__ReleaseWinbgiDC();
+}
+
+static POINT current_position() {
+    BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    POINT cp;
+    GetCurrentPositionEx(hDC, &cp);
+    BGI__ReleaseWinbgiDC();
+    return cp;
+}
+
+int getx(void) { return current_position().x; }
+
+int gety(void) { return current_position().y; }
+
+// ---- Sizes ----------------------------------------------------------------------------------
+
+int getmaxx(void) { return BGI__GetWindowDataPtr()->width - 1; }
+
+int getmaxy(void) { return BGI__GetWindowDataPtr()->height - 1; }
+
+int getmaxwidth(void) { return GetSystemMetrics(SM_CXSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME); }
+
+int getmaxheight(void) {
+    return GetSystemMetrics(SM_CYSCREEN) - (2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
+}
+
+int getwindowwidth(void) { return BGI__GetWindowDataPtr()->width + 2 * GetSystemMetrics(SM_CXDLGFRAME); }
+
+// The caption is counted even for a window opened without a title.
+int getwindowheight(void) {
+    return BGI__GetWindowDataPtr()->height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+}
+
+void delay(int msec) { Sleep(static_cast<DWORD>(msec)); }
+
+// ---- Pixels and arcs --------------------------------------------------------------------------
+
+int getpixel(int x, int y) {
+    BGI__GetWindowDataPtr();
+    HDC hDC = BGI__GetWinbgiDC();
+    COLORREF rgb = GetPixel(hDC, x, y);
+    BGI__ReleaseWinbgiDC();
+    if (rgb == CLR_INVALID) return -1;
+    return colour_value(rgb);
+}
+
+int getdisplaycolor(int color) {
+    int saved = getpixel(0, 0);
+    putpixel(0, 0, color);
+    int shown = getpixel(0, 0);
+    putpixel(0, 0, saved);
+    return shown;
+}
+
+void getarccoords(struct arccoordstype* arccoords) { *arccoords = BGI__GetWindowDataPtr()->arcInfo; }
+
+}  // extern "C"

@@ -1,0 +1,249 @@
+// The window table, the window thread and the window procedure.
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <mutex>
+
+#include "bgi/winbgitypes.h"
+
+std::vector<HWND> BGI__WindowTable;
+int BGI__WindowCount = 0;
+int BGI__CurrentWindow = -3;
+HINSTANCE BGI__hInstance = nullptr;
+
+namespace {
+
+// Menu command ids the system menu additions carry.
+constexpr UINT_PTR kSaveImageCommand = 4;
+constexpr UINT_PTR kPrint2Command = 1;
+constexpr UINT_PTR kPrint45Command = 2;
+constexpr UINT_PTR kPrint7Command = 3;
+
+// The window thread adds keys while the caller's thread takes them; one lock
+// for all windows is enough, each hold is a few instructions.
+std::mutex key_queue_lock;
+
+struct SpecialKey {
+    UINT vk;
+    unsigned char code;
+};
+constexpr SpecialKey kSpecialKeys[] = {
+    {VK_CLEAR, 76}, {VK_PRIOR, 73}, {VK_NEXT, 81}, {VK_END, 79},    {VK_HOME, 71},
+    {VK_LEFT, 75},  {VK_UP, 72},    {VK_RIGHT, 77}, {VK_DOWN, 80},  {VK_INSERT, 82},
+    {VK_DELETE, 83}, {VK_F1, 59},   {VK_F2, 60},    {VK_F3, 61},    {VK_F4, 62},
+    {VK_F5, 63},    {VK_F6, 64},    {VK_F7, 65},    {VK_F8, 66},    {VK_F9, 67},
+};
+
+void cls_OnChar(HWND hWnd, char ch, int repeat) {
+    WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    unsigned char byte = static_cast<unsigned char>(ch);
+    BGI__PushKeys(pWndData, &byte, 1);
+    DefWindowProcA(hWnd, WM_CHAR, static_cast<WPARAM>(static_cast<LONG_PTR>(ch)),
+                   static_cast<LPARAM>(static_cast<WORD>(repeat)));
+}
+
+void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
+    (void)down;  // only key-down messages come here
+    WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    for (const SpecialKey& key : kSpecialKeys) {
+        if (key.vk == vk) {
+            const unsigned char bytes[2] = {0, key.code};
+            BGI__PushKeys(pWndData, bytes, 2);
+            break;
+        }
+    }
+    DefWindowProcA(hWnd, WM_KEYDOWN, vk,
+                   static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(repeat)) | (static_cast<DWORD>(flags) << 16)));
+}
+
+void cls_OnPaint(HWND hWnd) {
+    WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    WaitForSingleObject(pWndData->hDCMutex, INFINITE);
+    PAINTSTRUCT ps;
+    HDC hPaintDC = BeginPaint(hWnd, &ps);
+    HDC hSource = pWndData->hDC[pWndData->VisualPage];
+    // The page DCs carry the viewport origin: the source corner in their terms.
+    POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
+    DPtoLP(hSource, &corner, 1);
+    BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+           ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
+    EndPaint(hWnd, &ps);
+    ReleaseMutex(pWndData->hDCMutex);
+}
+
+[[noreturn]] void cls_OnClose(HWND) { exit(0); }
+
+void cls_OnDestroy(HWND hWnd) {
+    WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) {
+        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
+        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));
+        DeleteObject(SelectObject(pWndData->hDC[i], pWndData->hOldBitmap[i]));
+        DeleteDC(pWndData->hDC[i]);
+        pWndData->hDC[i] = nullptr;
+    }
+    ReleaseMutex(pWndData->hDCMutex);
+    if (pWndData->hbitmap) DeleteObject(pWndData->hbitmap);
+    CloseHandle(pWndData->key_waiting);
+    CloseHandle(pWndData->WindowCreated);
+    PostQuitMessage(0);
+}
+
+bool close_ends_program(WindowData* pWndData) {
+    // Written by initwindow under the lock once the window is in the table.
+    WaitForSingleObject(pWndData->hDCMutex, INFINITE);
+    bool ends = pWndData->CloseBehavior;
+    ReleaseMutex(pWndData->hDCMutex);
+    return ends;
+}
+
+}  // namespace
+
+void BGI__PushKeys(WindowData* pWndData, const unsigned char* bytes, int count) {
+    {
+        std::lock_guard<std::mutex> hold(key_queue_lock);
+        for (int i = 0; i < count; ++i) pWndData->kbd_queue.push(bytes[i]);
+    }
+    SetEvent(pWndData->key_waiting);
+}
+
+bool BGI__PopKey(WindowData* pWndData, unsigned char* byte) {
+    std::lock_guard<std::mutex> hold(key_queue_lock);
+    if (pWndData->kbd_queue.empty()) return false;
+    *byte = pWndData->kbd_queue.front();
+    pWndData->kbd_queue.pop();
+    return true;
+}
+
+bool BGI__KeyWaiting(WindowData* pWndData) {
+    std::lock_guard<std::mutex> hold(key_queue_lock);
+    return !pWndData->kbd_queue.empty();
+}
+
+LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam) {
+    WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+
+    if (pWndData && uiMessage >= WM_MOUSEFIRST && uiMessage < WM_MOUSEFIRST + BGI__MouseKinds) {
+        int kind = static_cast<int>(uiMessage - WM_MOUSEFIRST);
+        POINTS where;
+        where.x = static_cast<SHORT>(LOWORD(lParam));
+        where.y = static_cast<SHORT>(HIWORD(lParam));
+        if (!pWndData->mouse_queuing[kind]) {
+            while (!pWndData->clicks[kind].empty()) pWndData->clicks[kind].pop();
+        }
+        pWndData->clicks[kind].push(where);
+        pWndData->mouse = where;
+        if (pWndData->mouse_handlers[kind]) pWndData->mouse_handlers[kind](where.x, where.y);
+    }
+
+    switch (uiMessage) {
+    case WM_DESTROY:
+        if (!pWndData) break;  // the record is gone once the loop has ended
+        cls_OnDestroy(hWnd);
+        return 0;
+    case WM_PAINT:
+        if (!pWndData) break;
+        cls_OnPaint(hWnd);
+        return 0;
+    case WM_CLOSE:
+        // The default handling would destroy the window: never run it.
+        if (pWndData && close_ends_program(pWndData)) cls_OnClose(hWnd);
+        return 1;
+    case WM_NCHITTEST: {
+        LRESULT hit = DefWindowProcA(hWnd, uiMessage, wParam, lParam);
+        // A window without caption is dragged by its frame.
+        if (hit != HTCLIENT && pWndData && pWndData->title.empty()) hit = HTCAPTION;
+        return hit;
+    }
+    case WM_KEYDOWN:
+        cls_OnKey(hWnd, static_cast<UINT>(wParam), TRUE, static_cast<SHORT>(LOWORD(lParam)),
+                  static_cast<UINT>(HIWORD(lParam)));
+        return 0;
+    case WM_CHAR:
+        cls_OnChar(hWnd, static_cast<char>(LOBYTE(wParam)), static_cast<SHORT>(LOWORD(lParam)));
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (LOWORD(wParam)) {
+        case kPrint2Command:
+        case kPrint45Command:
+        case kPrint7Command:
+        case kSaveImageCommand:
+            // Saving and printing the picture arrive with the image file and
+            // printing calls; until then the items do nothing.
+            return 0;
+        default:
+            return DefWindowProcA(hWnd, uiMessage, wParam, lParam);
+        }
+    case WM_LBUTTONDBLCLK:
+        return 1;
+    default:
+        break;
+    }
+    return DefWindowProcA(hWnd, uiMessage, wParam, lParam);
+}
+
+DWORD WINAPI BGI__ThreadInitWindow(LPVOID pThreadData) {
+    WindowData* pWndData = static_cast<WindowData*>(pThreadData);
+    const bool captioned = !pWndData->title.empty();
+    int caption = captioned ? GetSystemMetrics(SM_CYCAPTION) : 0;
+    int xframe = GetSystemMetrics(SM_CXDLGFRAME);
+    int yframe = GetSystemMetrics(SM_CYDLGFRAME);
+    DWORD style = captioned ? (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) : (WS_POPUP | WS_DLGFRAME);
+
+    HWND hWnd = CreateWindowExA(0, "BGILibrary", pWndData->title.c_str(), style, pWndData->initleft,
+                                pWndData->inittop, pWndData->width + 2 * xframe,
+                                pWndData->height + caption + 2 * yframe, nullptr, nullptr, BGI__hInstance,
+                                nullptr);
+    if (!hWnd) {
+        showerrorbox(nullptr);
+        return 0;
+    }
+
+    HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+    AppendMenuA(hMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(hMenu, MF_STRING, kSaveImageCommand, "Save image as...");
+    AppendMenuA(hMenu, MF_STRING, kPrint2Command, "Print 2\" wide...");
+    AppendMenuA(hMenu, MF_STRING, kPrint45Command, "Print 4.5\" wide...");
+    AppendMenuA(hMenu, MF_STRING, kPrint7Command, "Print 7\" wide...");
+    AppendMenuA(hMenu, MF_SEPARATOR, 0, nullptr);
+
+    pWndData->hWnd = hWnd;
+    SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pWndData));
+
+    pWndData->ActivePage = 0;
+    pWndData->VisualPage = 0;
+    for (int kind = 0; kind < BGI__MouseKinds; ++kind) {
+        pWndData->mouse_handlers[kind] = nullptr;
+        pWndData->mouse_queuing[kind] = false;
+    }
+
+    HDC hScreenDC = GetDC(hWnd);
+    pWndData->hDCMutex = CreateMutexA(nullptr, FALSE, nullptr);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    for (int i = 0; i < BGI__Pages; ++i) {
+        pWndData->hDC[i] = CreateCompatibleDC(hScreenDC);
+        HBITMAP hPage = CreateCompatibleBitmap(hScreenDC, pWndData->width, pWndData->height);
+        pWndData->hOldBitmap[i] = static_cast<HBITMAP>(SelectObject(pWndData->hDC[i], hPage));
+    }
+    ReleaseMutex(pWndData->hDCMutex);
+    ReleaseDC(hWnd, hScreenDC);
+
+    ShowWindow(hWnd, SW_SHOWNORMAL);
+    UpdateWindow(hWnd);
+    SetEvent(pWndData->WindowCreated);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+
+    // Messages that still reach the window find no record.
+    SetWindowLongPtrA(hWnd, GWLP_USERDATA, 0);
+    HANDLE hMutex = pWndData->hDCMutex;
+    delete pWndData;
+    CloseHandle(hMutex);  // nothing refers to it once the record is gone
+    return static_cast<DWORD>(msg.wParam);
+}
