@@ -57,8 +57,8 @@ int64_t pixels_of(const std::vector<Line>& lines) {
 HPEN library_pen(int width, COLORREF color) {
   LOGBRUSH lb{BS_SOLID, color, 0};
   DWORD solid[2] = {16, 0};
-  return ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE, static_cast<DWORD>(width), &lb,
-                      2, solid);
+  return ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE, static_cast<DWORD>(width), &lb, 2,
+                      solid);
 }
 
 void BM_Memset_640x480(benchmark::State& state) {
@@ -116,8 +116,8 @@ void BM_Lines1px_Gdi(benchmark::State& state) {
       LineTo(page.dc, l.x1, l.y1);
     }
   state.SetItemsProcessed(state.iterations() * pixels_of(lines));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines.size()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * lines.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Lines1px_Gdi);
 
@@ -136,8 +136,8 @@ void BM_Lines1px_Cairo(benchmark::State& state) {
     }
   cairo_surface_flush(surface);
   state.SetItemsProcessed(state.iterations() * pixels_of(lines));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations() * lines.size()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * lines.size()), benchmark::Counter::kIsRate);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }

@@ -272,8 +272,7 @@ LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, CONST VOID* pvBits);
 // ---- Pens and brushes -----------------------------------------------------
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
-HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, CONST LOGBRUSH* plbrush, DWORD cStyle,
-                         CONST DWORD* pstyle);
+HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, CONST LOGBRUSH* plbrush, DWORD cStyle, CONST DWORD* pstyle);
 HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
 HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);

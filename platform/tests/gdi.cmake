@@ -14,3 +14,8 @@ orva_add_gtest(gdi_tests
 target_compile_definitions(gdi_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
 # gdi_backend.h: the bitmaps-over-memory interface USER uses
 target_include_directories(gdi_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
+
+orva_add_gtest(gdi_thread_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gdi_threads_test.cpp
+  LIBS platform_gdi
+  LABELS threads)

@@ -7,8 +7,7 @@
 
 namespace {
 
-const std::map<COLORREF, char> kLegend = {{kPaper, '.'}, {kInk, '#'}, {kFill, 'o'}, {kOther, 'x'},
-                                          {RGB(0, 0, 0), 'k'}};
+const std::map<COLORREF, char> kLegend = {{kPaper, '.'}, {kInk, '#'}, {kFill, 'o'}, {kOther, 'x'}, {RGB(0, 0, 0), 'k'}};
 
 void paint(Page& p, std::vector<std::string> picture) {
   for (int y = 0; y < static_cast<int>(picture.size()); ++y)

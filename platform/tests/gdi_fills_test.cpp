@@ -70,7 +70,7 @@ TEST(GdiFill, ClipRegionLeavesOutItsRightColumnAndBottomRow) {
   struct Case {
     int x, y;
     COLORREF expected;
-  } cases[] = {{-2, -2, kFill}, {0, -1, kFill}, {1, -1, CLR_INVALID}, {-2, 0, CLR_INVALID},
+  } cases[] = {{-2, -2, kFill},       {0, -1, kFill},        {1, -1, CLR_INVALID},     {-2, 0, CLR_INVALID},
                {-3, -3, CLR_INVALID}, {100, 0, CLR_INVALID}, {-100, -100, CLR_INVALID}};
   for (const Case& c : cases) EXPECT_EQ(GetPixel(page.dc(), c.x, c.y), c.expected) << c.x << "," << c.y;
   DeleteObject(b);

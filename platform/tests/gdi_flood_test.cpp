@@ -70,11 +70,11 @@ TEST(GdiFlood, RefusedSeeds) {
     UINT type;
     COLORREF color;
   } cases[] = {
-      {4, 0, FLOODFILLBORDER, kInk},     // seed on the border colour
-      {4, 4, FLOODFILLSURFACE, kInk},    // seed not of the surface colour
-      {4, 7, FLOODFILLBORDER, kInk},     // seed outside the clip region
-      {-1, 4, FLOODFILLBORDER, kInk},    // seed outside the bitmap
-      {4, 4, 7, kInk},                   // no such fill type
+      {4, 0, FLOODFILLBORDER, kInk},   // seed on the border colour
+      {4, 4, FLOODFILLSURFACE, kInk},  // seed not of the surface colour
+      {4, 7, FLOODFILLBORDER, kInk},   // seed outside the clip region
+      {-1, 4, FLOODFILLBORDER, kInk},  // seed outside the bitmap
+      {4, 4, 7, kInk},                 // no such fill type
   };
   for (const Case& c : cases) EXPECT_FALSE(ExtFloodFill(page.dc(), c.x, c.y, c.color, c.type)) << c.x << "," << c.y;
   SelectClipRgn(page.dc(), nullptr);

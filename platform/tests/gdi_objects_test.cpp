@@ -152,8 +152,7 @@ TEST(GdiObjects, CreateBitmapRejectsFormatsItCannotHold) {
     int w, h;
     UINT planes, bpp;
     bool ok;
-  } cases[] = {{8, 8, 1, 1, true}, {8, 8, 1, 32, true}, {8, 8, 2, 1, false},
-               {8, 8, 1, 7, false}, {-1, 8, 1, 1, false}};
+  } cases[] = {{8, 8, 1, 1, true}, {8, 8, 1, 32, true}, {8, 8, 2, 1, false}, {8, 8, 1, 7, false}, {-1, 8, 1, 1, false}};
   for (const Case& c : cases) {
     HBITMAP b = CreateBitmap(c.w, c.h, c.planes, c.bpp, nullptr);
     EXPECT_EQ(b != nullptr, c.ok) << c.w << "x" << c.h << " " << c.planes << " " << c.bpp;
@@ -235,7 +234,7 @@ TEST(GdiObjects, DcStateDefaultsAndExchanges) {
 TEST(GdiObjects, ClipRegionIsCopiedIntoTheDc) {
   HDC dc = CreateCompatibleDC(nullptr);
   HRGN probe = CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(GetClipRgn(dc, probe), 0);  // no clipping yet
+  EXPECT_EQ(GetClipRgn(dc, probe), 0);     // no clipping yet
   HRGN r = CreateRectRgn(30, 40, 10, 20);  // corners in any order
   EXPECT_EQ(SelectClipRgn(dc, r), SIMPLEREGION);
   SetRectRgn(r, 0, 0, 1, 1);  // the DC kept its own copy

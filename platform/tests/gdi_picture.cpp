@@ -98,9 +98,7 @@ bool Page::save_png(const std::string& path) const {
   return std::fclose(f) == 0;
 }
 
-std::map<COLORREF, char> default_legend() {
-  return {{kPaper, '.'}, {kInk, '#'}, {kFill, 'o'}, {kOther, 'x'}};
-}
+std::map<COLORREF, char> default_legend() { return {{kPaper, '.'}, {kInk, '#'}, {kFill, 'o'}, {kOther, 'x'}}; }
 
 ::testing::AssertionResult PageIs(const Page& page, const std::vector<std::string>& picture,
                                   std::map<COLORREF, char> legend) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kInk = RGB(200, 0, 0);     // pens: '#'
-constexpr COLORREF kFill = RGB(0, 0, 200);    // brushes: 'o'
-constexpr COLORREF kOther = RGB(0, 150, 0);   // a third colour: 'x'
+constexpr COLORREF kInk = RGB(200, 0, 0);    // pens: '#'
+constexpr COLORREF kFill = RGB(0, 0, 200);   // brushes: 'o'
+constexpr COLORREF kOther = RGB(0, 150, 0);  // a third colour: 'x'
 
 class Page {
  public:

@@ -34,24 +34,16 @@ TEST(GdiShape, RectangleWithWidePenIsCentredOnThePath) {
   page.use_pen(geometric_pen(3, PS_ENDCAP_SQUARE | PS_JOIN_MITER));
   Rectangle(page.dc(), 1, 1, 8, 7);  // path from (1,1) to (7,6)
   // Pen columns 0-2 and 6-8, rows 0-2 and 5-7; the interior inside the path.
-  EXPECT_TRUE(PageIs(page, {"#########", "#########", "#########", "###ooo###", "###ooo###", "#########",
-                            "#########", "#########"}));
+  EXPECT_TRUE(PageIs(
+      page, {"#########", "#########", "#########", "###ooo###", "###ooo###", "#########", "#########", "#########"}));
 }
 
 TEST(GdiShape, EllipseFitsItsBoxLessRightColumnAndBottomRow) {
   FigurePage page(12, 11);
   EXPECT_TRUE(Ellipse(page.dc(), 0, 0, 10, 10));
-  EXPECT_TRUE(PageIs(page, {"...####.....",
-                            ".##oooo##...",
-                            ".#oooooo#...",
-                            "#oooooooo#..",
-                            "#oooooooo#..",
-                            "#oooooooo#..",
-                            "#oooooooo#..",
-                            ".#oooooo#...",
-                            ".##oooo##...",
-                            "...####.....",
-                            "............"}));
+  EXPECT_TRUE(
+      PageIs(page, {"...####.....", ".##oooo##...", ".#oooooo#...", "#oooooooo#..", "#oooooooo#..", "#oooooooo#..",
+                    "#oooooooo#..", ".#oooooo#...", ".##oooo##...", "...####.....", "............"}));
 }
 
 TEST(GdiShape, EllipseOutlineWithWidePen) {
@@ -67,33 +59,66 @@ TEST(GdiShape, EllipseOutlineWithWidePen) {
     }
 }
 
+// The box of a circle of radius 5 about (5,5): radials from (5,5).
 TEST(GdiShape, ArcRunsCounterClockwiseFromStartToEndRadial) {
   struct Case {
     POINT start, end;
     std::vector<std::string> picture;
   } cases[] = {
       // three o'clock to twelve: the top right quarter
-      {{20, 5}, {5, -9}, {".....###...", "........#..", ".........#.", "..........#", "..........#", "..........#",
-                          "...........", "...........", "...........", "...........", "..........."}},
+      {{10, 5},
+       {5, -9},
+       {".....##....", ".......##..", "........#..", ".........#.", ".........#.", ".........#.", "...........",
+        "...........", "...........", "...........", "..........."}},
       // twelve to three: the other three quarters
-      {{5, -9}, {20, 5}, {"...###.....", "..#........", ".#.........", "#..........", "#..........", "#.........#",
-                          "#.........#", "#.........#", ".#.......#.", "..#.....#..", "...#####..."}},
+      {{5, -9},
+       {20, 5},
+       {"...###.....", ".##........", ".#.........", "#..........", "#..........", "#........#.", "#........#.",
+        ".#......#..", ".##....##..", "...####....", "..........."}},
       // the same radial: the whole ellipse
-      {{20, 5}, {30, 5}, {"...#####...", "..#.....#..", ".#.......#.", "#.........#", "#.........#", "#.........#",
-                          "#.........#", "#.........#", ".#.......#.", "..#.....#..", "...#####..."}},
+      {{10, 5},
+       {30, 5},
+       {"...####....", ".##....##..", ".#......#..", "#........#.", "#........#.", "#........#.", "#........#.",
+        ".#......#..", ".##....##..", "...####....", "..........."}},
   };
   for (const Case& c : cases) {
     FigurePage page(11, 11);
-    EXPECT_TRUE(Arc(page.dc(), 0, 0, 11, 11, c.start.x, c.start.y, c.end.x, c.end.y));
+    EXPECT_TRUE(Arc(page.dc(), 0, 0, 10, 10, c.start.x, c.start.y, c.end.x, c.end.y));
     EXPECT_TRUE(PageIs(page, c.picture)) << c.start.x << "," << c.start.y;
   }
 }
 
 TEST(GdiShape, PieIsTheWedgeWithOutlineAndInterior) {
   FigurePage page(11, 11);
-  EXPECT_TRUE(Pie(page.dc(), 0, 0, 11, 11, 20, 5, 5, -9));
-  EXPECT_TRUE(PageIs(page, {".....###...", ".....#oo#..", ".....#ooo#.", ".....#oooo#", ".....#oooo#", ".....######",
+  EXPECT_TRUE(Pie(page.dc(), 0, 0, 10, 10, 10, 5, 5, -9));
+  EXPECT_TRUE(PageIs(page, {".....##....", ".....#o##..", ".....#oo#..", ".....#ooo#.", ".....#ooo#.", ".....#####.",
                             "...........", "...........", "...........", "...........", "..........."}));
+}
+
+TEST(GdiShape, PieWithCoincidingRadialsIsTheWholeEllipse) {
+  FigurePage page(11, 11);
+  EXPECT_TRUE(Pie(page.dc(), 0, 0, 10, 10, 10, 5, 20, 5));
+  EXPECT_TRUE(PageIs(page, {"...####....", ".##oooo##..", ".#oooooo#..", "#oooooooo#.", "#oooooooo#.", "#oooo#####.",
+                            "#oooooooo#.", ".#oooooo#..", ".##oooo##..", "...####....", "..........."}));
+}
+
+TEST(GdiShape, WideArcEndsWithItsCaps) {
+  FigurePage page(16, 16);
+  page.use_pen(geometric_pen(3, PS_ENDCAP_FLAT | PS_JOIN_BEVEL));
+  EXPECT_TRUE(Arc(page.dc(), 2, 2, 14, 14, 14, 8, 8, 0));
+  EXPECT_TRUE(PageIs(page, {"................", ".........##.....", ".........###....", "........#####...",
+                            "..........####..", "...........####.", "............###.", "............###.",
+                            "............#...", "................", "................", "................",
+                            "................", "................", "................", "................"}));
+}
+
+TEST(GdiShape, DashedCircleStartsAtThreeOClock) {
+  FigurePage page(11, 11);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {1, 3}));
+  page.use_brush(static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  EXPECT_TRUE(Ellipse(page.dc(), 0, 0, 10, 10));
+  EXPECT_TRUE(PageIs(page, {"...##......", ".......##..", ".#.........", "#..........", ".........#.", ".........#.",
+                            "#..........", ".#.........", ".......##..", "...##......", "..........."}));
 }
 
 TEST(GdiShape, PolygonAlternateLeavesTheStarsCentreEmpty) {
@@ -161,12 +186,24 @@ TEST(GdiShape, XorTwiceRestoresForEveryFigure) {
     for (POINT& q : p) q = POINT{xs(rng), ys(rng)};
     int figure = pick(rng);
     for (int twice = 0; twice < 2; ++twice) switch (figure) {
-        case 0: Rectangle(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y); break;
-        case 1: Ellipse(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y); break;
-        case 2: Arc(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
-        case 3: Pie(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y); break;
-        case 4: Polygon(page.dc(), p, 4); break;
-        default: Polyline(page.dc(), p, 4); break;
+        case 0:
+          Rectangle(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y);
+          break;
+        case 1:
+          Ellipse(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y);
+          break;
+        case 2:
+          Arc(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+          break;
+        case 3:
+          Pie(page.dc(), p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+          break;
+        case 4:
+          Polygon(page.dc(), p, 4);
+          break;
+        default:
+          Polyline(page.dc(), p, 4);
+          break;
       }
     std::vector<std::string> blank(h, std::string(w, '.'));
     ASSERT_TRUE(PageIs(page, blank)) << "round " << round << " figure " << figure;

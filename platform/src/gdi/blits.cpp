@@ -16,15 +16,24 @@ bool uses_pattern(DWORD rop) { return (((rop >> 4) ^ rop) & 0x000F0000) != 0; }
 // Truth table in bits 16..23, indexed by pattern*4 + source*2 + destination.
 uint32_t rop3_apply(unsigned table, uint32_t p, uint32_t s, uint32_t d) {
   switch (table) {
-    case 0xCC: return s;
-    case 0x66: return s ^ d;
-    case 0xEE: return s | d;
-    case 0x88: return s & d;
-    case 0x33: return ~s;
-    case 0xF0: return p;
-    case 0x00: return 0;
-    case 0xFF: return ~0u;
-    default: break;
+    case 0xCC:
+      return s;
+    case 0x66:
+      return s ^ d;
+    case 0xEE:
+      return s | d;
+    case 0x88:
+      return s & d;
+    case 0x33:
+      return ~s;
+    case 0xF0:
+      return p;
+    case 0x00:
+      return 0;
+    case 0xFF:
+      return ~0u;
+    default:
+      break;
   }
   uint32_t r = 0;
   for (unsigned i = 0; i < 8; ++i) {
@@ -38,12 +47,26 @@ uint32_t rop3_apply(unsigned table, uint32_t p, uint32_t s, uint32_t d) {
 bool rop3_as_rop2(DWORD rop, int& rop2, bool& use_brush) {
   use_brush = true;
   switch (rop) {
-    case PATCOPY: rop2 = R2_COPYPEN; return true;
-    case PATINVERT: rop2 = R2_XORPEN; return true;
-    case BLACKNESS: rop2 = R2_BLACK; use_brush = false; return true;
-    case WHITENESS: rop2 = R2_WHITE; use_brush = false; return true;
-    case DSTINVERT: rop2 = R2_NOT; use_brush = false; return true;
-    default: return false;
+    case PATCOPY:
+      rop2 = R2_COPYPEN;
+      return true;
+    case PATINVERT:
+      rop2 = R2_XORPEN;
+      return true;
+    case BLACKNESS:
+      rop2 = R2_BLACK;
+      use_brush = false;
+      return true;
+    case WHITENESS:
+      rop2 = R2_WHITE;
+      use_brush = false;
+      return true;
+    case DSTINVERT:
+      rop2 = R2_NOT;
+      use_brush = false;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -85,7 +108,8 @@ void write_pixel(const Surface& s, int x, int y, uint32_t v) {
 struct SurfaceCopy {
   std::vector<uint8_t> bytes;
   Surface surface;
-  explicit SurfaceCopy(const Surface& s) : bytes(s.bits, s.bits + static_cast<size_t>(s.stride) * s.height), surface(s) {
+  explicit SurfaceCopy(const Surface& s)
+      : bytes(s.bits, s.bits + static_cast<size_t>(s.stride) * s.height), surface(s) {
     surface.bits = bytes.data();
   }
 };
@@ -109,23 +133,47 @@ BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, in
     if (with_brush) paint = brush_paint(dc, dc->brush, t.surface);
     paint.rop2 = rop2;
     if (!with_brush) paint.none = false;
-    if (wd < 0) { xd += wd; wd = -wd; }
-    if (hd < 0) { yd += hd; hd = -hd; }
+    if (wd < 0) {
+      xd += wd;
+      wd = -wd;
+    }
+    if (hd < 0) {
+      yd += hd;
+      hd = -hd;
+    }
     int64_t x0 = std::max<int64_t>(int64_t{xd} + t.origin.x, t.bounds.left);
     int64_t x1 = std::min<int64_t>(int64_t{xd} + t.origin.x + wd, t.bounds.right);
     int64_t y0 = std::max<int64_t>(int64_t{yd} + t.origin.y, t.bounds.top);
     int64_t y1 = std::min<int64_t>(int64_t{yd} + t.origin.y + hd, t.bounds.bottom);
     if (x0 < x1)
-      for (int64_t y = y0; y < y1; ++y) paint_span(t, paint, static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+      for (int64_t y = y0; y < y1; ++y)
+        paint_span(t, paint, static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
     return TRUE;
   }
 
-  if (!need_src) { ws = wd; hs = hd; xs = 0; ys = 0; }
+  if (!need_src) {
+    ws = wd;
+    hs = hd;
+    xs = 0;
+    ys = 0;
+  }
   bool mirror_x = (wd < 0) != (ws < 0), mirror_y = (hd < 0) != (hs < 0);
-  if (wd < 0) { xd += wd; wd = -wd; }
-  if (hd < 0) { yd += hd; hd = -hd; }
-  if (ws < 0) { xs += ws; ws = -ws; }
-  if (hs < 0) { ys += hs; hs = -hs; }
+  if (wd < 0) {
+    xd += wd;
+    wd = -wd;
+  }
+  if (hd < 0) {
+    yd += hd;
+    hd = -hd;
+  }
+  if (ws < 0) {
+    xs += ws;
+    ws = -ws;
+  }
+  if (hs < 0) {
+    ys += hs;
+    hs = -hs;
+  }
 
   SourceReader reader;
   std::unique_ptr<SurfaceCopy> snapshot;
@@ -159,18 +207,20 @@ BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, in
     if (x0 >= x1 || y0 >= y1) continue;
     for (int64_t y = y0; y < y1; ++y) {
       int64_t j = y - dev_y;
-      int64_t sy = identity ? ys + j : ys + (mirror_y ? hs - 1 - (2 * j + 1) * hs / (2 * hd) : (2 * j + 1) * hs / (2 * hd));
+      int64_t sy =
+          identity ? ys + j : ys + (mirror_y ? hs - 1 - (2 * j + 1) * hs / (2 * hd) : (2 * j + 1) * hs / (2 * hd));
       if (need_src && (sy < 0 || sy >= reader.src.height)) continue;
       if (identity && need_src && table == 0xCC && reader.src.bpp == 32 && t.surface.bpp == 32) {
-        std::memcpy(t.surface.row32(static_cast<int>(y)) + x0, reader.src.row32(static_cast<int>(sy)) + (xs + (x0 - dev_x)),
-                    static_cast<size_t>(x1 - x0) * 4);
+        std::memcpy(t.surface.row32(static_cast<int>(y)) + x0,
+                    reader.src.row32(static_cast<int>(sy)) + (xs + (x0 - dev_x)), static_cast<size_t>(x1 - x0) * 4);
         continue;
       }
       for (int64_t x = x0; x < x1; ++x) {
         int64_t i = x - dev_x;
         uint32_t s = 0;
         if (need_src) {
-          int64_t sx = identity ? xs + i : xs + (mirror_x ? ws - 1 - (2 * i + 1) * ws / (2 * wd) : (2 * i + 1) * ws / (2 * wd));
+          int64_t sx =
+              identity ? xs + i : xs + (mirror_x ? ws - 1 - (2 * i + 1) * ws / (2 * wd) : (2 * i + 1) * ws / (2 * wd));
           if (sx < 0 || sx >= reader.src.width) continue;
           s = reader.get(static_cast<int>(sx), static_cast<int>(sy));
         }

@@ -43,15 +43,19 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
 HBRUSH WINAPI CreateBrushIndirect(CONST LOGBRUSH* lb) {
   if (!lb) return nullptr;
   switch (lb->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    case BS_SOLID:
+      return CreateSolidBrush(lb->lbColor);
+    case BS_HATCHED:
+      return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
     case BS_NULL: {
       auto* b = new BrushObject;
       b->style = BS_NULL;
       return register_brush(b);
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -73,7 +77,8 @@ int WINAPI FillRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
   left = std::max<int64_t>(left, t.bounds.left);
   right = std::min<int64_t>(right, t.bounds.right);
   if (left >= right) return 1;
-  for (int64_t y = top; y < bottom; ++y) paint_span(t, paint, static_cast<int>(y), static_cast<int>(left), static_cast<int>(right));
+  for (int64_t y = top; y < bottom; ++y)
+    paint_span(t, paint, static_cast<int>(y), static_cast<int>(left), static_cast<int>(right));
   return 1;
 }
 

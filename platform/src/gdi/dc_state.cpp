@@ -20,9 +20,13 @@ T read_attr(HDC hdc, T DcObject::*field, T fail) {
 }
 }  // namespace
 
-COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) { return exchange_attr(hdc, &DcObject::text_color, c & 0x00FFFFFF, CLR_INVALID); }
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) {
+  return exchange_attr(hdc, &DcObject::text_color, c & 0x00FFFFFF, CLR_INVALID);
+}
 COLORREF WINAPI GetTextColor(HDC hdc) { return read_attr(hdc, &DcObject::text_color, CLR_INVALID); }
-COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) { return exchange_attr(hdc, &DcObject::bk_color, c & 0x00FFFFFF, CLR_INVALID); }
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) {
+  return exchange_attr(hdc, &DcObject::bk_color, c & 0x00FFFFFF, CLR_INVALID);
+}
 COLORREF WINAPI GetBkColor(HDC hdc) { return read_attr(hdc, &DcObject::bk_color, CLR_INVALID); }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {

@@ -1,4 +1,2 @@
-# GDI records failures with SetLastError, which the kernel area provides.
-if(TARGET platform_kernel)
-  target_link_libraries(platform_gdi PUBLIC platform_kernel)
-endif()
+# The kernel area's error codes and handles sit under GDI's.
+target_link_libraries(platform_gdi PUBLIC platform_kernel)

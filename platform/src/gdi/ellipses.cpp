@@ -2,7 +2,8 @@
 // box's outer pixels: centre ((l + r - 1) / 2, (t + b - 1) / 2), radii
 // ((r - l - 1) / 2, (b - t - 1) / 2); a solid pen paints the ring between
 // the path grown and shrunk by half its width, the interior is what lies
-// inside the path.
+// inside the path. Radials and the angles of Arc and Pie are measured about
+// the centre of the box, ((l + r) / 2, (t + b) / 2), as GDI defines them.
 #include <algorithm>
 #include <cmath>
 
@@ -16,18 +17,23 @@ constexpr double kTwoPi = 6.283185307179586;
 
 struct EllipsePath {
   double cx = 0, cy = 0, a = 0, b = 0;
+  double bx = 0, by = 0;  // centre of the box
   bool empty = true;
 };
 
 EllipsePath path_of(const Target& t, int left, int top, int right, int bottom) {
   EllipsePath e;
-  double l = std::min(left, right) + static_cast<double>(t.origin.x), r = std::max(left, right) + static_cast<double>(t.origin.x);
-  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y), b = std::max(top, bottom) + static_cast<double>(t.origin.y);
+  double l = std::min(left, right) + static_cast<double>(t.origin.x),
+         r = std::max(left, right) + static_cast<double>(t.origin.x);
+  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y),
+         b = std::max(top, bottom) + static_cast<double>(t.origin.y);
   if (r - l < 1 || b - tp < 1) return e;
   e.cx = (l + r - 1) / 2;
   e.cy = (tp + b - 1) / 2;
   e.a = (r - l - 1) / 2;
   e.b = (b - tp - 1) / 2;
+  e.bx = (l + r) / 2;
+  e.by = (tp + b) / 2;
   e.empty = false;
   return e;
 }
@@ -68,10 +74,10 @@ void ring_spans(const EllipsePath& e, double w, const Target& t, std::vector<Spa
   }
 }
 
-// Angle of a point about the centre, counter-clockwise from three o'clock
-// (y grows downwards), in [0, 2pi).
+// Angle of a point about the box's centre, counter-clockwise from three
+// o'clock (y grows downwards), in [0, 2pi).
 double angle_of(const EllipsePath& e, double x, double y) {
-  double a = std::atan2(-(y - e.cy), x - e.cx);
+  double a = std::atan2(-(y - e.by), x - e.bx);
   return a < 0 ? a + kTwoPi : a;
 }
 
@@ -86,31 +92,48 @@ struct Wedge {
   }
 };
 
-// The radials run from the centre through the two points; when they
+// The radials run from the box's centre through the two points; when they
 // coincide the wedge is the whole ellipse.
 Wedge wedge_of(const EllipsePath& e, const Target& t, int xs, int ys, int xe, int ye) {
-  double sx = xs + static_cast<double>(t.origin.x) - e.cx, sy = ys + static_cast<double>(t.origin.y) - e.cy;
-  double ex = xe + static_cast<double>(t.origin.x) - e.cx, ey = ye + static_cast<double>(t.origin.y) - e.cy;
+  double sx = xs + static_cast<double>(t.origin.x) - e.bx, sy = ys + static_cast<double>(t.origin.y) - e.by;
+  double ex = xe + static_cast<double>(t.origin.x) - e.bx, ey = ye + static_cast<double>(t.origin.y) - e.by;
   Wedge w;
-  w.start = angle_of(e, sx + e.cx, sy + e.cy);
+  w.start = angle_of(e, sx + e.bx, sy + e.by);
   bool same = sx * ey - sy * ex == 0 && sx * ex + sy * ey >= 0;
   w.full = same;
-  if (!same) w.sweep = std::fmod(angle_of(e, ex + e.cx, ey + e.cy) - w.start + 2 * kTwoPi, kTwoPi);
+  if (!same) w.sweep = std::fmod(angle_of(e, ex + e.bx, ey + e.by) - w.start + 2 * kTwoPi, kTwoPi);
   return w;
 }
 
-PointF point_at_angle(const EllipsePath& e, double angle) {
-  double c = std::cos(angle), s = std::sin(angle);
-  double den = std::hypot(e.b * c, e.a * s);
-  double r = den > 0 ? e.a * e.b / den : 0;
-  return PointF{e.cx + r * c, e.cy - r * s};
+// Where the radial at `angle` from the box's centre meets the path.
+PointF point_on_radial(const EllipsePath& e, double angle) {
+  double ux = std::cos(angle), uy = -std::sin(angle);
+  if (e.a <= 0 || e.b <= 0) return PointF{e.cx, e.cy};
+  // |(o + t u - c) / (a, b)|^2 = 1, solved for t > 0.
+  double ox = (e.bx - e.cx) / e.a, oy = (e.by - e.cy) / e.b, vx = ux / e.a, vy = uy / e.b;
+  double qa = vx * vx + vy * vy, qb = 2 * (ox * vx + oy * vy), qc = ox * ox + oy * oy - 1;
+  double disc = std::max(0.0, qb * qb - 4 * qa * qc);
+  double t = (-qb + std::sqrt(disc)) / (2 * qa);
+  return PointF{e.bx + t * ux, e.by + t * uy};
 }
 
 // The path from the start radial through the sweep, as short segments.
 std::vector<PointF> flatten(const EllipsePath& e, double start, double sweep) {
-  int steps = std::clamp(static_cast<int>(std::ceil(sweep * std::max(e.a, e.b) / 2)), 8, 4096);
-  std::vector<PointF> pts;
-  for (int i = 0; i <= steps; ++i) pts.push_back(point_at_angle(e, start + sweep * i / steps));
+  // Parametric angles of the two ends about the path's own centre.
+  auto param = [&](PointF p) {
+    double v = std::atan2(-(p.y - e.cy) / std::max(e.b, 1e-9), (p.x - e.cx) / std::max(e.a, 1e-9));
+    return v < 0 ? v + kTwoPi : v;
+  };
+  PointF first = point_on_radial(e, start), last = point_on_radial(e, start + sweep);
+  double t0 = param(first), t1 = param(last);
+  double span = sweep >= kTwoPi ? kTwoPi : std::fmod(t1 - t0 + 2 * kTwoPi, kTwoPi);
+  int steps = std::clamp(static_cast<int>(std::ceil(span * std::max(e.a, e.b) / 2)), 8, 4096);
+  std::vector<PointF> pts{first};
+  for (int i = 1; i < steps; ++i) {
+    double t = t0 + span * i / steps;
+    pts.push_back(PointF{e.cx + e.a * std::cos(t), e.cy - e.b * std::sin(t)});
+  }
+  pts.push_back(sweep >= kTwoPi ? first : last);
   return pts;
 }
 
@@ -210,13 +233,13 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   }
   if (!p.dc->pen->null_pen) {
     Stroke s = stroke_of(p.dc->pen);
-    PointF centre{p.e.cx, p.e.cy};
+    PointF centre{p.e.bx, p.e.by};
     std::vector<PointF> arc = flatten(p.e, w.start, w.sweep);
     if (s.thin() && s.solid()) {
       // Ring pixels of the wedge and the two radials as one-pixel lines.
       for (const POINT& q : thin_arc_pixels(p.e, w, p.t)) outline.push_back(Span{q.y, q.x, q.x + 1});
-      stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}},
-                      p.t.bounds.top, p.t.bounds.bottom, outline);
+      stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}}, p.t.bounds.top,
+                      p.t.bounds.bottom, outline);
     } else {
       std::vector<PointF> path{centre};
       path.insert(path.end(), arc.begin(), arc.end());

@@ -19,8 +19,9 @@ struct GdiObject {
   virtual ~GdiObject() = default;
   Kind kind;
   bool stock = false;
-  int selected_in = 0;          // number of DCs holding it
-  bool delete_pending = false;  // DeleteObject while selected: freed on deselection
+  // Stock objects sit in every DC of every thread, so the count is atomic.
+  std::atomic<int> selected_in{0};          // number of DCs holding it
+  std::atomic<bool> delete_pending{false};  // DeleteObject while selected: freed on deselection
   uint32_t handle_value = 0;
 };
 
@@ -111,20 +112,14 @@ T* lookup_as(const void* handle, Kind kind) {
 inline void* handle_of(const GdiObject* o) { return reinterpret_cast<void*>(static_cast<uintptr_t>(o->handle_value)); }
 
 DcObject* dc_from(HDC hdc);
-BitmapObject* default_bitmap();  // the 1x1 monochrome bitmap of a fresh memory DC
+BitmapObject* default_bitmap();             // the 1x1 monochrome bitmap of a fresh memory DC
 void release_selection(GdiObject* object);  // a DC lets go of it
 DcObject* new_dc(bool memory);
 
 // COLORREF <-> pixel values
-inline uint32_t pixel_from_colorref(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-inline COLORREF colorref_from_pixel(uint32_t p) {
-  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
+inline uint32_t pixel_from_colorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF colorref_from_pixel(uint32_t p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
 // Monochrome surfaces: a colour is white (1) when it is the brighter half.
-inline uint32_t mono_from_colorref(COLORREF c) {
-  return (GetRValue(c) + GetGValue(c) + GetBValue(c)) >= 384 ? 1u : 0u;
-}
+inline uint32_t mono_from_colorref(COLORREF c) { return (GetRValue(c) + GetGValue(c) + GetBValue(c)) >= 384 ? 1u : 0u; }
 
 }  // namespace gdi

@@ -76,7 +76,10 @@ void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b)
     walk_line(x0, y0, x1, y1, 0, last, t.bounds, [&](int64_t x, int64_t y, int64_t) {
       int xi = static_cast<int>(x), yi = static_cast<int>(y);
       if (open && yi == run_y && (xi == run_x1 || xi == run_x0 - 1)) {
-        if (xi == run_x1) ++run_x1; else --run_x0;
+        if (xi == run_x1)
+          ++run_x1;
+        else
+          --run_x0;
         return;
       }
       if (open) paint(run_y, run_x0, run_x1);

@@ -1,12 +1,11 @@
 // The handle table, object creation and deletion, selection, stock objects,
 // bitmaps and the queries on them.
-#include "gdi/gdi_objects.h"
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "gdi/gdi_backend.h"
+#include "gdi/gdi_objects.h"
 
 namespace gdi {
 namespace {
@@ -55,7 +54,8 @@ uint32_t register_object(GdiObject* object) {
     }
     index = t.next_slot++;
     uint32_t c = index >> kChunkBits;
-    if (!t.chunks[c].load(std::memory_order_relaxed)) t.chunks[c].store(new Slot[kChunkSize], std::memory_order_release);
+    if (!t.chunks[c].load(std::memory_order_relaxed))
+      t.chunks[c].store(new Slot[kChunkSize], std::memory_order_release);
   }
   Slot* s = t.slot(index);
   s->generation = (s->generation + 1) & kGenerationMask;
@@ -90,8 +90,7 @@ DcObject* dc_from(HDC hdc) { return lookup_as<DcObject>(hdc, Kind::Dc); }
 
 void release_selection(GdiObject* object) {
   if (!object) return;
-  object->selected_in--;
-  if (object->selected_in == 0 && object->delete_pending && !object->stock) destroy_object(object);
+  if (object->selected_in.fetch_sub(1) == 1 && object->delete_pending && !object->stock) destroy_object(object);
 }
 
 namespace {
@@ -139,11 +138,11 @@ struct StockObjects {
     }
     auto* pal = new PaletteObject;
     // The twenty static colours of a palette device.
-    static const BYTE colours[20][3] = {
-        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    static const BYTE colours[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                        {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                        {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                        {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                        {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     for (auto& c : colours) pal->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
     items[DEFAULT_PALETTE] = make_stock(pal);
     bitmap = new BitmapObject;
@@ -186,9 +185,9 @@ DcObject* new_dc(bool memory) {
   dc->brush = static_cast<BrushObject*>(s.items[WHITE_BRUSH]);
   dc->font = static_cast<FontObject*>(s.items[SYSTEM_FONT]);
   dc->palette = static_cast<PaletteObject*>(s.items[DEFAULT_PALETTE]);
-  for (GdiObject* o : {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen),
-                       static_cast<GdiObject*>(dc->brush), static_cast<GdiObject*>(dc->font),
-                       static_cast<GdiObject*>(dc->palette)})
+  for (GdiObject* o :
+       {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen), static_cast<GdiObject*>(dc->brush),
+        static_cast<GdiObject*>(dc->font), static_cast<GdiObject*>(dc->palette)})
     if (o) o->selected_in++;
   if (!register_object(dc)) return nullptr;
   return dc;
@@ -260,9 +259,12 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       // A bitmap lives in one DC at a time.
       if (o->selected_in > 0 && o != dc->bitmap && !o->stock) return nullptr;
       return swap_in(dc->bitmap, o);
-    case Kind::Pen: return swap_in(dc->pen, o);
-    case Kind::Brush: return swap_in(dc->brush, o);
-    case Kind::Font: return swap_in(dc->font, o);
+    case Kind::Pen:
+      return swap_in(dc->pen, o);
+    case Kind::Brush:
+      return swap_in(dc->brush, o);
+    case Kind::Font:
+      return swap_in(dc->font, o);
     case Kind::Region:
       return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, static_cast<HRGN>(h))));
     default:
@@ -295,13 +297,20 @@ DWORD WINAPI GetObjectType(HGDIOBJ h) {
   GdiObject* o = lookup(h);
   if (!o) return 0;
   switch (o->kind) {
-    case Kind::Dc: return static_cast<DcObject*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
-    case Kind::Bitmap: return OBJ_BITMAP;
-    case Kind::Pen: return static_cast<PenObject*>(o)->geometric ? OBJ_EXTPEN : OBJ_PEN;
-    case Kind::Brush: return OBJ_BRUSH;
-    case Kind::Region: return OBJ_REGION;
-    case Kind::Palette: return OBJ_PAL;
-    case Kind::Font: return OBJ_FONT;
+    case Kind::Dc:
+      return static_cast<DcObject*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Bitmap:
+      return OBJ_BITMAP;
+    case Kind::Pen:
+      return static_cast<PenObject*>(o)->geometric ? OBJ_EXTPEN : OBJ_PEN;
+    case Kind::Brush:
+      return OBJ_BRUSH;
+    case Kind::Region:
+      return OBJ_REGION;
+    case Kind::Palette:
+      return OBJ_PAL;
+    case Kind::Font:
+      return OBJ_FONT;
   }
   return 0;
 }
@@ -358,12 +367,19 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
   DcObject* dc = dc_from(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_PEN: case OBJ_EXTPEN: return handle_of(dc->pen);
-    case OBJ_BRUSH: return handle_of(dc->brush);
-    case OBJ_FONT: return handle_of(dc->font);
-    case OBJ_PAL: return handle_of(dc->palette);
-    case OBJ_BITMAP: return dc->bitmap ? handle_of(dc->bitmap) : nullptr;
-    default: return nullptr;
+    case OBJ_PEN:
+    case OBJ_EXTPEN:
+      return handle_of(dc->pen);
+    case OBJ_BRUSH:
+      return handle_of(dc->brush);
+    case OBJ_FONT:
+      return handle_of(dc->font);
+    case OBJ_PAL:
+      return handle_of(dc->palette);
+    case OBJ_BITMAP:
+      return dc->bitmap ? handle_of(dc->bitmap) : nullptr;
+    default:
+      return nullptr;
   }
 }
 

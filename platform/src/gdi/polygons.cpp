@@ -79,16 +79,21 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Target t;
   if (!make_target(dc, t)) return FALSE;
   if (t.empty()) return TRUE;
-  double l = std::min(left, right) + static_cast<double>(t.origin.x), r = std::max(left, right) + static_cast<double>(t.origin.x) - 1;
-  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y), b = std::max(top, bottom) + static_cast<double>(t.origin.y) - 1;
+  double l = std::min(left, right) + static_cast<double>(t.origin.x),
+         r = std::max(left, right) + static_cast<double>(t.origin.x) - 1;
+  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y),
+         b = std::max(top, bottom) + static_cast<double>(t.origin.y) - 1;
   if (r < l || b < tp) return TRUE;  // an empty box draws nothing
   std::vector<Span> interior, outline;
-  int y0 = std::max(ceil_int(tp), static_cast<int>(t.bounds.top)), y1 = std::min(ceil_int(b), static_cast<int>(t.bounds.bottom));
-  int x0 = std::max(ceil_int(l), static_cast<int>(t.bounds.left) - 1), x1 = std::min(ceil_int(r), static_cast<int>(t.bounds.right) + 1);
+  int y0 = std::max(ceil_int(tp), static_cast<int>(t.bounds.top)),
+      y1 = std::min(ceil_int(b), static_cast<int>(t.bounds.bottom));
+  int x0 = std::max(ceil_int(l), static_cast<int>(t.bounds.left) - 1),
+      x1 = std::min(ceil_int(r), static_cast<int>(t.bounds.right) + 1);
   if (x0 < x1)
     for (int y = y0; y < y1; ++y) interior.push_back(Span{y, x0, x1});
   if (!dc->pen->null_pen)
-    stroke_polyline({{l, tp}, {r, tp}, {r, b}, {l, b}}, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom, outline);
+    stroke_polyline({{l, tp}, {r, tp}, {r, b}, {l, b}}, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom,
+                    outline);
   paint_figure(t, dc, std::move(interior), std::move(outline));
   return TRUE;
 }

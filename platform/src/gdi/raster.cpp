@@ -39,13 +39,20 @@ namespace {
 // the top, aligned to the bitmap's origin.
 bool hatch_bit(int style, int x, int y) {
   switch (style) {
-    case HS_HORIZONTAL: return y == 7;
-    case HS_VERTICAL: return x == 7;
-    case HS_FDIAGONAL: return x == y;      // falling to the right: "\"
-    case HS_BDIAGONAL: return x + y == 7;  // rising to the right: "/"
-    case HS_CROSS: return x == 7 || y == 7;
-    case HS_DIAGCROSS: return x == y || x + y == 7;
-    default: return false;
+    case HS_HORIZONTAL:
+      return y == 7;
+    case HS_VERTICAL:
+      return x == 7;
+    case HS_FDIAGONAL:
+      return x == y;  // falling to the right: "\"
+    case HS_BDIAGONAL:
+      return x + y == 7;  // rising to the right: "/"
+    case HS_CROSS:
+      return x == 7 || y == 7;
+    case HS_DIAGCROSS:
+      return x == y || x + y == 7;
+    default:
+      return false;
   }
 }
 
@@ -145,9 +152,12 @@ void write_span(const Surface& s, const Paint& p, int y, int x0, int x1) {
   uint32_t* row = s.row32(y);
   if (p.patterned) return fill_span_pattern(p, row, y, x0, x1);
   switch (p.rop2) {
-    case R2_COPYPEN: return fill_span_copy(row + x0, x1 - x0, p.color);
-    case R2_XORPEN: return fill_span_xor(row + x0, x1 - x0, p.color);
-    default: return fill_span_rop(row + x0, x1 - x0, p.color, p.rop2);
+    case R2_COPYPEN:
+      return fill_span_copy(row + x0, x1 - x0, p.color);
+    case R2_XORPEN:
+      return fill_span_xor(row + x0, x1 - x0, p.color);
+    default:
+      return fill_span_rop(row + x0, x1 - x0, p.color, p.rop2);
   }
 }
 

@@ -64,9 +64,9 @@ struct Span {
 // A DC made ready for drawing: where the pixels are, what may be touched.
 struct Target {
   Surface surface;
-  std::vector<RECT> clip;  // device coordinates, inside the surface
-  RECT bounds{0, 0, 0, 0}; // box around clip
-  POINT origin{0, 0};      // logical (0,0) in device coordinates
+  std::vector<RECT> clip;   // device coordinates, inside the surface
+  RECT bounds{0, 0, 0, 0};  // box around clip
+  POINT origin{0, 0};       // logical (0,0) in device coordinates
   bool empty() const { return clip.empty(); }
 };
 
@@ -81,7 +81,9 @@ void paint_span(const Target& t, const Paint& paint, int y, int x0, int x1);
 class SpanPainter {
  public:
   SpanPainter(const Target& t, const Paint& p)
-      : t_(t), p_(p), fast_(t.clip.size() == 1 && t.surface.bpp == 32 && !p.patterned && !p.none && p.rop2 == R2_COPYPEN),
+      : t_(t),
+        p_(p),
+        fast_(t.clip.size() == 1 && t.surface.bpp == 32 && !p.patterned && !p.none && p.rop2 == R2_COPYPEN),
         r_(t.clip.empty() ? RECT{0, 0, 0, 0} : t.clip[0]) {}
   void operator()(int y, int x0, int x1) const {
     if (!fast_) return paint_span(t_, p_, y, x0, x1);

@@ -44,10 +44,10 @@ std::vector<RECT> combine(const std::vector<RECT>& a, const std::vector<RECT>& b
     std::vector<RECT> band;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       bool in_a = covers(a, xs[i], ys[j]), in_b = covers(b, xs[i], ys[j]);
-      bool in = mode == RGN_AND ? in_a && in_b
-              : mode == RGN_OR  ? in_a || in_b
-              : mode == RGN_XOR ? in_a != in_b
-                                : in_a && !in_b;
+      bool in = mode == RGN_AND   ? in_a && in_b
+                : mode == RGN_OR  ? in_a || in_b
+                : mode == RGN_XOR ? in_a != in_b
+                                  : in_a && !in_b;
       if (!in) continue;
       if (!band.empty() && band.back().right == xs[i])
         band.back().right = xs[i + 1];

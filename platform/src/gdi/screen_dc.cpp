@@ -51,23 +51,37 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   // A memory DC answers for its bitmap's format and otherwise as the screen.
   int bpp = dc->memory && dc->bitmap ? dc->bitmap->bits_per_pixel : 32;
   switch (index) {
-    case DRIVERVERSION: return 0x4000;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return screen_width.load();
-    case VERTRES: return screen_height.load();
-    case HORZSIZE: return screen_width.load() * 254 / 960;  // millimetres at 96 dpi
-    case VERTSIZE: return screen_height.load() * 254 / 960;
-    case BITSPIXEL: return bpp;
-    case PLANES: return 1;
-    case NUMCOLORS: return bpp == 1 ? 2 : -1;  // -1: more than 8 bits per pixel
-    case SIZEPALETTE: return 0;                 // not a palette device
-    case NUMRESERVED: return 0;
-    case COLORRES: return bpp == 1 ? 1 : 24;
+    case DRIVERVERSION:
+      return 0x4000;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZRES:
+      return screen_width.load();
+    case VERTRES:
+      return screen_height.load();
+    case HORZSIZE:
+      return screen_width.load() * 254 / 960;  // millimetres at 96 dpi
+    case VERTSIZE:
+      return screen_height.load() * 254 / 960;
+    case BITSPIXEL:
+      return bpp;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return bpp == 1 ? 2 : -1;  // -1: more than 8 bits per pixel
+    case SIZEPALETTE:
+      return 0;  // not a palette device
+    case NUMRESERVED:
+      return 0;
+    case COLORRES:
+      return bpp == 1 ? 1 : 24;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_FLOODFILL |
              RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    default:
+      return 0;
   }
 }

@@ -115,7 +115,7 @@ struct WideStroker {
     if (s.join == Join::Round) return fill_disk(v, hw, row_begin, row_end, out);
     double cross = d0.x * d1.y - d0.y * d1.x;
     if (cross == 0 && d0.x * d1.x + d0.y * d1.y > 0) return;  // straight on
-    double side = cross > 0 ? -1 : 1;  // the outer side of the turn
+    double side = cross > 0 ? -1 : 1;                         // the outer side of the turn
     PointF n0{-d0.y * hw * side, d0.x * hw * side}, n1{-d1.y * hw * side, d1.x * hw * side};
     PointF a = add(v, n0), b = add(v, n1);
     if (s.join == Join::Miter) {
