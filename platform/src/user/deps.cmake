@@ -1,0 +1,9 @@
+# USER draws through GDI's bitmaps, records errors through the kernel area and
+# talks to the X server (MIT-SHM for fast copies to the screen).
+pkg_check_modules(ORVA_X11 REQUIRED IMPORTED_TARGET x11 xext)
+target_link_libraries(platform_user PUBLIC PkgConfig::ORVA_X11)
+foreach(dep platform_gdi platform_kernel)
+  if(TARGET ${dep})
+    target_link_libraries(platform_user PUBLIC ${dep})
+  endif()
+endforeach()

@@ -1,0 +1,101 @@
+// The X11 backend's own declarations, shared by its files.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <string>
+
+#include "user/backend.h"
+
+namespace user::x11 {
+
+// Opens a connection after making Xlib thread-safe; nullptr when refused.
+Display* open_display();
+
+// Errors are recorded, not fatal: a window that went away between a request
+// and its answer must not end the program.
+int last_error_code(Display* d);
+void clear_error(Display* d);
+
+struct Atoms {
+  Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, utf8_string, motif_wm_hints,
+      net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog, net_wm_moveresize, net_supported,
+      net_wm_pid;
+  explicit Atoms(Display* d);
+};
+
+// Per window: the frame (top-level) window, the client window inside it, and
+// the back buffer's image.
+struct NativeWindow {
+  ::Window frame = 0;
+  ::Window client = 0;
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool uses_shm = false;
+  GC gc = nullptr;
+  int client_x = 0, client_y = 0;  // client window inside the frame window
+  bool focus_on_map = false;
+  unsigned xbuttons = 0;  // MK_XBUTTON1/2 held (X keeps no state bits for them)
+  // Double-click detection.
+  unsigned last_button = 0;
+  Time last_press_time = 0;
+  int last_press_x = 0, last_press_y = 0;
+  bool last_was_double = false;
+};
+
+class Backend : public ThreadBackend {
+ public:
+  explicit Backend(Display* d);
+  ~Backend() override;
+
+  bool create_window(Window& w) override;
+  void destroy_window(Window& w) override;
+  void show_window(Window& w, int cmd) override;
+  void push_pixels(Window& w, const std::vector<RECT>& rects) override;
+  void pump(ThreadQueue& q) override;
+  int prepare_wait() override;
+  void move_window_loop(Window& w, int screen_x, int screen_y) override;
+  void minimize(Window& w) override;
+  UINT popup_menu(Window& owner, const std::vector<MenuItem>& items, int screen_x, int screen_y) override;
+  POINT client_origin(Window& w) override;
+  void set_cursor(Window& w, HCURSOR cursor) override;
+
+  // Turns one event into messages or frame actions.
+  void handle_event(ThreadQueue& q, XEvent& ev);
+
+  Display* display() const { return display_; }
+
+ private:
+  std::shared_ptr<Window> window_for(ThreadQueue& q, ::Window xw);
+  bool make_back_buffer(Window& w, NativeWindow& n);
+  void free_back_buffer(NativeWindow& n);
+  void set_hints(Window& w, NativeWindow& n);
+  void handle_button(ThreadQueue& q, const std::shared_ptr<Window>& w, XButtonEvent& e);
+  void handle_key(ThreadQueue& q, const std::shared_ptr<Window>& w, XKeyEvent& e);
+  bool wm_supports(Atom a);
+  // Waits for the next event while still answering messages other threads
+  // send to this one (modal loops: menu, moving).
+  void next_event(XEvent* ev);
+  Cursor cursor_for(HCURSOR c);
+
+  Display* display_;
+  Atoms atoms_;
+  int screen_;
+  Visual* visual_;
+  int depth_;
+  bool shm_available_ = false;
+  bool keys_down_[256] = {};
+  Cursor cursors_[16] = {};
+};
+
+// Keyboard tables.
+UINT virtual_key(Display* d, XKeyEvent& e, KeySym looked_up);
+bool extended_key(KeySym sym);
+// The Windows-1252 byte a key produces (0: no character).
+char windows_1252_char(KeySym sym, const char* text, int text_len, unsigned state);
+// Windows-1252 to UTF-8, for window titles and message texts.
+std::string utf8_from_1252(const std::string& s);
+
+}  // namespace user::x11

@@ -1,0 +1,364 @@
+// X11 windows: frame and client windows, their hints for the window manager,
+// back buffers in MIT-SHM segments (plain memory and XPutImage otherwise).
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "user/x11_backend.h"
+
+namespace user::x11 {
+
+namespace {
+
+NativeWindow& native(Window& w) { return *static_cast<NativeWindow*>(w.native); }
+
+// Motif window manager hints: which frame parts and functions a window has.
+enum : unsigned long {
+  kMwmHintsFunctions = 1,
+  kMwmHintsDecorations = 2,
+  kFuncResize = 2,
+  kFuncMove = 4,
+  kFuncMinimize = 8,
+  kFuncMaximize = 16,
+  kFuncClose = 32,
+  kDecorBorder = 2,
+  kDecorResizeH = 4,
+  kDecorTitle = 8,
+  kDecorMenu = 16,
+  kDecorMinimize = 32,
+  kDecorMaximize = 64,
+};
+
+bool captioned(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+
+}  // namespace
+
+Backend::Backend(Display* d) : display_(d), atoms_(d) {
+  screen_ = DefaultScreen(d);
+  visual_ = DefaultVisual(d, screen_);
+  depth_ = DefaultDepth(d, screen_);
+  int major, minor;
+  Bool pixmaps;
+  shm_available_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+  Bool supported;
+  XkbSetDetectableAutoRepeat(d, True, &supported);  // held keys: presses without releases between
+}
+
+Backend::~Backend() {
+  for (Cursor c : cursors_) {
+    if (c) XFreeCursor(display_, c);
+  }
+  XCloseDisplay(display_);
+  clear_error(display_);
+}
+
+bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
+  int width = std::max(1, w.client_width);
+  int height = std::max(1, w.client_height);
+  const char* no_shm = getenv("ORVA_X11_NO_SHM");  // forces the XPutImage path (comparisons, remote servers)
+  if (shm_available_ && !(no_shm && *no_shm && strcmp(no_shm, "0") != 0)) {
+    n.image = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &n.shm, width, height);
+    if (n.image && n.image->bits_per_pixel == 32) {
+      n.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(n.image->bytes_per_line) * height, IPC_CREAT | 0600);
+      if (n.shm.shmid >= 0) {
+        n.shm.shmaddr = static_cast<char*>(shmat(n.shm.shmid, nullptr, 0));
+        if (n.shm.shmaddr != reinterpret_cast<char*>(-1)) {
+          n.image->data = n.shm.shmaddr;
+          n.shm.readOnly = False;
+          clear_error(display_);
+          Status attached = XShmAttach(display_, &n.shm);
+          XSync(display_, False);
+          shmctl(n.shm.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+          if (attached && last_error_code(display_) == 0) {
+            n.uses_shm = true;
+            memset(n.image->data, 0, static_cast<size_t>(n.image->bytes_per_line) * height);
+            return true;
+          }
+          shmdt(n.shm.shmaddr);
+        } else {
+          shmctl(n.shm.shmid, IPC_RMID, nullptr);
+        }
+      }
+    }
+    if (n.image) {
+      n.image->data = nullptr;
+      XDestroyImage(n.image);
+      n.image = nullptr;
+    }
+  }
+  int stride = width * 4;
+  char* data = static_cast<char*>(calloc(static_cast<size_t>(stride) * height, 1));
+  if (!data) return false;
+  n.image = XCreateImage(display_, visual_, depth_, ZPixmap, 0, data, width, height, 32, stride);
+  if (!n.image || n.image->bits_per_pixel != 32) {
+    if (n.image) {
+      n.image->data = nullptr;
+      XDestroyImage(n.image);
+      n.image = nullptr;
+    }
+    free(data);
+    return false;
+  }
+  return true;
+}
+
+void Backend::free_back_buffer(NativeWindow& n) {
+  if (!n.image) return;
+  if (n.uses_shm) {
+    XShmDetach(display_, &n.shm);
+    XSync(display_, False);
+    shmdt(n.shm.shmaddr);
+  } else {
+    free(n.image->data);
+  }
+  n.image->data = nullptr;
+  XDestroyImage(n.image);
+  n.image = nullptr;
+}
+
+void Backend::set_hints(Window& w, NativeWindow& n) {
+  DWORD style = w.style;
+  std::string utf8 = utf8_from_1252(w.title);
+  // WM_NAME is Latin-1, which Windows-1252 matches outside 0x80-0x9F.
+  XStoreName(display_, n.frame, w.title.c_str());
+  XChangeProperty(display_, n.frame, atoms_.net_wm_name, atoms_.utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  XClassHint class_hint;
+  std::string res_name = "orva";
+  std::string res_class = w.cls->name;
+  class_hint.res_name = res_name.data();
+  class_hint.res_class = res_class.data();
+  XSetClassHint(display_, n.frame, &class_hint);
+
+  XWindowAttributes attrs;
+  XGetWindowAttributes(display_, n.frame, &attrs);
+  XSizeHints* size = XAllocSizeHints();
+  size->flags = PPosition | USPosition | PWinGravity;
+  size->x = w.outer_x;
+  size->y = w.outer_y;
+  size->win_gravity = NorthWestGravity;  // the arguments place the outer frame
+  if (!(style & WS_THICKFRAME)) {
+    size->flags |= PMinSize | PMaxSize;
+    size->min_width = size->max_width = attrs.width;
+    size->min_height = size->max_height = attrs.height;
+  }
+  XWMHints* wm = XAllocWMHints();
+  wm->flags = InputHint | StateHint;
+  wm->input = True;
+  wm->initial_state = NormalState;
+  XSetWMProperties(display_, n.frame, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
+  XFree(size);
+  XFree(wm);
+
+  Atom protocols[2] = {atoms_.wm_delete_window, atoms_.net_wm_ping};
+  XSetWMProtocols(display_, n.frame, protocols, 2);
+  long pid = getpid();
+  XChangeProperty(display_, n.frame, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  Atom type = atoms_.net_wm_window_type_normal;
+  XChangeProperty(display_, n.frame, atoms_.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+
+  unsigned long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations, kFuncMove | kFuncClose, 0, 0, 0};
+  if (style & WS_MINIMIZEBOX) motif[1] |= kFuncMinimize;
+  if (style & WS_MAXIMIZEBOX) motif[1] |= kFuncMaximize;
+  if (style & WS_THICKFRAME) motif[1] |= kFuncResize;
+  if (captioned(style)) {
+    motif[2] = kDecorBorder | kDecorTitle;
+    if (style & WS_SYSMENU) motif[2] |= kDecorMenu;
+    if (style & WS_MINIMIZEBOX) motif[2] |= kDecorMinimize;
+    if (style & WS_MAXIMIZEBOX) motif[2] |= kDecorMaximize;
+    if (style & WS_THICKFRAME) motif[2] |= kDecorResizeH;
+  }  // otherwise no decorations: the window draws its own thin frame
+  XChangeProperty(display_, n.frame, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+}
+
+// A captioned window gets its caption and frame from the window manager, so
+// the frame window is exactly the client area; any other window draws its
+// frame itself, around the client window.
+bool Backend::create_window(Window& w) {
+  auto* n = new NativeWindow;
+  w.native = n;
+  int fx = 0, fy = 0, cap = 0;
+  if (!captioned(w.style)) nonclient_insets(w.style, &fx, &fy, &cap);
+  n->client_x = fx;
+  n->client_y = fy;
+  int cw = std::max(1, w.client_width);
+  int ch = std::max(1, w.client_height);
+  ::Window root = RootWindow(display_, screen_);
+  XSetWindowAttributes a{};
+  a.background_pixel = 0xC0C0C0;
+  a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
+                 FocusChangeMask;
+  n->frame = XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
+                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+  XSetWindowAttributes c{};
+  c.background_pixmap = None;  // the back buffer repaints it; no flash of background
+  c.bit_gravity = NorthWestGravity;
+  c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                 KeyReleaseMask;
+  n->client = XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixmap | CWBitGravity | CWEventMask, &c);
+  n->gc = XCreateGC(display_, n->client, 0, nullptr);
+  set_hints(w, *n);
+  if (w.cls->info.hCursor) XDefineCursor(display_, n->client, cursor_for(w.cls->info.hCursor));
+  XMapWindow(display_, n->client);
+  if (!make_back_buffer(w, *n)) {
+    destroy_window(w);
+    return false;
+  }
+  w.pixels = n->image->data;
+  w.stride = n->image->bytes_per_line;
+  XFlush(display_);
+  return true;
+}
+
+void Backend::destroy_window(Window& w) {
+  if (!w.native) return;
+  NativeWindow& n = native(w);
+  w.pixels = nullptr;
+  free_back_buffer(n);
+  if (n.gc) XFreeGC(display_, n.gc);
+  XDestroyWindow(display_, n.frame);
+  XFlush(display_);
+  delete &n;
+  w.native = nullptr;
+}
+
+void Backend::show_window(Window& w, int cmd) {
+  NativeWindow& n = native(w);
+  switch (cmd) {
+    case SW_HIDE:
+      XWithdrawWindow(display_, n.frame, screen_);
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+      XMapWindow(display_, n.frame);
+      XIconifyWindow(display_, n.frame, screen_);
+      break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNA:
+      XMapWindow(display_, n.frame);
+      break;
+    default:
+      n.focus_on_map = true;  // the keyboard goes to it once it is on screen
+      XMapRaised(display_, n.frame);
+      break;
+  }
+  XFlush(display_);
+}
+
+void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
+  if (!w.native) return;
+  NativeWindow& n = native(w);
+  for (const RECT& r0 : rects) {
+    int left = std::max<int>(0, r0.left), top = std::max<int>(0, r0.top);
+    int right = std::min<int>(n.image->width, r0.right), bottom = std::min<int>(n.image->height, r0.bottom);
+    if (left >= right || top >= bottom) continue;
+    if (n.uses_shm) {
+      XShmPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top, False);
+    } else {
+      XPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top);
+    }
+  }
+  // The server reads a shared segment after the request; waiting for it keeps
+  // later drawing from showing half-copied. It also means the pixels are on
+  // screen when the call returns.
+  XSync(display_, False);
+  // Another thread's sync may have read the owner's events into Xlib's queue,
+  // where its poll would not see them.
+  if (current_queue_if_any() != w.queue.get()) w.queue->wake();
+}
+
+int Backend::prepare_wait() {
+  XFlush(display_);
+  if (XPending(display_) > 0) return -2;
+  return ConnectionNumber(display_);
+}
+
+void Backend::next_event(XEvent* ev) {
+  ThreadQueue* q = current_queue_if_any();
+  while (!XPending(display_)) {
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
+    poll(fds, q ? 2 : 1, -1);
+    if (q) {
+      q->drain_wake();
+      dispatch_sent_messages(*q);
+    }
+  }
+  XNextEvent(display_, ev);
+}
+
+POINT Backend::client_origin(Window& w) {
+  if (!w.native) return POINT{0, 0};
+  int x = 0, y = 0;
+  ::Window child;
+  XTranslateCoordinates(display_, native(w).client, RootWindow(display_, screen_), 0, 0, &x, &y, &child);
+  return POINT{x, y};
+}
+
+void Backend::minimize(Window& w) {
+  if (w.native) XIconifyWindow(display_, native(w).frame, screen_);
+  XFlush(display_);
+}
+
+Cursor Backend::cursor_for(HCURSOR c) {
+  struct Shape {
+    uintptr_t id;
+    unsigned font_shape;
+  };
+  static const Shape shapes[] = {{32512, XC_left_ptr},         {32513, XC_xterm},
+                                 {32514, XC_watch},            {32515, XC_crosshair},
+                                 {32516, XC_sb_up_arrow},      {32642, XC_bottom_right_corner},
+                                 {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow},
+                                 {32645, XC_sb_v_double_arrow}, {32646, XC_fleur},
+                                 {32648, XC_X_cursor},         {32649, XC_hand2},
+                                 {32650, XC_watch},            {32651, XC_question_arrow}};
+  uintptr_t id = reinterpret_cast<uintptr_t>(c);
+  for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
+    if (shapes[i].id != id) continue;
+    if (!cursors_[i]) cursors_[i] = XCreateFontCursor(display_, shapes[i].font_shape);
+    return cursors_[i];
+  }
+  return None;
+}
+
+void Backend::set_cursor(Window& w, HCURSOR cursor) {
+  if (!w.native) return;
+  Cursor c = cursor_for(cursor);
+  if (c) {
+    XDefineCursor(display_, native(w).client, c);
+  } else {
+    XUndefineCursor(display_, native(w).client);
+  }
+  XFlush(display_);
+}
+
+bool Backend::wm_supports(Atom a) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, RootWindow(display_, screen_), atoms_.net_supported, 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    Atom* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == a;
+    XFree(data);
+  }
+  return found;
+}
+
+}  // namespace user::x11

@@ -1,0 +1,15 @@
+# USER against a real X server (the test command starts Xvfb): windows,
+# painting read back from the server, input sent through XTest. The window
+# tests run threads of their own and so also run under ThreadSanitizer.
+pkg_check_modules(ORVA_XTST REQUIRED IMPORTED_TARGET x11 xtst)
+orva_add_gtest(user_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/user_windows_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/user_messages_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/user_input_test.cpp
+  LIBS platform_user PkgConfig::ORVA_XTST
+  LABELS x11 threads)
+# No display at all: no X server needed.
+orva_add_gtest(user_no_display_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_no_display_test.cpp
+  LIBS platform_user)

@@ -1,0 +1,319 @@
+// Test support for USER: a window served by a thread of its own that records
+// the messages it gets, and input sent through the X server (XTest).
+#pragma once
+
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's headers.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace usertest {
+
+struct Logged {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+
+struct WindowSpec {
+  std::string title = "user test";
+  DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  int x = 40, y = 40;
+  int client_width = 200, client_height = 120;
+  UINT class_style = CS_DBLCLKS;
+  Handler handler;  // answers first when it returns a value
+};
+
+// The outer size a program asks for to get a given client area.
+inline SIZE outer_size(DWORD style, int cw, int ch) {
+  RECT r{0, 0, cw, ch};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+class TestWindow {
+ public:
+  explicit TestWindow(WindowSpec spec) : spec_(std::move(spec)) {
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return started_; });
+  }
+  ~TestWindow() {
+    if (!thread_.joinable()) return;
+    if (hwnd_ && IsWindow(hwnd_)) SendMessageA(hwnd_, WM_USER + 999, 0, 0);  // ends the loop
+    thread_.join();
+  }
+  HWND hwnd() const { return hwnd_; }
+  bool ok() const { return hwnd_ != nullptr; }
+  DWORD create_error() const { return create_error_; }
+  void join() { thread_.join(); }
+  bool thread_done() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loop_done_;
+  }
+
+  // Waits (at most 5 s) until the log satisfies pred.
+  bool wait_for(const std::function<bool(const std::vector<Logged>&)>& pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return pred(log_); });
+  }
+  bool wait_message(UINT message, size_t count = 1) {
+    return wait_for([&](const std::vector<Logged>& log) { return this->count(log, message) >= count; });
+  }
+  static size_t count(const std::vector<Logged>& log, UINT message) {
+    size_t n = 0;
+    for (auto& l : log) n += l.message == message;
+    return n;
+  }
+  std::vector<Logged> log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+  void clear_log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+  }
+  void set_paint_color(COLORREF c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paint_color_ = c;
+  }
+  std::vector<RECT> paints() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paints_;
+  }
+
+ private:
+  static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcA(hwnd, msg, wp, lp);
+    return self->handle(hwnd, msg, wp, lp);
+  }
+
+  LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 999) {
+      PostQuitMessage(0);
+      return 0;
+    }
+    std::optional<LRESULT> answer;
+    if (spec_.handler) answer = spec_.handler(hwnd, msg, wp, lp);
+    if (msg == WM_PAINT && !answer) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      COLORREF color;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        color = paint_color_;
+      }
+      HBRUSH brush = CreateSolidBrush(color);
+      FillRect(dc, &ps.rcPaint, brush);
+      DeleteObject(brush);
+      EndPaint(hwnd, &ps);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paints_.push_back(ps.rcPaint);
+      }
+      answer = 0;
+    }
+    if (msg == WM_DESTROY) PostQuitMessage(0);
+    LRESULT result = answer ? *answer : DefWindowProcA(hwnd, msg, wp, lp);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      log_.push_back({msg, wp, lp});  // after the handling: waiting for it means it is done
+    }
+    cv_.notify_all();
+    return result;
+  }
+
+  void run() {
+    static std::once_flag once;
+    static ATOM atoms[2];
+    std::call_once(once, [] {
+      for (int dbl = 0; dbl < 2; ++dbl) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = dbl ? CS_DBLCLKS : 0;
+        wc.lpfnWndProc = proc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = dbl ? "UserTestDbl" : "UserTestPlain";
+        atoms[dbl] = RegisterClassExA(&wc);
+      }
+    });
+    SIZE outer = outer_size(spec_.style, spec_.client_width, spec_.client_height);
+    HWND hwnd = CreateWindowExA(0, (spec_.class_style & CS_DBLCLKS) ? "UserTestDbl" : "UserTestPlain",
+                                spec_.title.c_str(), spec_.style, spec_.x, spec_.y, outer.cx, outer.cy, nullptr,
+                                nullptr, nullptr, nullptr);
+    DWORD error = GetLastError();
+    if (hwnd) {
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      ShowWindow(hwnd, SW_SHOWNORMAL);
+      UpdateWindow(hwnd);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hwnd_ = hwnd;
+      create_error_ = error;
+      started_ = true;
+    }
+    cv_.notify_all();
+    if (!hwnd) return;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      loop_done_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  WindowSpec spec_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool started_ = false;
+  bool loop_done_ = false;
+  HWND hwnd_ = nullptr;
+  DWORD create_error_ = 0;
+  std::vector<Logged> log_;
+  std::vector<RECT> paints_;
+  COLORREF paint_color_ = RGB(0, 0, 255);
+};
+
+// The test's own connection to the server: finds windows, reads pixels back
+// and sends input through XTest.
+class XServer {
+ public:
+  XServer() { display_ = XOpenDisplay(nullptr); }
+  ~XServer() {
+    if (display_) XCloseDisplay(display_);
+  }
+  Display* display() const { return display_; }
+  ::Window root() const { return DefaultRootWindow(display_); }
+
+  // The frame (top-level) window with this name, and the client window in it.
+  ::Window frame(const std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      ::Window r, parent, *children = nullptr;
+      unsigned n = 0;
+      XQueryTree(display_, root(), &r, &parent, &children, &n);
+      ::Window found = 0;
+      for (unsigned i = 0; i < n && !found; ++i) {
+        char* wm_name = nullptr;
+        if (XFetchName(display_, children[i], &wm_name) && wm_name) {
+          if (name == wm_name) found = children[i];
+          XFree(wm_name);
+        }
+      }
+      if (children) XFree(children);
+      if (found) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  ::Window client(::Window frame) {
+    ::Window r, parent, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(display_, frame, &r, &parent, &children, &n);
+    ::Window c = n ? children[0] : 0;
+    if (children) XFree(children);
+    return c;
+  }
+  XWindowAttributes attributes(::Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    return a;
+  }
+  POINT origin(::Window w) {
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(display_, w, root(), 0, 0, &x, &y, &child);
+    return POINT{x, y};
+  }
+  // 0x00RRGGBB of a pixel on screen.
+  unsigned long pixel(::Window w, int x, int y) {
+    XImage* img = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return ~0ul;
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+  bool wait_viewable(::Window w) {
+    for (int i = 0; i < 250; ++i) {
+      if (attributes(w).map_state == IsViewable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  KeyCode keycode(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(display_, sym);
+    if (code) return code;
+    // Not on the keyboard: put it on a spare key code for the test.
+    int lo, hi;
+    XDisplayKeycodes(display_, &lo, &hi);
+    int per;
+    KeySym* map = XGetKeyboardMapping(display_, lo, hi - lo + 1, &per);
+    for (int c = hi; c >= lo; --c) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(c - lo) * per + i] == NoSymbol;
+      if (!empty) continue;
+      KeySym syms[2] = {sym, sym};
+      XChangeKeyboardMapping(display_, c, 2, syms, 1);
+      XSync(display_, False);
+      XFree(map);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // clients see the new mapping
+      return static_cast<KeyCode>(c);
+    }
+    XFree(map);
+    return 0;
+  }
+  void key(KeySym sym, bool press) {
+    XTestFakeKeyEvent(display_, keycode(sym), press, CurrentTime);
+    XSync(display_, False);
+  }
+  void tap(KeySym sym, std::vector<KeySym> modifiers = {}) {
+    for (KeySym m : modifiers) key(m, true);
+    key(sym, true);
+    key(sym, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) key(*it, false);
+  }
+  void move_to(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+  }
+  void button(unsigned b, bool press) {
+    XTestFakeButtonEvent(display_, b, press, CurrentTime);
+    XSync(display_, False);
+  }
+  void click(unsigned b) {
+    button(b, true);
+    button(b, false);
+  }
+  void focus(::Window w) {
+    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_ = nullptr;
+};
+
+}  // namespace usertest

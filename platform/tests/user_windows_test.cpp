@@ -1,0 +1,282 @@
+// Windows on a real X server: classes, creation and client size for both
+// window kinds, window longs, painting read back from the server.
+#include <stdlib.h>
+
+#include "user_test_support.h"
+
+#include <X11/Xatom.h>
+
+using namespace usertest;
+
+namespace {
+
+LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+TEST(UserClasses, RegistrationErrors) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = plain_proc;
+  wc.lpszClassName = "UserClassesDup";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  wc.lpszClassName = "userclassesDUP";  // names compare without case
+  EXPECT_EQ(RegisterClassExA(&wc), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_ALREADY_EXISTS);
+  wc.cbSize = 0;
+  EXPECT_EQ(RegisterClassExA(&wc), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CANNOT_FIND_WND_CLASS);
+
+  HWND w = CreateWindowExA(0, "UserClassesDup", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(UnregisterClassA("UserClassesDup", nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_HAS_WINDOWS);
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_TRUE(UnregisterClassA("USERCLASSESDUP", nullptr));
+  EXPECT_FALSE(UnregisterClassA("UserClassesDup", nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_CLASS_DOES_NOT_EXIST);
+}
+
+TEST(UserWindows, WindowLongsAndBadHandles) {
+  TestWindow win({});
+  ASSERT_TRUE(win.ok());
+  HWND h = win.hwnd();
+  LONG_PTR self = GetWindowLongPtrA(h, GWLP_USERDATA);
+  EXPECT_NE(self, 0);
+  EXPECT_EQ(SetWindowLongPtrA(h, GWLP_USERDATA, 1234), self);
+  EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 1234);
+  SetWindowLongPtrA(h, GWLP_USERDATA, self);
+  EXPECT_NE(GetWindowLongPtrA(h, GWLP_WNDPROC), 0);
+  EXPECT_TRUE(GetWindowLongPtrA(h, GWL_STYLE) & WS_VISIBLE);
+
+  HWND bogus = reinterpret_cast<HWND>(0x7777);
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrA(bogus, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(PostMessageA(bogus, WM_USER, 0, 0));
+  EXPECT_EQ(SendMessageA(bogus, WM_USER, 0, 0), 0);
+  RECT r;
+  EXPECT_FALSE(GetClientRect(bogus, &r));
+  // Only the window's own thread may destroy it.
+  EXPECT_FALSE(DestroyWindow(h));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+}
+
+TEST(UserWindows, SubclassingThroughWndProc) {
+  static std::atomic<int> seen{0};
+  static WNDPROC previous = nullptr;
+  TestWindow win({});
+  ASSERT_TRUE(win.ok());
+  WNDPROC sub = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 5) return 77;
+    return CallWindowProcA(previous, h, m, w, l);
+  };
+  previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(win.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sub)));
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(SendMessageA(win.hwnd(), WM_USER + 5, 0, 0), 77);
+  SetWindowLongPtrA(win.hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  (void)seen;
+}
+
+struct KindCase {
+  const char* name;
+  DWORD style;
+  int client_w, client_h;
+  bool decorated;      // title bar from the window manager
+  int frame;           // frame drawn by the window itself, each side
+};
+
+class UserWindowKinds : public ::testing::TestWithParam<KindCase> {};
+
+// The client area is exactly the asked size; a captioned window leaves its
+// frame to the window manager (fixed size, minimise, no maximise), a
+// dialog-framed popup draws a thin frame of its own and has no decorations.
+TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
+  const KindCase& c = GetParam();
+  WindowSpec spec;
+  spec.title = c.name;
+  spec.style = c.style;
+  spec.x = 60;
+  spec.y = 50;
+  spec.client_width = c.client_w;
+  spec.client_height = c.client_h;
+  TestWindow win(spec);
+  ASSERT_TRUE(win.ok());
+  RECT r;
+  ASSERT_TRUE(GetClientRect(win.hwnd(), &r));
+  EXPECT_EQ(r.right, c.client_w);
+  EXPECT_EQ(r.bottom, c.client_h);
+
+  XServer x;
+  ::Window frame = x.frame(c.name);
+  ASSERT_NE(frame, 0u);
+  ::Window client = x.client(frame);
+  ASSERT_TRUE(x.wait_viewable(client));
+  // X has no empty windows: a 0 x 0 client area is one pixel on the server.
+  EXPECT_EQ(x.attributes(client).width, std::max(1, c.client_w));
+  EXPECT_EQ(x.attributes(client).height, std::max(1, c.client_h));
+  EXPECT_EQ(x.attributes(frame).width, std::max(1, c.client_w) + 2 * c.frame);
+  EXPECT_EQ(x.origin(frame).x, 60);  // no window manager runs: the outer corner is where asked
+  EXPECT_EQ(x.origin(frame).y, 50);
+  EXPECT_EQ(x.origin(client).x, 60 + c.frame);
+
+  XSizeHints hints{};
+  long supplied;
+  ASSERT_TRUE(XGetWMNormalHints(x.display(), frame, &hints, &supplied));
+  EXPECT_TRUE((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize));
+  EXPECT_EQ(hints.min_width, hints.max_width);
+  EXPECT_EQ(hints.min_height, hints.max_height);
+
+  Atom motif = XInternAtom(x.display(), "_MOTIF_WM_HINTS", False);
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(x.display(), frame, motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after,
+                               &data),
+            Success);
+  ASSERT_EQ(n, 5u);
+  long* m = reinterpret_cast<long*>(data);
+  bool title = m[2] & 8, minimize = m[2] & 32, maximize = m[2] & 64;
+  EXPECT_EQ(title, c.decorated);
+  EXPECT_EQ(minimize, c.decorated);
+  EXPECT_FALSE(maximize);
+  EXPECT_FALSE(m[1] & 16);  // no maximise function
+  EXPECT_FALSE(m[1] & 2);   // no resizing
+  XFree(data);
+
+  Atom protocols = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+  Atom* list = nullptr;
+  int count = 0;
+  ASSERT_TRUE(XGetWMProtocols(x.display(), frame, &list, &count));
+  bool delete_window = false;
+  for (int i = 0; i < count; ++i) delete_window |= list[i] == XInternAtom(x.display(), "WM_DELETE_WINDOW", False);
+  EXPECT_TRUE(delete_window);
+  XFree(list);
+  (void)protocols;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UserWindowKinds,
+                         ::testing::Values(KindCase{"captioned", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 600, 650,
+                                                    true, 0},
+                                           KindCase{"popup", WS_POPUP | WS_DLGFRAME, 320, 200, false, 3},
+                                           KindCase{"empty", WS_POPUP | WS_DLGFRAME, 0, 0, false, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserWindows, ScreenMetricsComeFromTheServer) {
+  XServer x;
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), DisplayWidth(x.display(), DefaultScreen(x.display())));
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), DisplayHeight(x.display(), DefaultScreen(x.display())));
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 23);
+  EXPECT_EQ(GetSystemMetrics(SM_CXDLGFRAME), 3);
+  EXPECT_EQ(GetSystemMetrics(SM_CYDLGFRAME), 3);
+  EXPECT_EQ(GetDeviceCaps(GetDC(nullptr), HORZRES), GetSystemMetrics(SM_CXSCREEN));
+}
+
+class UserPaint : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) setenv("ORVA_X11_NO_SHM", "1", 1);  // read when the window is made
+  }
+  void TearDown() override { unsetenv("ORVA_X11_NO_SHM"); }
+};
+
+// A rectangle invalidated from another thread is painted by the window's
+// thread and only that rectangle changes on screen.
+TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
+  WindowSpec spec;
+  spec.title = GetParam() ? "paint shm" : "paint plain";
+  TestWindow win(spec);
+  ASSERT_TRUE(win.ok());
+  XServer x;
+  ::Window client = x.client(x.frame(spec.title));
+  ASSERT_TRUE(x.wait_viewable(client));
+  ASSERT_TRUE(win.wait_message(WM_PAINT));
+  EXPECT_EQ(x.pixel(client, 5, 5), 0x0000FFu);  // first paint covered it all in blue
+
+  size_t before = win.paints().size();
+  win.set_paint_color(RGB(255, 0, 0));
+  RECT r{10, 10, 30, 20};
+  ASSERT_TRUE(InvalidateRect(win.hwnd(), &r, FALSE));
+  ASSERT_TRUE(win.wait_message(WM_PAINT, before + 1));
+  auto paints = win.paints();
+  EXPECT_EQ(paints.back().left, 10);
+  EXPECT_EQ(paints.back().bottom, 20);
+  struct Probe {
+    int x, y;
+    unsigned long rgb;
+  } probes[] = {{10, 10, 0xFF0000}, {29, 19, 0xFF0000}, {30, 19, 0x0000FF}, {29, 20, 0x0000FF}, {9, 10, 0x0000FF}};
+  for (auto& p : probes) EXPECT_EQ(x.pixel(client, p.x, p.y), p.rgb) << p.x << "," << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, UserPaint, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "shm" : "xputimage"); });
+
+// An area the server reports exposed becomes the update region.
+TEST(UserPaintExposure, ExposedAreaIsRepainted) {
+  WindowSpec spec;
+  spec.title = "exposure";
+  TestWindow win(spec);
+  ASSERT_TRUE(win.ok());
+  XServer x;
+  ::Window client = x.client(x.frame(spec.title));
+  ASSERT_TRUE(x.wait_viewable(client));
+  ASSERT_TRUE(win.wait_message(WM_PAINT));
+  size_t before = win.paints().size();
+  XClearArea(x.display(), client, 50, 40, 16, 8, True);
+  XSync(x.display(), False);
+  ASSERT_TRUE(win.wait_message(WM_PAINT, before + 1));
+  RECT p = win.paints().back();
+  EXPECT_EQ(p.left, 50);
+  EXPECT_EQ(p.top, 40);
+  EXPECT_EQ(p.right, 66);
+  EXPECT_EQ(p.bottom, 48);
+}
+
+LRESULT CALLBACK counting_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// Same thread: invalid rectangles coalesce, WM_PAINT comes only when nothing
+// else is queued and stays until the window is painted.
+TEST(UserPaintQueue, PaintComesLastAndStaysUntilValidated) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = counting_proc;
+  wc.lpszClassName = "UserPaintQueue";
+  RegisterClassExA(&wc);
+  HWND w = CreateWindowExA(0, "UserPaintQueue", "paint queue", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_NE(w, nullptr);
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15}, inside{12, 12, 14, 14}, outside{200, 200, 300, 300};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, FALSE);
+  InvalidateRect(w, &inside, FALSE);
+  InvalidateRect(w, &outside, FALSE);  // clipped away
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 5);
+  EXPECT_EQ(u.right, 40);
+  EXPECT_EQ(u.bottom, 20);
+
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden: no paint yet
+  ShowWindow(w, SW_SHOWNA);
+  PostMessageA(w, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+  for (int i = 0; i < 2; ++i) {  // not removed by retrieval
+    ASSERT_TRUE(PeekMessageA(&m, w, WM_PAINT, WM_PAINT, PM_REMOVE));
+    EXPECT_EQ(m.message, (UINT)WM_PAINT);
+  }
+  DispatchMessageA(&m);  // DefWindowProcA validates
+  EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+  EXPECT_FALSE(PeekMessageA(&m, w, WM_PAINT, WM_PAINT, PM_REMOVE));
+  EXPECT_TRUE(DestroyWindow(w));
+}
+
+}  // namespace
