@@ -73,6 +73,9 @@ const Refusal REFUSALS[] = {
     {"WrongAdminPassword", {}, {}, {"1", "orvapharmacy", "orva124"},
      {"\n=== ADMIN LOGIN ===\nUsername: Password: Invalid credentials!\n" + texts::pausePrompt +
       "\n\n=== ORVA PHARMACY SYSTEM ==="}},
+    // An admin file that exists but is empty holds no admin: no default is made.
+    {"NoAdminsAtAll", {{"admins.txt", ""}}, {}, {"1", "orvapharmacy", "orva123"},
+     {"Invalid credentials!\n" + texts::pausePrompt + "\n\n=== ORVA PHARMACY SYSTEM ==="}},
     {"WrongCashierPassword", {}, {}, {"2", "ana", "Secret"},
      {"\n=== CASHIER LOGIN ===\nUsername: Password: Invalid cashier credentials!\n" + texts::pausePrompt +
       "\n\n=== ORVA PHARMACY SYSTEM ==="}},
@@ -184,6 +187,28 @@ TEST_P(MenuEntryTest, IsJudgedStrictly)
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, MenuEntryTest, ::testing::ValuesIn(MENU_ENTRIES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PosProcessTest, MainMenuIsTheBannerInBlueAndThreeChoices)
+{
+    PosResult run = runPos(typed({"3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\n=== ORVA PHARMACY SYSTEM ===\n"
+                       "\033[34m"
+                       "=========================================================\n"
+                       "=*****************                                       =\n"
+                       "=        *  *   *        *           *          =       =\n"
+                       "=       ***        *    *  *       *  *         +       =\n"
+                       "=      * * *         * *     *   *     *        +       =\n"
+                       "=     *  *  *         *       **        *       +       =\n"
+                       "=    *   *   *         *                 * ++++++++++++ =\n"
+                       "=   *  * * *  *        *                  *     +       =\n"
+                       "=  *     *     *       *                   *    +       =\n"
+                       "= *      *      *     *                     *   +       =\n"
+                       "=*       *       * * *                       *  +       =\n"
+                       "=========================================================\n"
+                       "[1] Admin Login\n[2] Cashier Login\n[3] Exit\n"
+                       "Choice: Exiting program...\n");
+}
 
 TEST_F(PosProcessTest, OverlongMenuLineIsJudgedInPiecesOf99Characters)
 {

@@ -3,6 +3,7 @@
 #include "json_value.h"
 #include "pos_process.h"
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -168,6 +169,13 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
         "Item: Cough Syrup - P5.00 (Stock: 0)\nEnter quantity to buy: "
         "\xE2\x9D\x8C Not enough stock available! (Current: 0)\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,0\n");
+    // The key is handed over through a pipe only: pos leaves it in no file.
+    for (const std::string& folder : {work(), home()}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                EXPECT_EQ(countOf(readFile(entry.path().string()), texts::apiKey), 0u) << entry.path();
+        }
+    }
 
     // curl is waited for, so all four records are there once pos has ended.
     std::vector<ToolRecord> mails = records("curl");
@@ -201,6 +209,20 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
                                          "stock. Current quantity: " + std::to_string(3 - static_cast<int>(i)) +
                                              "</p>");
     }
+}
+
+TEST_F(PosProcessTest, MissingMailAndPrintProgramsAreReportedAndTheSaleGoesOn)
+{
+    writeWorkFile("cashiers.txt", "ana,secret\n");
+    writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
+    PosResult run = runPos(typed({"2", "ana", "secret", "1", "P1", "1", "2", "5", "3", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.err, {"\xE2\x9D\x8C Could not start curl: ", "\xE2\x9D\x8C Could not start lp: "}))
+        << run.err;
+    EXPECT_TRUE(inOrder(run.out, {"Sending low-stock email for Cough Syrup...\n", "Receipt saved as receipt0001.txt\n",
+                                  "Cashier ana has logged out.\n"}));
+    EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,3\n");
+    EXPECT_TRUE(workFileExists("receipt0001.txt"));
 }
 
 // A cart left open by a cashier while an admin deletes products before and
