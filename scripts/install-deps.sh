@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev xvfb x11-utils
-  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
   # pos's outside programs
   zint curl cups-client
   # tests: loopback HTTPS server, picture checks

@@ -11,6 +11,9 @@
 #if __has_include("wingdi.h")
 #include "wingdi.h"
 #endif
+#if __has_include("wingdi_text.h")
+#include "wingdi_text.h"
+#endif
 #if __has_include("winuser.h")
 #include "winuser.h"
 #endif

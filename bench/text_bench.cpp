@@ -1,0 +1,47 @@
+// Text speed: a 20-character measure once the glyphs are cached (the target
+// is under 5 us), a repeated font request, and laying out a title run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "text/font_engine.h"
+
+namespace {
+
+LOGFONTA request(const char* face, int height, int width, int weight, int escapement = 0) {
+  LOGFONTA lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = lf.lfOrientation = escapement;
+  lf.lfWeight = weight;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfPitchAndFamily = VARIABLE_PITCH;
+  std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+  return lf;
+}
+
+const char kTwenty[] = "SCIENCE & WELLNESS!!";
+
+void measure_20_chars_cached(benchmark::State& state) {
+  auto font = text::Font::realise(request("MS Sans Serif", 24, 14, FW_NORMAL));
+  font->extent(kTwenty, 20);
+  for (auto _ : state) benchmark::DoNotOptimize(font->extent(kTwenty, 20));
+}
+BENCHMARK(measure_20_chars_cached);
+
+void realise_repeated_request(benchmark::State& state) {
+  LOGFONTA lf = request("Courier New Bold", 32, 19, FW_BOLD);
+  for (auto _ : state) benchmark::DoNotOptimize(text::Font::realise(lf));
+}
+BENCHMARK(realise_repeated_request);
+
+void layout_title_run(benchmark::State& state) {
+  auto font = text::Font::realise(request("Courier New Bold", 32, 19, FW_BOLD));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(text::layout_run(*font, "ORVA PHARMACY", 13, 300, 80, 6 /* TA_CENTER */));
+}
+BENCHMARK(layout_title_run);
+
+}  // namespace
+
+BENCHMARK_MAIN();
