@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -21,12 +22,21 @@ std::mutex& fc_lock() {
   return m;
 }
 
+bool fc_closed = false;  // under fc_lock
+
+// fontconfig keeps its state until FcFini; the process lets it go at exit so
+// that leak checkers see a clean end. Null after that.
 FcConfig* config() {  // under fc_lock
   static FcConfig* c = [] {
     FcInit();
+    std::atexit([] {
+      std::lock_guard<std::mutex> g(fc_lock());
+      fc_closed = true;
+      FcFini();
+    });
     return FcConfigGetCurrent();
   }();
-  return c;
+  return fc_closed ? nullptr : c;
 }
 
 std::string lower(std::string s) {
@@ -58,6 +68,7 @@ const char* metric_twin(const std::string& lowered) {
 const char* const script_faces[] = {"Dancing Script", "URW Chancery L", "Z003", "cursive"};
 
 bool family_installed_locked(const std::string& family) {
+  if (!config()) return false;
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -84,6 +95,7 @@ int opentype_weight_of(int fc_weight) {
 
 FaceChoice match_locked(const std::string& family, int weight, bool italic, bool fixed) {
   FaceChoice out;
+  if (!config()) return out;
   FcPattern* p = FcPatternCreate();
   FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
