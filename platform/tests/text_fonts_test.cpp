@@ -127,6 +127,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RealisedSize,
                                            SizeCase{"Arial", -20, 0, 22, -1},  // the cell of Arial's twin is 1.117 em
                                            SizeCase{"Arial", 0, 0, 16, -1}));  // default size
 
+TEST(RealisedFont, OutlandishSizesAreKeptDrawable) {
+  auto huge = text::Font::realise(make_logfont("Arial", 2000000000, -2000000000));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->metrics().height, 2048);
+  EXPECT_EQ(huge->metrics().ave_char_width, 2048);
+  auto negative_width = text::Font::realise(make_logfont("Courier New", 20, -12));
+  ASSERT_TRUE(negative_width);
+  EXPECT_EQ(negative_width->metrics().ave_char_width, 12);
+  auto smallest = text::Font::realise(make_logfont("Arial", 1, 1));
+  ASSERT_TRUE(smallest);
+  EXPECT_EQ(smallest->metrics().height, 1);
+  EXPECT_GE(smallest->extent("abc", 3).cx, 0);
+}
+
 TEST(RealisedFont, MonospaceAdvanceIsTheRequestedWidth) {
   auto font = text::Font::realise(make_logfont("Courier New Bold", 32, 19, FW_BOLD));
   ASSERT_TRUE(font);

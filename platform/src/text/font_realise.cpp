@@ -9,6 +9,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -31,6 +32,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Height used when a request leaves it to us (lfHeight 0): a 16-pixel cell.
 constexpr int kDefaultCellHeight = 16;
+// Sizes beyond this are realised at this size: a glyph image of a larger
+// font would take hundreds of megabytes, and no page shows more.
+constexpr int kLargestSize = 2048;
 
 std::mutex& library_lock() {
   static std::mutex m;
@@ -148,9 +152,13 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
     FT_Activate_Size(size);
     DesignMetrics d = design_metrics(f);
     double upem = f->units_per_EM;
-    double cell = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight == 0 ? kDefaultCellHeight : 0;
-    double em = cell > 0 ? cell * upem / (d.ascent + d.descent) : -static_cast<double>(lf.lfHeight);
-    double x_em = lf.lfWidth > 0 ? lf.lfWidth * upem / d.ave_width : em;
+    // LONG requests may be anything: negatives of width count as their size,
+    // and every size is kept to what can be drawn.
+    const double requested_height = std::min<double>(std::fabs(static_cast<double>(lf.lfHeight)), kLargestSize);
+    const double requested_width = std::min<double>(std::fabs(static_cast<double>(lf.lfWidth)), kLargestSize);
+    double cell = lf.lfHeight > 0 ? requested_height : lf.lfHeight == 0 ? kDefaultCellHeight : 0;
+    double em = cell > 0 ? cell * upem / (d.ascent + d.descent) : requested_height;
+    double x_em = requested_width > 0 ? requested_width * upem / d.ave_width : em;
     double y_scale = em / upem, x_scale = x_em / upem;
     if (FT_Set_Char_Size(f, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
                          static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
@@ -162,7 +170,7 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
     m.height = m.ascent + m.descent;
     m.internal_leading = std::max(0, m.height - round_px(em));
     m.external_leading = round_px(d.line_gap * y_scale);
-    m.ave_char_width = lf.lfWidth > 0 ? lf.lfWidth : round_px(d.ave_width * x_scale);
+    m.ave_char_width = requested_width > 0 ? static_cast<int>(requested_width) : round_px(d.ave_width * x_scale);
     m.max_char_width = round_px(f->max_advance_width * x_scale);
     m.weight = choice.embolden ? FW_BOLD : choice.weight;
     m.fixed_pitch = choice.fixed_pitch || FT_IS_FIXED_WIDTH(f);
