@@ -249,23 +249,28 @@ TEST(UserPaintQueue, PaintComesLastAndStaysUntilValidated) {
   HWND w = CreateWindowExA(0, "UserPaintQueue", "paint queue", WS_POPUP, 0, 0, 100, 80, nullptr, nullptr, nullptr,
                            nullptr);
   ASSERT_NE(w, nullptr);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden: no paint
+  ShowWindow(w, SW_SHOWNA);
+  // Let the first paint and the server's exposures of the new window pass.
+  for (int i = 0; i < 20; ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  RECT u;
+  ASSERT_FALSE(GetUpdateRect(w, &u, FALSE));
+
   RECT a{10, 10, 20, 20}, b{30, 5, 40, 15}, inside{12, 12, 14, 14}, outside{200, 200, 300, 300};
   InvalidateRect(w, &a, FALSE);
   InvalidateRect(w, &b, FALSE);
   InvalidateRect(w, &inside, FALSE);
   InvalidateRect(w, &outside, FALSE);  // clipped away
-  RECT u;
   ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
   EXPECT_EQ(u.left, 10);
   EXPECT_EQ(u.top, 5);
   EXPECT_EQ(u.right, 40);
   EXPECT_EQ(u.bottom, 20);
 
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-  }
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden: no paint yet
-  ShowWindow(w, SW_SHOWNA);
   PostMessageA(w, WM_USER + 1, 0, 0);
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, (UINT)WM_USER + 1);
