@@ -211,6 +211,27 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
     }
 }
 
+// A name typed at the console is letters, digits and blanks, but the product
+// file may hold any name; the request must stay well-formed whatever it holds.
+TEST_F(SaleTest, EmailCarriesAnyStoredNameSafely)
+{
+    const std::string name = "A&B \"x\" <y> \\z It's";
+    writeWorkFile("products.txt", "Q1," + name + ",1.00,4\n");
+    PosResult run = runPos(typed({"2", "ana", "secret", "1", "Q1", "1", "3", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"LOW STOCK WARNING: " + name + " (Remaining: 3)\n"}));
+    std::vector<ToolRecord> mails = records("curl");
+    ASSERT_EQ(mails.size(), 1u);
+    bool wellFormed = false;
+    auto config = parseCurlConfig(mails[0].input, wellFormed);
+    EXPECT_TRUE(wellFormed) << mails[0].input;
+    ASSERT_EQ(config.size(), 5u) << mails[0].input;
+    std::optional<JsonValue> body = parseJson(config[4].second);
+    ASSERT_TRUE(body) << config[4].second;
+    EXPECT_EQ((*body)["htmlContent"].text, "<h1>Low Stock Alert</h1><p>Product <b>A&amp;B &quot;x&quot; &lt;y&gt; "
+                                           "\\z It&#39;s</b> is almost out of stock. Current quantity: 3</p>");
+}
+
 TEST_F(PosProcessTest, MissingMailAndPrintProgramsAreReportedAndTheSaleGoesOn)
 {
     writeWorkFile("cashiers.txt", "ana,secret\n");
