@@ -46,6 +46,8 @@ struct KeyCase {
   int ch;  // the WM_CHAR byte, -1 for none
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class UserKeyboard : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(UserKeyboard, KeyGivesVirtualKeyAndCharacter) {
@@ -231,6 +233,8 @@ struct MenuCase {
   WPARAM command;  // 0: none chosen
 };
 
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
 class UserSystemMenu : public ::testing::TestWithParam<MenuCase> {};
 
 // The menu lists Close and the appended items; the chosen id comes back as
@@ -257,6 +261,16 @@ TEST_P(UserSystemMenu, KeyboardOpensMenuAndChoosesCommand) {
   ASSERT_TRUE(s.win.wait_message(WM_ENTERIDLE)) << "the menu did not open";
   for (KeySym k : c.then) s.x.tap(k);
   ASSERT_TRUE(s.win.wait_message(WM_EXITMENULOOP));
+  // The chosen command is posted as the menu closes; when there is none, a
+  // message posted now comes back with nothing before it.
+  if (c.command) {
+    s.win.wait_for([&](const std::vector<Logged>& log) {
+      for (auto& l : log) {
+        if (l.message == WM_SYSCOMMAND && l.wparam == c.command) return true;
+      }
+      return false;
+    });
+  }
   PostMessageA(s.win.hwnd(), WM_USER + 7, 0, 0);
   ASSERT_TRUE(s.win.wait_message(WM_USER + 7));
   std::vector<WPARAM> commands;

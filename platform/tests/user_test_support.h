@@ -80,6 +80,14 @@ class TestWindow {
     for (auto& l : log) n += l.message == message;
     return n;
   }
+  // Waits until no message has come for 200 ms (at most 5 s).
+  void wait_quiet() {
+    for (int i = 0; i < 25; ++i) {
+      size_t n = log().size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (log().size() == n) return;
+    }
+  }
   std::vector<Logged> log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;

@@ -89,6 +89,8 @@ struct KindCase {
   int frame;           // frame drawn by the window itself, each side
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class UserWindowKinds : public ::testing::TestWithParam<KindCase> {};
 
 // The client area is exactly the asked size; a captioned window leaves its
@@ -195,16 +197,18 @@ TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
   ::Window client = x.client(x.frame(spec.title));
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
-  EXPECT_EQ(x.pixel(client, 5, 5), 0x0000FFu);  // first paint covered it all in blue
+  win.wait_quiet();  // the server's exposures of the new window come and go
+  EXPECT_EQ(x.pixel(client, 5, 5), 0x0000FFu);  // painted all blue so far
 
-  size_t before = win.paints().size();
   win.set_paint_color(RGB(255, 0, 0));
   RECT r{10, 10, 30, 20};
   ASSERT_TRUE(InvalidateRect(win.hwnd(), &r, FALSE));
-  ASSERT_TRUE(win.wait_message(WM_PAINT, before + 1));
-  auto paints = win.paints();
-  EXPECT_EQ(paints.back().left, 10);
-  EXPECT_EQ(paints.back().bottom, 20);
+  ASSERT_TRUE(win.wait_message(WM_PAINT, TestWindow::count(win.log(), WM_PAINT) + 1));
+  RECT painted = win.paints().back();
+  EXPECT_EQ(painted.left, 10);
+  EXPECT_EQ(painted.top, 10);
+  EXPECT_EQ(painted.right, 30);
+  EXPECT_EQ(painted.bottom, 20);
   struct Probe {
     int x, y;
     unsigned long rgb;
@@ -225,6 +229,7 @@ TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   ::Window client = x.client(x.frame(spec.title));
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
+  win.wait_quiet();
   size_t before = win.paints().size();
   XClearArea(x.display(), client, 50, 40, 16, 8, True);
   XSync(x.display(), False);
