@@ -250,3 +250,29 @@ TEST(GdiLine, LineToMatchesPolylineForRandomSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Work skipped outside the clip must not shift the dashes inside it.
+TEST(GdiLine, ClippingDoesNotMoveTheDashes) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> x(-60, 100), y(-60, 90), width(2, 5);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<POINT> pts(4);
+    for (POINT& p : pts) p = POINT{x(rng), y(rng)};
+    int w = width(rng);
+    Page clipped(40, 30), whole(40, 30);
+    for (Page* p : {&clipped, &whole})
+      p->use_pen(geometric_pen(w, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {3, 5, 1, 5}));
+    HRGN r = CreateRectRgn(18, 12, 22, 16);
+    SelectClipRgn(clipped.dc(), r);
+    DeleteObject(r);
+    Polyline(clipped.dc(), pts.data(), 4);
+    Polyline(whole.dc(), pts.data(), 4);
+    for (int py = 12; py < 16; ++py)
+      for (int px = 18; px < 22; ++px)
+        ASSERT_EQ(clipped.at(px, py), whole.at(px, py)) << "round " << round << " at " << px << "," << py;
+  }
+}
+
+}  // namespace

@@ -220,3 +220,27 @@ TEST(GdiShape, FiguresCombineWithThePageByRop2) {
 }
 
 }  // namespace
+
+namespace {
+
+// Figures reaching far past the page cost what their visible part costs (a
+// hang here would time the test out) and still draw that part.
+TEST(GdiShape, HugeFiguresDrawTheirVisiblePart) {
+  FigurePage page(8, 4);
+  page.use_pen(geometric_pen(3, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {1, 7}));  // 4 on, 4 off
+  POINT far_line[] = {{-2000000000, 1}, {2000000000, 1}};
+  EXPECT_TRUE(Polyline(page.dc(), far_line, 2));
+  int ink = 0;
+  for (int x = 0; x < 8; ++x) ink += page.at(x, 1) == kInk;
+  EXPECT_EQ(ink, 4);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE, kInk, {1, 3}));
+  EXPECT_TRUE(Arc(page.dc(), -1000000000, -1000000000, 1000000000, 3, 0, 0, 0, 0));
+  EXPECT_TRUE(Pie(page.dc(), -1000000000, -1000000000, 1000000000, 1000000000, 1, 0, 0, -1));
+  EXPECT_TRUE(Ellipse(page.dc(), -1000000000, -1000000000, 1000000000, 1000000000));
+  EXPECT_EQ(page.at(4, 2), kFill);  // deep inside the ellipse
+  Page small(4, 4);
+  EXPECT_TRUE(StretchBlt(small.dc(), -2000000000, -2000000000, 2100000000, 2100000000, page.dc(), 0, 0, 8, 4,
+                         SRCCOPY));
+}
+
+}  // namespace

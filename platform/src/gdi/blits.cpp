@@ -114,6 +114,13 @@ struct SurfaceCopy {
   }
 };
 
+// Source index under the centre of destination index i, for a stretch of n
+// source pixels over m destination pixels.
+int64_t scale_index(int64_t i, int64_t n, int64_t m, bool mirror) {
+  int64_t k = static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * n) / (2 * m));
+  return mirror ? n - 1 - k : k;
+}
+
 // The general blit: every destination pixel of the rectangle takes the source
 // pixel under its centre (nearest neighbour); negative sizes mirror.
 BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
@@ -207,8 +214,7 @@ BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, in
     if (x0 >= x1 || y0 >= y1) continue;
     for (int64_t y = y0; y < y1; ++y) {
       int64_t j = y - dev_y;
-      int64_t sy =
-          identity ? ys + j : ys + (mirror_y ? hs - 1 - (2 * j + 1) * hs / (2 * hd) : (2 * j + 1) * hs / (2 * hd));
+      int64_t sy = identity ? ys + j : ys + scale_index(j, hs, hd, mirror_y);
       if (need_src && (sy < 0 || sy >= reader.src.height)) continue;
       if (identity && need_src && table == 0xCC && reader.src.bpp == 32 && t.surface.bpp == 32) {
         std::memcpy(t.surface.row32(static_cast<int>(y)) + x0,
@@ -219,8 +225,7 @@ BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, in
         int64_t i = x - dev_x;
         uint32_t s = 0;
         if (need_src) {
-          int64_t sx =
-              identity ? xs + i : xs + (mirror_x ? ws - 1 - (2 * i + 1) * ws / (2 * wd) : (2 * i + 1) * ws / (2 * wd));
+          int64_t sx = identity ? xs + i : xs + scale_index(i, ws, wd, mirror_x);
           if (sx < 0 || sx >= reader.src.width) continue;
           s = reader.get(static_cast<int>(sx), static_cast<int>(sy));
         }

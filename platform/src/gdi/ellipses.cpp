@@ -144,7 +144,7 @@ std::vector<POINT> thin_arc_pixels(const EllipsePath& e, const Wedge& w, const T
   ring_spans(e, 1, t, ring);
   std::vector<std::pair<double, POINT>> keyed;
   for (const Span& s : ring)
-    for (int x = s.x0; x < s.x1; ++x) {
+    for (int x = std::max<int>(s.x0, t.bounds.left); x < std::min<int>(s.x1, t.bounds.right); ++x) {
       double off = w.offset(angle_of(e, x, s.y));
       if (off >= 0) keyed.push_back({off, POINT{x, s.y}});
     }
@@ -163,7 +163,7 @@ void arc_outline(const EllipsePath& e, const Wedge& w, const DcObject* dc, const
     std::vector<POINT> px = thin_arc_pixels(e, w, t);
     return stroke_pixel_chain(px, w.full, s, out);
   }
-  stroke_polyline(flatten(e, w.start, w.sweep), w.full, s, t.bounds.top, t.bounds.bottom, out);
+  stroke_polyline(flatten(e, w.start, w.sweep), w.full, s, t.bounds, out);
 }
 
 struct Prologue {
@@ -221,9 +221,10 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
     std::vector<Span> all;
     interior_spans(p.e, p.t, all);
     for (const Span& s : all) {
-      int run = s.x0;
-      for (int x = s.x0; x <= s.x1; ++x) {
-        bool in = x < s.x1 && w.offset(angle_of(p.e, x, s.y)) >= 0;
+      int x0 = std::max<int>(s.x0, p.t.bounds.left), x1 = std::min<int>(s.x1, p.t.bounds.right);
+      int run = x0;
+      for (int x = x0; x <= x1; ++x) {
+        bool in = x < x1 && w.offset(angle_of(p.e, x, s.y)) >= 0;
         if (!in) {
           if (run < x) interior.push_back(Span{s.y, run, x});
           run = x + 1;
@@ -238,12 +239,11 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
     if (s.thin() && s.solid()) {
       // Ring pixels of the wedge and the two radials as one-pixel lines.
       for (const POINT& q : thin_arc_pixels(p.e, w, p.t)) outline.push_back(Span{q.y, q.x, q.x + 1});
-      stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}}, p.t.bounds.top,
-                      p.t.bounds.bottom, outline);
+      stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}}, p.t.bounds, outline);
     } else {
       std::vector<PointF> path{centre};
       path.insert(path.end(), arc.begin(), arc.end());
-      stroke_polyline(path, true, s, p.t.bounds.top, p.t.bounds.bottom, outline);
+      stroke_polyline(path, true, s, p.t.bounds, outline);
     }
   }
   paint_figure(p.t, p.dc, std::move(interior), std::move(outline));

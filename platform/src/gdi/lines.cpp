@@ -16,7 +16,7 @@ void paint_outline(const Target& t, const DcObject* dc, const std::vector<PointF
   Paint pen = pen_paint(dc, t.surface);
   if (pen.none) return;
   std::vector<Span> spans;
-  stroke_polyline(pts, closed, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom, spans);
+  stroke_polyline(pts, closed, stroke_of(dc->pen), t.bounds, spans);
   normalize_spans(spans);
   paint_spans(t, pen, spans);
 }

@@ -67,7 +67,7 @@ BOOL WINAPI Polygon(HDC hdc, CONST POINT* pts, int n) {
   std::vector<PointF> p = to_device(t, pts, n);
   std::vector<Span> interior, outline;
   scan_polygon(p, dc->poly_fill_mode == WINDING, t.bounds.top, t.bounds.bottom, interior);
-  if (!dc->pen->null_pen) stroke_polyline(p, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom, outline);
+  if (!dc->pen->null_pen) stroke_polyline(p, true, stroke_of(dc->pen), t.bounds, outline);
   paint_figure(t, dc, std::move(interior), std::move(outline));
   return TRUE;
 }
@@ -92,8 +92,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (x0 < x1)
     for (int y = y0; y < y1; ++y) interior.push_back(Span{y, x0, x1});
   if (!dc->pen->null_pen)
-    stroke_polyline({{l, tp}, {r, tp}, {r, b}, {l, b}}, true, stroke_of(dc->pen), t.bounds.top, t.bounds.bottom,
-                    outline);
+    stroke_polyline({{l, tp}, {r, tp}, {r, b}, {l, b}}, true, stroke_of(dc->pen), t.bounds, outline);
   paint_figure(t, dc, std::move(interior), std::move(outline));
   return TRUE;
 }

@@ -57,7 +57,7 @@ double length(PointF a) { return std::hypot(a.x, a.y); }
 
 // A path of whole-pixel points: steps are counted along it, each segment's
 // first pixel being the previous one's last.
-void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, int row_begin, int row_end,
+void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, const RECT& box,
                    std::vector<Span>& out) {
   std::vector<POINT> path = pts;
   if (closed && path.size() > 1) path.push_back(path.front());
@@ -67,7 +67,6 @@ void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, 
   // Open paths with flat ends leave out their last point; square and round
   // ends keep it; a closed path ends where it began.
   int64_t last = closed ? std::max<int64_t>(total - 1, 0) : (s.cap == Cap::Flat ? total - 1 : total);
-  RECT box{-(1 << 30), row_begin, 1 << 30, row_end};
   auto emit = [&](int64_t x, int64_t y, int64_t g) {
     if (g > last) return;
     if (!s.solid() && !dash_covers(s, static_cast<double>(g))) return;
@@ -91,6 +90,7 @@ void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, 
 
 struct WideStroker {
   const Stroke& s;
+  const RECT& box;
   int row_begin, row_end;
   std::vector<Span>& out;
   double hw;
@@ -159,6 +159,30 @@ struct WideStroker {
     }
   }
 
+  // The stretches of the path, as ranges of length along it, that pass near
+  // the box (near enough for caps and miters to reach it).
+  std::vector<std::pair<double, double>> visible_stretches(const std::vector<PointF>& path,
+                                                           const std::vector<double>& at) const {
+    double margin = (s.join == Join::Miter ? 10 * hw : hw) + 2;
+    double x0 = box.left - margin, x1 = box.right + margin, y0 = box.top - margin, y1 = box.bottom + margin;
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      PointF a = path[i], d = sub(path[i + 1], a);
+      double u0 = 0, u1 = 1;  // Liang-Barsky
+      auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        double r = q / p;
+        if (p < 0) u0 = std::max(u0, r); else u1 = std::min(u1, r);
+        return u0 <= u1;
+      };
+      if (!clip(-d.x, a.x - x0) || !clip(d.x, x1 - a.x) || !clip(-d.y, a.y - y0) || !clip(d.y, y1 - a.y)) continue;
+      double len = at[i + 1] - at[i], from = at[i] + u0 * len, to = at[i] + u1 * len;
+      if (!out.empty() && from <= out.back().second) out.back().second = std::max(out.back().second, to);
+      else out.push_back({from, to});
+    }
+    return out;
+  }
+
   void run(std::vector<PointF> pts, bool closed) {
     // Repeated points add nothing but would give segments no direction.
     std::vector<PointF> p;
@@ -185,9 +209,14 @@ struct WideStroker {
       double f = len > 0 ? (t - at[seg]) / len : 0;
       return add(path[seg], mul(sub(path[seg + 1], path[seg]), f));
     };
-    size_t seg = 0;
+    std::vector<std::pair<double, double>> visible = visible_stretches(path, at);
+    size_t seg = 0, vis = 0;
     double t = 0;
     for (size_t i = 0; t <= total && period > 0; i += 2) {
+      // Whole periods before the next stretch that can show are skipped.
+      while (vis < visible.size() && visible[vis].second < t) ++vis;
+      if (vis == visible.size()) break;
+      if (visible[vis].first - t > 2 * period) t += std::floor((visible[vis].first - t) / period - 1) * period;
       double a = t, b = std::min(t + s.dashes[i % s.dashes.size()], total);
       t += s.dashes[i % s.dashes.size()] + s.dashes[(i + 1) % s.dashes.size()];
       std::vector<PointF> dash;
@@ -207,7 +236,7 @@ struct WideStroker {
 
 }  // namespace
 
-void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, int row_begin, int row_end,
+void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, const RECT& box,
                      std::vector<Span>& out) {
   if (points.empty()) return;
   if (stroke.thin()) {
@@ -215,9 +244,9 @@ void stroke_polyline(const std::vector<PointF>& points, bool closed, const Strok
     for (PointF p : points)
       pixels.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(p.x, -kCoordLimit, kCoordLimit))),
                              static_cast<LONG>(std::lround(std::clamp(p.y, -kCoordLimit, kCoordLimit)))});
-    return thin_polyline(pixels, closed, stroke, row_begin, row_end, out);
+    return thin_polyline(pixels, closed, stroke, box, out);
   }
-  WideStroker w{stroke, row_begin, row_end, out, stroke.width / 2};
+  WideStroker w{stroke, box, static_cast<int>(box.top), static_cast<int>(box.bottom), out, stroke.width / 2};
   w.run(points, closed);
 }
 

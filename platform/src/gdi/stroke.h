@@ -31,9 +31,10 @@ struct Stroke {
 Stroke stroke_of(const PenObject* pen);
 
 // Appends the spans of the outline of `points` (device coordinates) to
-// `out`; rows outside [row_begin, row_end) are skipped. Thin strokes round
-// the points to whole pixels.
-void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, int row_begin, int row_end,
+// `out`. Work outside `box` (the clip's bounds) is skipped, so a figure far
+// larger than the page costs what its visible part costs; spans may still
+// reach past the box's sides. Thin strokes round the points to whole pixels.
+void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, const RECT& box,
                      std::vector<Span>& out);
 
 // Thin strokes along an ordered chain of pixels (for curves): pixel i is dash
