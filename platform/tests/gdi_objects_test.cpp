@@ -286,3 +286,52 @@ TEST(GdiObjects, StaleHandlesNameNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawing on a monochrome bitmap: colours become black or white (the
+// brighter half white), bits run from bit 7 of the first byte.
+TEST(GdiObjects, DrawingOnAMonochromeBitmap) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP mono = CreateCompatibleBitmap(dc, 10, 2);
+  HGDIOBJ old = SelectObject(dc, mono);
+  HBRUSH light = CreateSolidBrush(RGB(200, 200, 100)), dark = CreateSolidBrush(RGB(100, 50, 200));
+  RECT all{0, 0, 10, 2}, part{1, 0, 9, 1};
+  FillRect(dc, &all, dark);
+  FillRect(dc, &part, light);
+  BYTE bits[4] = {};
+  ASSERT_EQ(GetBitmapBits(mono, sizeof bits, bits), 4);
+  EXPECT_EQ(bits[0], 0x7F);
+  EXPECT_EQ(bits[1] & 0xC0, 0x80);
+  EXPECT_EQ(bits[2], 0x00);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+  SetROP2(dc, R2_NOT);
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 3, 1);
+  EXPECT_EQ(GetPixel(dc, 2, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 3, 1), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(mono);
+  DeleteObject(light);
+  DeleteObject(dark);
+  DeleteDC(dc);
+}
+
+TEST(GdiObjects, GetObjectSizesAndEmptyBitmaps) {
+  HBITMAP b = CreateBitmap(3, 3, 1, 32, nullptr);
+  EXPECT_EQ(GetObjectA(b, 0, nullptr), static_cast<int>(sizeof(BITMAP)));
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectA(b, sizeof bm - 1, &bm), 0);  // too small
+  EXPECT_EQ(GetObjectA(nullptr, sizeof bm, &bm), 0);
+  DeleteObject(b);
+  HDC screen = GetDC(nullptr);
+  HBITMAP empty = CreateCompatibleBitmap(screen, 0, 5);  // a 1x1 monochrome bitmap
+  ASSERT_EQ(GetObjectA(empty, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 1);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  EXPECT_EQ(CreateCompatibleBitmap(screen, -1, 5), nullptr);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
