@@ -119,8 +119,8 @@ void addAdmin()
     std::strcpy(added.password, password);
     added.isMaster = 0;
     ++adminCount;
-    saveAdmins();
-    std::printf("Admin added successfully!\n");
+    if (saveAdmins())
+        std::printf("Admin added successfully!\n");
     consumeChar();
 }
 
@@ -140,8 +140,8 @@ void deleteAdmin()
         for (int j = i; j < adminCount - 1; ++j)
             admins[j] = admins[j + 1];
         --adminCount;
-        saveAdmins();
-        std::printf("Admin deleted successfully!\n");
+        if (saveAdmins())
+            std::printf("Admin deleted successfully!\n");
         return;
     }
     std::printf("Admin not found!\n");
@@ -184,8 +184,8 @@ void addCashier()
     std::strcpy(added.username, username);
     std::strcpy(added.password, password);
     ++cashierCount;
-    saveCashiers();
-    std::printf("Cashier '%s' added successfully!\n", username);
+    if (saveCashiers())
+        std::printf("Cashier '%s' added successfully!\n", username);
 }
 
 void viewCashiers()
@@ -221,8 +221,8 @@ void deleteCashier()
     for (int i = number - 1; i < cashierCount - 1; ++i)
         cashiers[i] = cashiers[i + 1];
     --cashierCount;
-    saveCashiers();
-    std::printf("Cashier deleted successfully!\n");
+    if (saveCashiers())
+        std::printf("Cashier deleted successfully!\n");
 }
 
 void viewCashierLogs()

@@ -129,8 +129,8 @@ void deleteProduct()
     for (int i = slot; i < productCount - 1; ++i)
         products[i] = products[i + 1];
     --productCount;
-    saveProducts();
-    std::printf("Product deleted successfully!\n");
+    if (saveProducts())
+        std::printf("Product deleted successfully!\n");
     followProductRemoval(slot, removed);
 }
 

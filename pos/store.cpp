@@ -178,10 +178,12 @@ void loadProducts()
     std::fclose(in);
 }
 
-void saveProducts()
+bool saveProducts()
 {
-    if (!replaceFileAtomically(PRODUCTS_FILE, writeProducts))
-        std::printf("Error saving product data!\n");
+    if (replaceFileAtomically(PRODUCTS_FILE, writeProducts))
+        return true;
+    std::printf("Error saving product data!\n");
+    return false;
 }
 
 void loadCashiers()
@@ -193,7 +195,13 @@ void loadCashiers()
     std::fclose(in);
 }
 
-void saveCashiers() { replaceFileAtomically(CASHIERS_FILE, writeCashiers); }
+bool saveCashiers()
+{
+    if (replaceFileAtomically(CASHIERS_FILE, writeCashiers))
+        return true;
+    std::printf("Error saving cashier data!\n");
+    return false;
+}
 
 void loadAdmins()
 {
@@ -212,7 +220,13 @@ void loadAdmins()
     std::fclose(in);
 }
 
-void saveAdmins() { replaceFileAtomically(ADMINS_FILE, writeAdmins); }
+bool saveAdmins()
+{
+    if (replaceFileAtomically(ADMINS_FILE, writeAdmins))
+        return true;
+    std::printf("Error saving admin data!\n");
+    return false;
+}
 
 void resetStore()
 {

@@ -42,12 +42,14 @@ extern int adminCount;
 extern int cashierLoggedIn;
 extern char currentCashier[20];
 
+// Each save says so on the console when the file could not be written and
+// answers whether it was, so that no caller reports a lost change as done.
 void loadProducts();
-void saveProducts();
+bool saveProducts();
 void loadCashiers();
-void saveCashiers();
+bool saveCashiers();
 void loadAdmins();
-void saveAdmins();
+bool saveAdmins();
 
 // The file-level halves of the operations above, for any open stream.
 void readProducts(FILE* in);

@@ -131,7 +131,7 @@ TEST_F(StoreTest, SavesWriteTheRecordFormatsAndLeaveNoTemporaryFile)
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST_F(StoreTest, FailedProductSaveKeepsTheOldFileAndSaysSo)
+TEST_F(StoreTest, FailedSavesKeepTheOldFilesAndSaySo)
 {
     writeFile("products.txt", "OLD,kept,1.00,1\n");
     std::filesystem::create_directory("products.txt.tmp"); // the temporary file cannot be made
@@ -143,8 +143,14 @@ TEST_F(StoreTest, FailedProductSaveKeepsTheOldFileAndSaysSo)
     std::filesystem::create_directory("cashiers.txt.tmp");
     writeFile("cashiers.txt", "old,pw\n");
     cashiers[cashierCount++] = Cashier{"new", "pw"};
-    EXPECT_EQ(run([] { saveCashiers(); }), "");
+    EXPECT_EQ(run([] { EXPECT_FALSE(saveCashiers()); }), "Error saving cashier data!\n");
     EXPECT_EQ(readFile("cashiers.txt"), "old,pw\n");
+
+    std::filesystem::create_directory("admins.txt.tmp");
+    writeFile("admins.txt", "boss,pw,1\n");
+    admins[adminCount++] = Admin{"new", "pw", 0};
+    EXPECT_EQ(run([] { EXPECT_FALSE(saveAdmins()); }), "Error saving admin data!\n");
+    EXPECT_EQ(readFile("admins.txt"), "boss,pw,1\n");
 }
 
 TEST_F(StoreTest, SaveKeepsTheFilePermissions)

@@ -147,6 +147,8 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     EXPECT_TRUE(inOrder(run.out, {"New product added successfully!\n"
                                   "\xE2\x9D\x8C Failed to generate barcode for N1\n"
                                   "Error saving product data!\n",
+                                  "Enter password: Error saving admin data!\n",
+                                  "Enter cashier password (max 19 chars): Error saving cashier data!\n",
                                   "Welcome, ana!\n",
                                   "Enter quantity to buy: Error saving product data!\n",
                                   "Enter cash amount: Error creating receipt file!\n",
@@ -156,6 +158,9 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS);
     EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
     EXPECT_TRUE(records("lp").empty());
+    // a change that could not be saved is never announced as done
+    EXPECT_EQ(countOf(run.out, "added successfully"), 1u); // only the product, whose text comes first
+
 }
 
 // A write that fails half-way (here: the file size limit) must not leave a
