@@ -335,3 +335,22 @@ TEST(GdiObjects, GetObjectSizesAndEmptyBitmaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiObjects, FailuresSayWhy) {
+  SetLastError(0);
+  EXPECT_FALSE(DeleteDC(reinterpret_cast<HDC>(0x7777)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteObject(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  SetLastError(0);
+  EXPECT_EQ(CreateBitmap(4, 4, 1, 24, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  SetLastError(0);
+  EXPECT_EQ(CreateBitmap(0x7FFFFFFF, 0x7FFFFFFF, 1, 32, nullptr), nullptr);  // far beyond any memory
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+}  // namespace

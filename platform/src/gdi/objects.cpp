@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "gdi/gdi_backend.h"
 #include "gdi/gdi_objects.h"
@@ -86,7 +87,11 @@ void destroy_object(GdiObject* object) {
   delete object;
 }
 
-DcObject* dc_from(HDC hdc) { return lookup_as<DcObject>(hdc, Kind::Dc); }
+DcObject* dc_from(HDC hdc) {
+  DcObject* dc = lookup_as<DcObject>(hdc, Kind::Dc);
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
 
 void release_selection(GdiObject* object) {
   if (!object) return;
@@ -159,17 +164,17 @@ StockObjects& stock() {
   return *s;
 }
 
-int row_bytes(int width, int bpp) { return ((width * bpp + 15) / 16) * 2; }
+int64_t row_bytes(int64_t width, int64_t bpp) { return ((width * bpp + 15) / 16) * 2; }
 
 BitmapObject* new_bitmap(int width, int height, int bpp) {
-  auto* b = new BitmapObject;
+  auto b = std::make_unique<BitmapObject>();
   b->width = width;
   b->height = height;
   b->bits_per_pixel = bpp;
-  b->stride = row_bytes(width, bpp);
+  b->stride = static_cast<int>(row_bytes(width, bpp));
   b->own.assign(static_cast<size_t>(b->stride) * height, 0);
   b->bits = b->own.data();
-  return b;
+  return b.release();
 }
 
 }  // namespace
@@ -216,10 +221,25 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, CONST VOID* bits) {
-  if (width < 0 || height < 0 || planes != 1 || (bpp != 1 && bpp != 32)) return nullptr;
+  if (width < 0 || height < 0 || planes != 1 || (bpp != 1 && bpp != 32)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   if (width == 0 || height == 0) return static_cast<HBITMAP>(handle_of(default_bitmap()));
-  if (static_cast<int64_t>(row_bytes(width, bpp)) * height > (int64_t{1} << 31)) return nullptr;
-  BitmapObject* b = new_bitmap(width, height, static_cast<int>(bpp));
+  // Up to 1 GiB of pixels; beyond that, or when memory runs out, no bitmap.
+  BitmapObject* b = nullptr;
+  int64_t row = row_bytes(width, bpp), limit = int64_t{1} << 30;
+  if (row <= limit && height <= limit / row) {
+    try {
+      b = new_bitmap(width, height, static_cast<int>(bpp));
+    } catch (const std::bad_alloc&) {
+      b = nullptr;
+    }
+  }
+  if (!b) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   if (bits) std::memcpy(b->bits, bits, b->own.size());
   return static_cast<HBITMAP>(reinterpret_cast<void*>(static_cast<uintptr_t>(register_object(b))));
 }
@@ -276,7 +296,10 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 // last DC lets go of it. A selected bitmap is refused, as on Windows.
 BOOL WINAPI DeleteObject(HGDIOBJ h) {
   GdiObject* o = lookup(h);
-  if (!o || o->kind == Kind::Dc) return FALSE;
+  if (!o || o->kind == Kind::Dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   if (o->stock) return TRUE;
   if (o->selected_in > 0) {
     if (o->kind == Kind::Bitmap) return FALSE;
