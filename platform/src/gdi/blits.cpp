@@ -123,7 +123,8 @@ int64_t scale_index(int64_t i, int64_t n, int64_t m, bool mirror) {
 
 // The general blit: every destination pixel of the rectangle takes the source
 // pixel under its centre (nearest neighbour); negative sizes mirror.
-BOOL blit(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop) {
+BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
+          int64_t hs, DWORD rop) {
   DcObject* dc = dc_from(hdst);
   Target t;
   if (!make_target(dc, t)) return FALSE;
