@@ -81,27 +81,42 @@ double angle_of(const EllipsePath& e, double x, double y) {
   return a < 0 ? a + kTwoPi : a;
 }
 
+// The part of the plane between two radials, counter-clockwise from the
+// start one. Membership is decided by cross products with the radials as
+// given, so a pixel exactly on a radial is always in.
 struct Wedge {
   double start = 0;
   double sweep = kTwoPi;  // counter-clockwise from start
   bool full = true;
-  // How far past the start radial an angle lies, or -1 outside the wedge.
-  double offset(double angle) const {
-    double d = std::fmod(angle - start + 2 * kTwoPi, kTwoPi);
-    return full || d <= sweep ? d : -1;
+  double sx = 1, sy = 0, ex = 1, ey = 0;  // radial directions, y up
+  bool contains(const EllipsePath& e, double x, double y) const {
+    if (full) return true;
+    double px = x - e.bx, py = -(y - e.by);
+    double after_start = sx * py - sy * px, before_end = px * ey - py * ex;
+    if (sweep <= kTwoPi / 2) return after_start >= 0 && before_end >= 0;
+    return !(after_start < 0 && before_end < 0);
   }
+  // How far past the start radial an angle lies, for ordering dash steps.
+  double offset(double angle) const { return std::fmod(angle - start + 2 * kTwoPi, kTwoPi); }
 };
 
 // The radials run from the box's centre through the two points; when they
-// coincide the wedge is the whole ellipse.
+// coincide the wedge is the whole ellipse. A radial through the centre itself
+// points to three o'clock.
 Wedge wedge_of(const EllipsePath& e, const Target& t, int xs, int ys, int xe, int ye) {
-  double sx = xs + static_cast<double>(t.origin.x) - e.bx, sy = ys + static_cast<double>(t.origin.y) - e.by;
-  double ex = xe + static_cast<double>(t.origin.x) - e.bx, ey = ye + static_cast<double>(t.origin.y) - e.by;
+  double sx = xs + static_cast<double>(t.origin.x) - e.bx, sy = -(ys + static_cast<double>(t.origin.y) - e.by);
+  double ex = xe + static_cast<double>(t.origin.x) - e.bx, ey = -(ye + static_cast<double>(t.origin.y) - e.by);
+  if (sx == 0 && sy == 0) sx = 1;
+  if (ex == 0 && ey == 0) ex = 1;
   Wedge w;
-  w.start = angle_of(e, sx + e.bx, sy + e.by);
-  bool same = sx * ey - sy * ex == 0 && sx * ex + sy * ey >= 0;
-  w.full = same;
-  if (!same) w.sweep = std::fmod(angle_of(e, ex + e.bx, ey + e.by) - w.start + 2 * kTwoPi, kTwoPi);
+  w.sx = sx, w.sy = sy, w.ex = ex, w.ey = ey;
+  w.start = std::atan2(sy, sx);
+  if (w.start < 0) w.start += kTwoPi;
+  w.full = sx * ey - sy * ex == 0 && sx * ex + sy * ey > 0;
+  if (!w.full) {
+    double end = std::atan2(ey, ex);
+    w.sweep = std::fmod(end - w.start + 2 * kTwoPi, kTwoPi);
+  }
   return w;
 }
 
@@ -137,18 +152,17 @@ std::vector<PointF> flatten(const EllipsePath& e, double start, double sweep) {
   return pts;
 }
 
-// The one-pixel ring's pixels inside the wedge, ordered from the start
-// radial (for dash steps).
-std::vector<POINT> thin_arc_pixels(const EllipsePath& e, const Wedge& w, const Target& t) {
+// The one-pixel ring's pixels inside the wedge; for dashes, ordered from
+// the start radial (each pixel one dash step).
+std::vector<POINT> thin_arc_pixels(const EllipsePath& e, const Wedge& w, const Target& t, bool ordered) {
   std::vector<Span> ring;
   ring_spans(e, 1, t, ring);
   std::vector<std::pair<double, POINT>> keyed;
   for (const Span& s : ring)
-    for (int x = std::max<int>(s.x0, t.bounds.left); x < std::min<int>(s.x1, t.bounds.right); ++x) {
-      double off = w.offset(angle_of(e, x, s.y));
-      if (off >= 0) keyed.push_back({off, POINT{x, s.y}});
-    }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int x = std::max<int>(s.x0, t.bounds.left); x < std::min<int>(s.x1, t.bounds.right); ++x)
+      if (w.contains(e, x, s.y)) keyed.push_back({ordered ? w.offset(angle_of(e, x, s.y)) : 0, POINT{x, s.y}});
+  if (ordered)
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<POINT> out;
   out.reserve(keyed.size());
   for (const auto& k : keyed) out.push_back(k.second);
@@ -160,7 +174,7 @@ void arc_outline(const EllipsePath& e, const Wedge& w, const DcObject* dc, const
   Stroke s = stroke_of(dc->pen);
   if (w.full && s.solid()) return ring_spans(e, s.width, t, out);
   if (s.thin()) {
-    std::vector<POINT> px = thin_arc_pixels(e, w, t);
+    std::vector<POINT> px = thin_arc_pixels(e, w, t, !s.solid());
     return stroke_pixel_chain(px, w.full, s, out);
   }
   stroke_polyline(flatten(e, w.start, w.sweep), w.full, s, t.bounds, out);
@@ -224,7 +238,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
       int x0 = std::max<int>(s.x0, p.t.bounds.left), x1 = std::min<int>(s.x1, p.t.bounds.right);
       int run = x0;
       for (int x = x0; x <= x1; ++x) {
-        bool in = x < x1 && w.offset(angle_of(p.e, x, s.y)) >= 0;
+        bool in = x < x1 && w.contains(p.e, x, s.y);
         if (!in) {
           if (run < x) interior.push_back(Span{s.y, run, x});
           run = x + 1;
@@ -238,7 +252,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
     std::vector<PointF> arc = flatten(p.e, w.start, w.sweep);
     if (s.thin() && s.solid()) {
       // Ring pixels of the wedge and the two radials as one-pixel lines.
-      for (const POINT& q : thin_arc_pixels(p.e, w, p.t)) outline.push_back(Span{q.y, q.x, q.x + 1});
+      for (const POINT& q : thin_arc_pixels(p.e, w, p.t, false)) outline.push_back(Span{q.y, q.x, q.x + 1});
       stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}}, p.t.bounds, outline);
     } else {
       std::vector<PointF> path{centre};
