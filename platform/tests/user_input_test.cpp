@@ -55,7 +55,7 @@ TEST_P(UserKeyboard, KeyGivesVirtualKeyAndCharacter) {
   WindowSpec spec;
   spec.title = std::string("keys ") + c.name;
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.tap(c.sym, c.modifiers);
   s.x.tap(XK_z);  // a known key after it: what came before it is complete
@@ -111,7 +111,7 @@ TEST(UserKeyboardRepeat, HeldKeyRepeatsOneMessageEach) {
   WindowSpec spec;
   spec.title = "repeat";
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.key(XK_Right, true);
   bool repeated = s.win.wait_for([](const std::vector<Logged>& log) {
@@ -131,7 +131,7 @@ TEST(UserMouse, ButtonsDoubleClicksWheelAndCoordinates) {
   WindowSpec spec;
   spec.title = "mouse";
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.move_to(s.origin.x + 20, s.origin.y + 30);
   ASSERT_TRUE(s.win.wait_for([](const std::vector<Logged>& log) {
@@ -179,7 +179,7 @@ TEST(UserMouse, NoDoubleClicksWithoutTheClassStyle) {
   spec.title = "no dblclk";
   spec.class_style = 0;
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.click(1);
   s.x.click(1);
@@ -213,7 +213,7 @@ TEST(UserClose, WindowManagerCloseSendsWmClose) {
       };
     }
     Shown s(spec);
-    ASSERT_TRUE(s.win.ok());
+    ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
     send_delete_window(s.x, s.frame);
     ASSERT_TRUE(s.win.wait_message(WM_CLOSE)) << spec.title;
     if (keep) {
@@ -247,7 +247,7 @@ TEST_P(UserSystemMenu, KeyboardOpensMenuAndChoosesCommand) {
     return m == WM_CLOSE ? std::optional<LRESULT>(0) : std::nullopt;
   };
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   HMENU menu = GetSystemMenu(s.win.hwnd(), FALSE);
   ASSERT_NE(menu, nullptr);
   ASSERT_TRUE(AppendMenuA(menu, MF_SEPARATOR, 0, nullptr));
@@ -315,7 +315,7 @@ TEST(UserDrag, FramelessWindowMovesByItsFrame) {
     return hit == HTCLIENT ? hit : HTCAPTION;
   };
   Shown s(spec);
-  ASSERT_TRUE(s.win.ok());
+  ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   POINT start = s.x.origin(s.frame);
   ASSERT_EQ(start.x, 100);
   s.win.clear_log();

@@ -63,7 +63,7 @@ TEST(UserSend, AcrossThreadsRunsOnTheWindowThread) {
     return static_cast<LRESULT>(w * 100 + l);
   };
   TestWindow win(spec);
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   EXPECT_EQ(SendMessageA(win.hwnd(), WM_USER + 1, 4, 2), 402);
   EXPECT_NE(ran_on.load(), std::this_thread::get_id());
   EXPECT_NE(ran_on.load(), std::thread::id{});

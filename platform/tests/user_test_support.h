@@ -209,7 +209,12 @@ class TestWindow {
 // and sends input through XTest.
 class XServer {
  public:
-  XServer() { display_ = XOpenDisplay(nullptr); }
+  XServer() {
+    for (int i = 0; i < 5 && !display_; ++i) {  // a busy server may turn one connection away
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   ~XServer() {
     if (display_) XCloseDisplay(display_);
   }

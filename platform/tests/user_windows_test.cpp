@@ -42,7 +42,7 @@ TEST(UserClasses, RegistrationErrors) {
 
 TEST(UserWindows, WindowLongsAndBadHandles) {
   TestWindow win({});
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   HWND h = win.hwnd();
   LONG_PTR self = GetWindowLongPtrA(h, GWLP_USERDATA);
   EXPECT_NE(self, 0);
@@ -69,7 +69,7 @@ TEST(UserWindows, SubclassingThroughWndProc) {
   static std::atomic<int> seen{0};
   static WNDPROC previous = nullptr;
   TestWindow win({});
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   WNDPROC sub = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_USER + 5) return 77;
     return CallWindowProcA(previous, h, m, w, l);
@@ -106,7 +106,7 @@ TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
   spec.client_width = c.client_w;
   spec.client_height = c.client_h;
   TestWindow win(spec);
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   RECT r;
   ASSERT_TRUE(GetClientRect(win.hwnd(), &r));
   EXPECT_EQ(r.right, c.client_w);
@@ -192,7 +192,7 @@ TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
   WindowSpec spec;
   spec.title = GetParam() ? "paint shm" : "paint plain";
   TestWindow win(spec);
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   XServer x;
   ::Window client = x.client(x.frame(spec.title));
   ASSERT_TRUE(x.wait_viewable(client));
@@ -224,7 +224,7 @@ TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   WindowSpec spec;
   spec.title = "exposure";
   TestWindow win(spec);
-  ASSERT_TRUE(win.ok());
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   XServer x;
   ::Window client = x.client(x.frame(spec.title));
   ASSERT_TRUE(x.wait_viewable(client));

@@ -1,5 +1,6 @@
 // Message queues: posting, sending within and across threads, retrieving.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,31 +37,42 @@ DWORD message_time() {
 namespace {
 
 // When the thread ends its windows go with it, and threads still waiting on a
-// message sent to it get 0 instead of waiting for ever.
-struct QueueHolder {
-  std::shared_ptr<ThreadQueue> queue;
-  ~QueueHolder() {
-    if (!queue) return;
-    std::deque<std::shared_ptr<SentMessage>> orphans;
-    {
-      std::lock_guard<std::mutex> lock(queue->mutex);
-      queue->dead = true;
-      orphans.swap(queue->sent);
-    }
-    for (auto& s : orphans) {
-      {
-        std::lock_guard<std::mutex> lock(s->reply_to->mutex);
-        s->done = true;
-      }
-      s->reply_to->wake();
-    }
-    auto windows = queue->windows;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) release_window(*it);
-    queue->backend.reset();
+// message sent to it get 0 instead of waiting for ever. A thread-specific key
+// rather than a thread_local object: its destructor runs when the thread
+// ends, but not when the thread calls exit(), where the windows must stay
+// usable to the other threads until the process is gone.
+void end_of_thread(void* p) {
+  auto* held = static_cast<std::shared_ptr<ThreadQueue>*>(p);
+  std::shared_ptr<ThreadQueue> queue = *held;
+  delete held;
+  std::deque<std::shared_ptr<SentMessage>> orphans;
+  {
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    queue->dead = true;
+    orphans.swap(queue->sent);
   }
-};
+  for (auto& s : orphans) {
+    {
+      std::lock_guard<std::mutex> lock(s->reply_to->mutex);
+      s->done = true;
+    }
+    s->reply_to->wake();
+  }
+  auto windows = queue->windows;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) release_window(*it);
+  queue->backend.reset();
+}
 
-thread_local QueueHolder holder;
+pthread_key_t queue_key() {
+  static pthread_key_t key = [] {
+    pthread_key_t k;
+    pthread_key_create(&k, end_of_thread);
+    return k;
+  }();
+  return key;
+}
+
+thread_local ThreadQueue* this_thread_queue = nullptr;
 
 bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
   if (filter == reinterpret_cast<HWND>(-1)) {
@@ -156,11 +168,17 @@ void wait_for_work(ThreadQueue& q, bool with_native) {
 }  // namespace
 
 std::shared_ptr<ThreadQueue> current_queue() {
-  if (!holder.queue) holder.queue = std::make_shared<ThreadQueue>();
-  return holder.queue;
+  pthread_key_t key = queue_key();
+  auto* held = static_cast<std::shared_ptr<ThreadQueue>*>(pthread_getspecific(key));
+  if (!held) {
+    held = new std::shared_ptr<ThreadQueue>(std::make_shared<ThreadQueue>());
+    pthread_setspecific(key, held);
+    this_thread_queue = held->get();
+  }
+  return *held;
 }
 
-ThreadQueue* current_queue_if_any() { return holder.queue.get(); }
+ThreadQueue* current_queue_if_any() { return this_thread_queue; }
 
 LRESULT call_window_proc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC proc = w->wndproc.load();

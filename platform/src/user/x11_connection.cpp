@@ -1,5 +1,7 @@
 // X11 connections: one per window thread, thread-safe Xlib, errors that are
 // recorded rather than fatal.
+#include <unistd.h>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -30,7 +32,14 @@ Display* open_display() {
   });
   const char* name = getenv("DISPLAY");
   if (!name || !*name) return nullptr;
-  return XOpenDisplay(name);
+  // A busy server now and then turns a connection away; a few quick retries
+  // keep that from failing a window, while a display that is not there
+  // still fails within a fraction of a second.
+  for (int attempt = 0;; ++attempt) {
+    if (Display* d = XOpenDisplay(name)) return d;
+    if (attempt == 4) return nullptr;
+    usleep(20000);
+  }
 }
 
 int last_error_code(Display* d) {

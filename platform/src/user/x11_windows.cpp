@@ -257,6 +257,28 @@ void Backend::show_window(Window& w, int cmd) {
       break;
   }
   XFlush(display_);
+  if (cmd != SW_HIDE && !w.visible) await_first_exposure(w);
+}
+
+// As on Windows, a window shown is on screen when ShowWindow returns: the
+// server's exposure of the new window joins the update region now, so the
+// next UpdateWindow paints once and no late repaint follows.
+void Backend::await_first_exposure(Window& w) {
+  NativeWindow& n = native(w);
+  ThreadQueue& q = *w.queue;
+  DWORD deadline = message_time() + 1000;
+  for (;;) {
+    XEvent ev;
+    if (XCheckTypedWindowEvent(display_, n.client, Expose, &ev)) {
+      handle_event(q, ev);
+      if (ev.xexpose.count == 0) return;
+      continue;
+    }
+    DWORD now = message_time();
+    if (static_cast<int32_t>(deadline - now) <= 0) return;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    poll(&fd, 1, std::min(20, static_cast<int>(deadline - now)));  // short: another thread may read it for us
+  }
 }
 
 void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
