@@ -276,3 +276,28 @@ TEST(GdiLine, ClippingDoesNotMoveTheDashes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cosmetic pens count their styles in pixels: dash 18 gap 6, dot 3 gap 3,
+// dash-dot 9 6 3 6, dash-dot-dot 9 3 3 3 3 3.
+TEST(GdiLine, CosmeticStylesInPixels) {
+  struct Case {
+    int style;
+    std::string picture;  // from (0,0) to (30,0), last point left out
+  } cases[] = {
+      {PS_DOT, "###...###...###...###...###..."},
+      {PS_DASH, "##################......######"},
+      {PS_DASHDOT, "#########......###......######"},
+      {PS_DASHDOTDOT, "#########...###...###...######"},
+  };
+  for (const Case& c : cases) {
+    Page page(30, 1);
+    page.use_pen(CreatePen(c.style, 1, kInk));
+    MoveToEx(page.dc(), 0, 0, nullptr);
+    LineTo(page.dc(), 30, 0);
+    EXPECT_TRUE(PageIs(page, {c.picture})) << c.style;
+  }
+}
+
+}  // namespace
