@@ -1,0 +1,117 @@
+// Pages and refresh: what reaches the screen, and when.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
+
+namespace {
+
+using bgitest::XServer;
+
+constexpr long kRedRGB = 0x000080;     // palette RED as a COLORREF
+constexpr long kYellowRGB = 0x00FFFF;
+constexpr long kBlack = 0;
+
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override { initwindow(200, 150, kTitle); }
+  void TearDown() override { closegraph(-2); }
+
+  // Paints a marker pixel and makes only it reach the screen; once it shows,
+  // every earlier repaint request has been served.
+  void sync_screen(int x, int y) {
+    putpixel(x, y, YELLOW);
+    refreshbgi(x, y, x, y);
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, x, y, kYellowRGB));
+  }
+
+  static constexpr const char* kTitle = "pages";
+  XServer screen;
+};
+
+TEST_F(Pages, OutOfRangePagesAreIgnored) {
+  for (int page : {4, -1, 100}) {
+    setactivepage(page);
+    setvisualpage(page);
+    EXPECT_EQ(getactivepage(), 0) << page;
+    EXPECT_EQ(getvisualpage(), 0) << page;
+  }
+}
+
+TEST_F(Pages, DrawingOnAHiddenPageShowsWhenItBecomesVisible) {
+  setactivepage(1);
+  putpixel(20, 20, RED);
+  EXPECT_EQ(getpixel(20, 20), RED);
+  setactivepage(0);
+  EXPECT_EQ(getpixel(20, 20), BLACK) << "page 0 is untouched";
+  sync_screen(150, 100);
+  EXPECT_EQ(screen.screen_pixel(kTitle, 20, 20), kBlack);
+  setvisualpage(1);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 20, 20, kRedRGB));
+}
+
+TEST_F(Pages, SwapBuffersShowsThePageJustDrawn) {
+  closegraph(-2);
+  ASSERT_TRUE(screen.wait_until_gone(kTitle));
+  initwindow(200, 150, kTitle, 0, 0, true, false);
+  putpixel(30, 30, RED);  // page 1
+  swapbuffers();
+  EXPECT_EQ(getvisualpage(), 1);
+  EXPECT_EQ(getactivepage(), 0);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 30, 30, kRedRGB));
+  swapbuffers();
+  EXPECT_EQ(getvisualpage(), 0);
+  EXPECT_EQ(getactivepage(), 1);
+  setactivepage(2);
+  swapbuffers();
+  EXPECT_EQ(getvisualpage(), 1);
+  EXPECT_EQ(getactivepage(), 0);
+}
+
+TEST_F(Pages, WithRefreshingOffDrawingWaitsForRefreshAll) {
+  sync_screen(150, 100);  // the window's first paint is done
+  setrefreshingbgi(false);
+  EXPECT_FALSE(getrefreshingbgi());
+  line(10, 10, 60, 10);
+  sync_screen(151, 100);
+  EXPECT_EQ(screen.screen_pixel(kTitle, 30, 10), kBlack);
+  refreshallbgi();
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 30, 10, 0xFFFFFF));
+}
+
+TEST_F(Pages, WithRefreshingOffCleardeviceStillReachesTheScreen) {
+  setbkcolor(BLUE);
+  setrefreshingbgi(false);
+  cleardevice();
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 100, 75, 0x800000));
+}
+
+TEST_F(Pages, RefreshbgiTakesCornersInAnyOrderAndCoversTheLastRowAndColumn) {
+  setrefreshingbgi(false);
+  putpixel(10, 20, RED);
+  putpixel(50, 60, RED);
+  refreshbgi(50, 60, 10, 20);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 10, 20, kRedRGB));
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 50, 60, kRedRGB));
+}
+
+TEST_F(Pages, RefreshbgiIsInViewportCoordinates) {
+  setviewport(100, 100, 200, 150, 0);
+  setrefreshingbgi(false);
+  putpixel(0, 0, RED);
+  putpixel(10, 10, RED);
+  refreshbgi(0, 0, 10, 10);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 100, 100, kRedRGB));
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 110, 110, kRedRGB));
+}
+
+TEST_F(Pages, EveryPixelOfARunReachesTheScreen) {
+  for (int x = 0; x < 200; ++x) putpixel(x, 70, x % 2 ? RED : YELLOW);
+  for (int x = 0; x < 200; x += 13)
+    EXPECT_TRUE(screen.wait_for_pixel(kTitle, x, 70, x % 2 ? kRedRGB : kYellowRGB)) << x;
+}
+
+}  // namespace

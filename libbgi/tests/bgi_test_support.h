@@ -1,0 +1,46 @@
+// What the window tests need from the X server: the window a BGI window
+// became, its pixels as they reach the screen, and input sent through the
+// server (XTest), as a user would give it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <string>
+
+namespace bgitest {
+
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // The top-level (frame) window with this title; 0 when there is none.
+  ::Window frame(const std::string& title);
+  // The client area inside the frame (its largest child), or the frame itself.
+  ::Window client(const std::string& title);
+
+  // Waits until the window with this title has gone from the server; a
+  // window's thread closes its connection when it ends.
+  bool wait_until_gone(const std::string& title,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+  // Pixel of the client area as on the screen, as a COLORREF (0x00BBGGRR);
+  // -1 when it cannot be read.
+  long screen_pixel(const std::string& title, int x, int y);
+  // Waits until the screen pixel has the value; false after the time-out.
+  bool wait_for_pixel(const std::string& title, int x, int y, long colorref,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+
+  // Gives the window the keyboard focus, then presses and releases a key.
+  void press_key(const std::string& title, const char* keysym_name);
+  // What the frame's close box sends (no window manager runs under Xvfb).
+  void send_close(const std::string& title);
+
+ private:
+  Display* display_;
+};
+
+}  // namespace bgitest

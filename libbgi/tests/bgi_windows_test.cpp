@@ -1,0 +1,171 @@
+// Opening and closing windows, window ids, the current window, the state of
+// a new window, and what closing from the frame does.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+#include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
+
+namespace {
+
+using bgitest::XServer;
+
+class Windows : public ::testing::Test {
+ protected:
+  void TearDown() override { closegraph(-2); }
+};
+
+TEST_F(Windows, IdsCountUpAndAreNeverReused) {
+  XServer x;
+  int first = BGI__WindowCount;
+  EXPECT_EQ(initwindow(120, 90, "ids-a"), first);
+  EXPECT_EQ(getcurrentwindow(), first);
+  EXPECT_EQ(initwindow(120, 90, "ids-b"), first + 1);
+  EXPECT_EQ(getcurrentwindow(), first + 1);
+  closegraph(first);
+  EXPECT_EQ(getcurrentwindow(), first + 1) << "closing another window keeps the current one";
+  ASSERT_TRUE(x.wait_until_gone("ids-a")) << "the window disappears once its thread ends";
+  EXPECT_EQ(initwindow(120, 90, "ids-c"), first + 2);
+}
+
+TEST_F(Windows, CurrentWindowRules) {
+  int a = initwindow(120, 90, "cur-a");
+  int b = initwindow(120, 90, "cur-b");
+  setcurrentwindow(a);
+  EXPECT_EQ(getcurrentwindow(), a);
+  closegraph(b);
+  for (int id : {b, -1, -3, b + 1, 1000}) {
+    setcurrentwindow(id);
+    EXPECT_EQ(getcurrentwindow(), a) << "setcurrentwindow(" << id << ") must be ignored";
+  }
+  closegraph(-1);
+  EXPECT_EQ(getcurrentwindow(), -3);
+  closegraph(-1);  // no current window: nothing happens
+  EXPECT_EQ(getcurrentwindow(), -3);
+}
+
+TEST_F(Windows, CloseAllSkipsClosedWindowsAndLeavesNoCurrentWindow) {
+  XServer x;
+  int a = initwindow(120, 90, "all-a");
+  int b = initwindow(120, 90, "all-b");
+  int c = initwindow(120, 90, "all-c");
+  closegraph(b);
+  ASSERT_TRUE(x.wait_until_gone("all-b"));
+  closegraph(-2);
+  EXPECT_EQ(getcurrentwindow(), -3);
+  for (int id : {a, b, c}) EXPECT_EQ(BGI__WindowTable[id], nullptr);
+}
+
+TEST_F(Windows, NewWindowStartsBlackWithTheDefaults) {
+  XServer x;
+  initwindow(160, 120, "fresh");
+  EXPECT_EQ(getpixel(0, 0), BLACK);
+  EXPECT_EQ(getpixel(159, 119), BLACK);
+  EXPECT_EQ(getpixel(80, 60), BLACK) << "the clearing diagonal is black too";
+  EXPECT_TRUE(x.wait_for_pixel("fresh", 159, 119, 0x000000));
+  EXPECT_EQ(getcolor(), WHITE);
+  fillsettingstype fill;
+  getfillsettings(&fill);
+  EXPECT_EQ(fill.pattern, SOLID_FILL);
+  EXPECT_EQ(fill.color, 0xFFFFFF);
+  WindowData* data = BGI__GetWindowDataPtr();
+  EXPECT_EQ(data->error_code, grOk);
+  EXPECT_EQ(data->x_aspect_ratio, 10000);
+  EXPECT_EQ(data->y_aspect_ratio, 10000);
+  EXPECT_EQ(getactivepage(), 0);
+  EXPECT_EQ(getvisualpage(), 0);
+  EXPECT_EQ(getmaxx(), 159);
+  EXPECT_EQ(getmaxy(), 119);
+  EXPECT_TRUE(getrefreshingbgi());
+}
+
+TEST_F(Windows, DoubleBufferedWindowDrawsOnPageOne) {
+  initwindow(100, 80, "double", 0, 0, true, false);
+  EXPECT_EQ(getactivepage(), 1);
+  EXPECT_EQ(getvisualpage(), 0);
+}
+
+TEST_F(Windows, WindowWithoutTitleHasTheRequestedClientArea) {
+  XServer x;
+  initwindow(200, 150, "", 0, 0);
+  putpixel(199, 149, YELLOW);
+  EXPECT_EQ(getpixel(199, 149), YELLOW);
+  EXPECT_EQ(getwindowwidth(), 200 + 2 * GetSystemMetrics(SM_CXDLGFRAME));
+  EXPECT_EQ(getwindowheight(), 150 + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME));
+}
+
+// A drawing call without a window shows its message and ends the program
+// with status 0. Without DISPLAY the message goes to standard error.
+TEST(WindowsDeathTest, DrawingBeforeAnyWindowEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(getcurrentwindow(), -3);
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        putpixel(1, 1, WHITE);
+      },
+      ::testing::ExitedWithCode(0), "Drawing operation was attempted when there was no current window\\.");
+}
+
+TEST(WindowsDeathTest, DrawingAfterTheCurrentWindowClosedEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int other = initwindow(100, 80, "death-other");
+        initwindow(100, 80, "death-current");
+        closegraph(-1);
+        (void)other;
+        unsetenv("DISPLAY");
+        line(0, 0, 10, 10);
+      },
+      ::testing::ExitedWithCode(0), "Drawing operation was attempted when there was no current window\\.");
+}
+
+TEST(WindowsDeathTest, GetchWithoutWindowEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        getch();
+      },
+      ::testing::ExitedWithCode(0), "no current window");
+}
+
+TEST(WindowsDeathTest, ClosingFromTheFrameEndsTheProgramWhenAsked) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (initwindow(150, 100, "close-ends", 0, 0, false, true) < 0) exit(4);
+        XServer x;
+        x.send_close("close-ends");
+        getch();  // ended from the window thread while waiting here
+        exit(3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Windows, ClosingFromTheFrameIsIgnoredOtherwise) {
+  XServer x;
+  initwindow(150, 100, "close-stays", 0, 0, false, false);
+  x.send_close("close-stays");
+  x.press_key("close-stays", "b");  // arrives after the close request
+  EXPECT_EQ(getch(), 'b');
+  EXPECT_NE(x.frame("close-stays"), 0ul);
+  putpixel(5, 5, RED);
+  EXPECT_EQ(getpixel(5, 5), RED);
+}
+
+TEST_F(Windows, NestedDrawingUnderTheLockDoesNotBlock) {
+  initwindow(100, 80, "nested");
+  BGI__GetWinbgiDC();
+  auto start = std::chrono::steady_clock::now();
+  putpixel(3, 3, GREEN);  // takes the same lock again on this thread
+  auto waited = std::chrono::steady_clock::now() - start;
+  BGI__ReleaseWinbgiDC();
+  EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "a blocked lock gives up only after 5 s";
+  EXPECT_EQ(getpixel(3, 3), GREEN);
+}
+
+}  // namespace
