@@ -76,6 +76,7 @@ struct PaletteObject : GdiObject {
 struct FontObject : GdiObject {
   FontObject() : GdiObject(Kind::Font) {}
   int stock_index = -1;
+  LOGFONTA logfont{};  // the request, as GetObjectA answers it
   std::shared_ptr<void> data;  // owned by the text area
 };
 
@@ -95,6 +96,7 @@ struct DcObject : GdiObject {
   int poly_fill_mode = ALTERNATE;
   int stretch_mode = BLACKONWHITE;
   POINT position{0, 0};
+  UINT text_align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   POINT viewport_org{0, 0};
   bool has_clip = false;
   std::vector<RECT> clip;  // device coordinates; valid when has_clip

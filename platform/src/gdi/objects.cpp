@@ -135,11 +135,30 @@ struct StockObjects {
     items[WHITE_PEN] = stock_pen(RGB(255, 255, 255), false);
     items[BLACK_PEN] = stock_pen(RGB(0, 0, 0), false);
     items[NULL_PEN] = stock_pen(0, true);
-    for (int f : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT,
-                  DEFAULT_GUI_FONT}) {
+    // Stock fonts: the classic faces at fixed sizes; the text area maps them
+    // to installed fonts like any request. SYSTEM_FONT is a new DC's font.
+    struct StockFont {
+      int index, height, weight, pitch_and_family, charset;
+      const char* face;
+    };
+    static const StockFont fonts[] = {
+        {SYSTEM_FONT, 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, "System"},
+        {DEVICE_DEFAULT_FONT, 16, FW_BOLD, VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, "System"},
+        {SYSTEM_FIXED_FONT, 15, FW_NORMAL, FIXED_PITCH | FF_MODERN, ANSI_CHARSET, "Fixedsys"},
+        {OEM_FIXED_FONT, 12, FW_NORMAL, FIXED_PITCH | FF_MODERN, OEM_CHARSET, "Terminal"},
+        {ANSI_FIXED_FONT, 13, FW_NORMAL, FIXED_PITCH | FF_MODERN, ANSI_CHARSET, "Courier"},
+        {ANSI_VAR_FONT, 13, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, ANSI_CHARSET, "MS Sans Serif"},
+        {DEFAULT_GUI_FONT, -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, DEFAULT_CHARSET, "MS Shell Dlg"},
+    };
+    for (const StockFont& f : fonts) {
       auto* font = new FontObject;
-      font->stock_index = f;
-      items[f] = make_stock(font);
+      font->stock_index = f.index;
+      font->logfont.lfHeight = f.height;
+      font->logfont.lfWeight = f.weight;
+      font->logfont.lfCharSet = static_cast<BYTE>(f.charset);
+      font->logfont.lfPitchAndFamily = static_cast<BYTE>(f.pitch_and_family);
+      std::strncpy(font->logfont.lfFaceName, f.face, LF_FACESIZE - 1);
+      items[f.index] = make_stock(font);
     }
     auto* pal = new PaletteObject;
     // The twenty static colours of a palette device.
@@ -372,6 +391,13 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv) {
       LOGPEN lp{p->style & PS_STYLE_MASK, POINT{p->width, 0}, p->color};
       std::memcpy(pv, &lp, sizeof lp);
       return sizeof(LOGPEN);
+    }
+    case Kind::Font: {
+      auto* f = static_cast<FontObject*>(o);
+      if (!pv) return sizeof(LOGFONTA);
+      if (c < static_cast<int>(sizeof(LOGFONTA))) return 0;
+      std::memcpy(pv, &f->logfont, sizeof(LOGFONTA));
+      return sizeof(LOGFONTA);
     }
     case Kind::Palette: {
       auto* p = static_cast<PaletteObject*>(o);

@@ -107,6 +107,12 @@ void normalize_spans(std::vector<Span>& spans);
 std::vector<Span> subtract_spans(const std::vector<Span>& a, const std::vector<Span>& b);
 void paint_spans(const Target& t, const Paint& paint, const std::vector<Span>& spans);
 
+// The coverage writer, for text: a solid colour laid over the page weighted
+// by coverage (0 leaves the pixel, 255 replaces it), so anti-aliased glyph
+// edges blend with what is there; a monochrome page takes the colour where
+// coverage is half or more. Clips to the target; no raster operation applies.
+void paint_coverage_span(const Target& t, uint32_t color, int y, int x0, const uint8_t* coverage, int n);
+
 // True when (x, y), device coordinates, may be drawn.
 bool target_contains(const Target& t, int x, int y);
 
