@@ -21,7 +21,43 @@ HWND resolve_window(HWND hWnd) {
     return hWnd;
 }
 
-RECT refresh_rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+// The active page of the current window, held under hDCMutex from
+// construction to release(). One record lookup and one lock per figure: the
+// touched rectangle is converted to device coordinates in the same hold.
+class HeldPage {
+ public:
+    HeldPage() : data(BGI__GetWindowDataPtr()) {
+        WaitForSingleObject(data->hDCMutex, BGI__LockTimeout);  // after the time-out, draw anyway
+        dc = data->hDC[data->ActivePage];
+    }
+    ~HeldPage() { release(); }
+    HeldPage(const HeldPage&) = delete;
+    HeldPage& operator=(const HeldPage&) = delete;
+
+    // Releases the page, then asks for a repaint of the touched rectangle
+    // (logical coordinates, right and bottom exclusive).
+    void release_and_refresh(int left, int top, int right, int bottom) {
+        RECT rect = {left, top, right, bottom};
+        LPtoDP(dc, reinterpret_cast<POINT*>(&rect), 2);
+        release();
+        if (data->refreshing && data->VisualPage == data->ActivePage) InvalidateRect(data->hWnd, &rect, FALSE);
+    }
+    // Releases the page, then asks for a repaint of the whole window.
+    void release_and_refresh_all() {
+        release();
+        RefreshWindow(nullptr);
+    }
+
+    WindowData* const data;
+    HDC dc;
+
+ private:
+    void release() {
+        if (held) ReleaseMutex(data->hDCMutex);
+        held = false;
+    }
+    bool held = true;
+};
 
 // Fill colour in the text colour around a fill call: pattern brushes paint
 // their set bits in it.
@@ -89,31 +125,25 @@ void refreshallbgi(void) { RefreshWindow(nullptr); }
 // ---- Outline figures ----------------------------------------------------------
 
 void line(int x1, int y1, int x2, int y2) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     POINT old;
-    MoveToEx(hDC, x1, y1, &old);
-    LineTo(hDC, x2, y2);
-    MoveToEx(hDC, old.x, old.y, nullptr);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
-    RefreshWindow(&rect);
+    MoveToEx(page.dc, x1, y1, &old);
+    LineTo(page.dc, x2, y2);
+    MoveToEx(page.dc, old.x, old.y, nullptr);
+    page.release_and_refresh(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
 }
 
 static void line_from_cp(int x, int y, bool relative) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     POINT cp;
-    GetCurrentPositionEx(hDC, &cp);
+    GetCurrentPositionEx(page.dc, &cp);
     if (relative) {
         x += cp.x;
         y += cp.y;
     }
-    LineTo(hDC, x, y);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(std::min<int>(cp.x, x), std::min<int>(cp.y, y), std::max<int>(cp.x, x) + 1,
+    LineTo(page.dc, x, y);
+    page.release_and_refresh(std::min<int>(cp.x, x), std::min<int>(cp.y, y), std::max<int>(cp.x, x) + 1,
                              std::max<int>(cp.y, y) + 1);
-    RefreshWindow(&rect);
 }
 
 void lineto(int x, int y) { line_from_cp(x, y, false); }
@@ -121,46 +151,37 @@ void lineto(int x, int y) { line_from_cp(x, y, false); }
 void linerel(int dx, int dy) { line_from_cp(dx, dy, true); }
 
 void rectangle(int left, int top, int right, int bottom) {
-    BGI__GetWindowDataPtr();
     const POINT outline[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
-    HDC hDC = BGI__GetWinbgiDC();
-    Polyline(hDC, outline, 5);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
+    HeldPage page;
+    Polyline(page.dc, outline, 5);
+    // Not put in order: reversed corners repaint nothing, as the figure's
+    // own extent is all a refresh covers.
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
 }
 
 void drawpoly(int n_points, const int* points) {
-    BGI__GetWindowDataPtr();
     std::vector<POINT> pts = to_points(n_points, points);
-    HDC hDC = BGI__GetWinbgiDC();
-    Polyline(hDC, pts.data(), static_cast<int>(pts.size()));
-    BGI__ReleaseWinbgiDC();
-    RefreshWindow(nullptr);
+    HeldPage page;
+    Polyline(page.dc, pts.data(), static_cast<int>(pts.size()));
+    page.release_and_refresh_all();
 }
 
 void circle(int x, int y, int radius) {
-    BGI__GetWindowDataPtr();
     int left, top, right, bottom;
     CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
-    HDC hDC = BGI__GetWinbgiDC();
-    Arc(hDC, left, top, right, bottom, x + radius, y, x + radius, y);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
+    HeldPage page;
+    Arc(page.dc, left, top, right, bottom, x + radius, y, x + radius, y);
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
 }
 
 static void elliptic_arc(int x, int y, int stangle, int endangle, int xradius, int yradius, bool record) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     int left, top, right, bottom, xstart, ystart, xend, yend;
     CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     ArcEndPoints(x, y, xradius, yradius, stangle, endangle, &xstart, &ystart, &xend, &yend);
-    HDC hDC = BGI__GetWinbgiDC();
-    Arc(hDC, left, top, right, bottom, xstart, ystart, xend, yend);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
-    if (record) pWndData->arcInfo = arccoordstype{x, y, xstart, ystart, xend, yend};
+    HeldPage page;
+    Arc(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    if (record) page.data->arcInfo = arccoordstype{x, y, xstart, ystart, xend, yend};
 }
 
 void arc(int x, int y, int stangle, int endangle, int radius) {
@@ -174,89 +195,74 @@ void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) 
 // ---- Filled figures ----------------------------------------------------------
 
 void bar(int left, int top, int right, int bottom) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     RECT area = {left, top, right, bottom};
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        FillRect(hDC, &area, static_cast<HBRUSH>(GetCurrentObject(hDC, OBJ_BRUSH)));
+        FillColour fill(page.dc, page.data);
+        FillRect(page.dc, &area, static_cast<HBRUSH>(GetCurrentObject(page.dc, OBJ_BRUSH)));
     }
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
 }
 
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     const int dy = static_cast<int>(depth * 0.5773502691896257);  // tan 30 degrees, truncated
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        Rectangle(hDC, left, top, right, bottom);
+        FillColour fill(page.dc, page.data);
+        Rectangle(page.dc, left, top, right, bottom);
     }
     if (depth != 0) {
         const POINT side[4] = {{right, bottom}, {right + depth, bottom - dy}, {right + depth, top - dy}, {right, top}};
-        Polyline(hDC, side, 4);
+        Polyline(page.dc, side, 4);
     }
     if (topflag != 0) {
         const POINT roof[3] = {{right + depth, top - dy}, {left + depth, top - dy}, {left, top}};
-        Polyline(hDC, roof, 3);
+        Polyline(page.dc, roof, 3);
     }
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top - dy, right + depth + 1, bottom + 1);
-    RefreshWindow(&rect);
+    page.release_and_refresh(left, top - dy, right + depth + 1, bottom + 1);
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     int left, top, right, bottom;
     CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        Ellipse(hDC, left, top, right, bottom);
+        FillColour fill(page.dc, page.data);
+        Ellipse(page.dc, left, top, right, bottom);
     }
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
 }
 
 void fillpoly(int n_points, const int* points) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     std::vector<POINT> pts = to_points(n_points, points);
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        Polygon(hDC, pts.data(), static_cast<int>(pts.size()));
+        FillColour fill(page.dc, page.data);
+        Polygon(page.dc, pts.data(), static_cast<int>(pts.size()));
     }
-    BGI__ReleaseWinbgiDC();
-    RefreshWindow(nullptr);
+    page.release_and_refresh_all();
 }
 
+// GDI's flood fill: the 4-connected area around the seed, up to the border colour.
 void floodfill(int x, int y, int border) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        FloodFill(hDC, x, y, converttorgb(border));
+        FillColour fill(page.dc, page.data);
+        FloodFill(page.dc, x, y, converttorgb(border));
     }
-    BGI__ReleaseWinbgiDC();
-    RefreshWindow(nullptr);
+    page.release_and_refresh_all();
 }
 
 void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
     int left, top, right, bottom, xstart, ystart, xend, yend;
     CenterToBox(x, y, xradius, yradius, &left, &top, &right, &bottom);
     ArcEndPoints(x, y, xradius, yradius, stangle, endangle, &xstart, &ystart, &xend, &yend);
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage page;
     {
-        FillColour fill(hDC, pWndData);
-        Pie(hDC, left, top, right, bottom, xstart, ystart, xend, yend);
+        FillColour fill(page.dc, page.data);
+        Pie(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
     }
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(left, top, right + 1, bottom + 1);
-    RefreshWindow(&rect);
+    page.release_and_refresh(left, top, right + 1, bottom + 1);
 }
 
 void pieslice(int x, int y, int stangle, int endangle, int radius) {
@@ -264,13 +270,10 @@ void pieslice(int x, int y, int stangle, int endangle, int radius) {
 }
 
 void putpixel(int x, int y, int color) {
-    BGI__GetWindowDataPtr();
     COLORREF rgb = converttorgb(color);
-    HDC hDC = BGI__GetWinbgiDC();
-    SetPixelV(hDC, x, y, rgb);
-    BGI__ReleaseWinbgiDC();
-    RECT rect = refresh_rect(x, y, x + 1, y + 1);
-    RefreshWindow(&rect);
+    HeldPage page;
+    SetPixelV(page.dc, x, y, rgb);
+    page.release_and_refresh(x, y, x + 1, y + 1);
 }
 
 void cleardevice(void) {

@@ -1,0 +1,176 @@
+// libbgi drawing calls in a 640x480 window, each beside the platform call it
+// makes (or, for clearing, beside a memset of the page).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <benchmark/benchmark.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bgi/winbgitypes.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr const char* kTitle = "bgi bench";
+
+// One window for the whole run.
+void open_window() {
+  static bool opened = false;
+  if (!opened) {
+    initwindow(kWidth, kHeight, kTitle);
+    opened = true;
+  }
+}
+
+// A memory DC with a page bitmap like a window page, for the platform calls.
+struct Page {
+  HDC dc;
+  HBITMAP old;
+  Page() {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    old = static_cast<HBITMAP>(SelectObject(dc, CreateCompatibleBitmap(screen, kWidth, kHeight)));
+    ReleaseDC(nullptr, screen);
+  }
+  ~Page() {
+    DeleteObject(SelectObject(dc, old));
+    DeleteDC(dc);
+  }
+};
+
+// The client window's pixel at (x, y) as 0x00RRGGBB, read from the server.
+long screen_pixel(Display* d, int x, int y) {
+  std::vector<::Window> todo = {DefaultRootWindow(d)};
+  ::Window frame = 0;
+  while (!todo.empty() && !frame) {
+    ::Window w = todo.back();
+    todo.pop_back();
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      if (std::string(name) == kTitle) frame = w;
+      XFree(name);
+    }
+    ::Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+      todo.insert(todo.end(), children, children + n);
+      if (children) XFree(children);
+    }
+  }
+  if (!frame) return -1;
+  ::Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  ::Window client = frame;
+  if (XQueryTree(d, frame, &root, &parent, &children, &n) && n) client = children[0];
+  if (children) XFree(children);
+  XImage* image = XGetImage(d, client, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  long pixel = long(XGetPixel(image, 0, 0));
+  XDestroyImage(image);
+  return pixel;
+}
+
+void BM_putpixel_visible_page(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(true);
+  int x = 0, y = 0, color = 1;
+  for (auto _ : state) {
+    putpixel(x, y, color);
+    if (++x == kWidth) {
+      x = 0;
+      if (++y == kHeight) {
+        y = 0;
+        color = color % 15 + 1;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  // Every pixel reaches the screen: the last one painted must show up.
+  int lx = x == 0 ? kWidth - 1 : x - 1;
+  int ly = x == 0 ? (y == 0 ? kHeight - 1 : y - 1) : y;
+  Display* d = XOpenDisplay(nullptr);
+  long expected = 0;
+  COLORREF rgb = converttorgb(getpixel(lx, ly));
+  expected = long((GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb));
+  bool shown = false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (d && !(shown = screen_pixel(d, lx, ly) == expected) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (d) XCloseDisplay(d);
+  state.counters["last_pixel_on_screen"] = shown ? 1 : 0;
+}
+BENCHMARK(BM_putpixel_visible_page);
+
+void BM_cleardevice_640x480(benchmark::State& state) {
+  open_window();
+  for (auto _ : state) cleardevice();
+}
+BENCHMARK(BM_cleardevice_640x480);
+
+void BM_memset_page_640x480(benchmark::State& state) {
+  std::vector<uint32_t> page(size_t(kWidth) * kHeight);
+  int value = 0;
+  for (auto _ : state) {
+    memset(page.data(), ++value & 0xFF, page.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(page.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_memset_page_640x480);
+
+void BM_line_thickness3(benchmark::State& state) {
+  open_window();
+  setlinestyle(SOLID_LINE, 0, 3);
+  int i = 0;
+  for (auto _ : state) {
+    line(10, 10 + i, 630, 470 - i);
+    i = (i + 1) % 400;
+  }
+  setlinestyle(SOLID_LINE, 0, 1);
+}
+BENCHMARK(BM_line_thickness3);
+
+void BM_platform_LineTo_thickness3(benchmark::State& state) {
+  Page page;
+  LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};
+  const DWORD solid[2] = {16, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE, 3, &lb, 2, solid);
+  HGDIOBJ old = SelectObject(page.dc, pen);
+  int i = 0;
+  for (auto _ : state) {
+    MoveToEx(page.dc, 10, 10 + i, nullptr);
+    LineTo(page.dc, 630, 470 - i);
+    i = (i + 1) % 400;
+  }
+  DeleteObject(SelectObject(page.dc, old));
+}
+BENCHMARK(BM_platform_LineTo_thickness3);
+
+void BM_fillellipse_r100(benchmark::State& state) {
+  open_window();
+  setfillstyle(SOLID_FILL, GREEN);
+  for (auto _ : state) fillellipse(320, 240, 100, 100);
+}
+BENCHMARK(BM_fillellipse_r100);
+
+void BM_platform_Ellipse_r100(benchmark::State& state) {
+  Page page;
+  LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};
+  const DWORD solid[2] = {16, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE, 1, &lb, 2, solid);
+  HGDIOBJ old_pen = SelectObject(page.dc, pen);
+  HGDIOBJ old_brush = SelectObject(page.dc, CreateSolidBrush(RGB(0, 128, 0)));
+  for (auto _ : state) Ellipse(page.dc, 220, 140, 420, 340);
+  DeleteObject(SelectObject(page.dc, old_pen));
+  DeleteObject(SelectObject(page.dc, old_brush));
+}
+BENCHMARK(BM_platform_Ellipse_r100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
