@@ -25,6 +25,10 @@ function(bgi_collect_system_libs target out_var)
   foreach(lib IN LISTS libs)
     if(lib MATCHES "^Threads::" OR lib MATCHES "^\\$<" OR lib STREQUAL "libs-NOTFOUND")
       continue()
+    elseif(lib MATCHES "^PkgConfig::(.+)$")
+      # pkg_check_modules keeps the module's library names in the cache,
+      # which every directory sees (its imported target only its own).
+      list(APPEND found ${${CMAKE_MATCH_1}_LIBRARIES})
     elseif(TARGET ${lib})
       bgi_collect_system_libs(${lib} found)
     elseif(lib MATCHES "/lib([^/]+)\\.(so|a)[.0-9]*$")
