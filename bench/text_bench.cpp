@@ -29,6 +29,19 @@ void measure_20_chars_cached(benchmark::State& state) {
 }
 BENCHMARK(measure_20_chars_cached);
 
+void get_text_extent_20_chars(benchmark::State& state) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(24, 14, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, VARIABLE_PITCH, "MS Sans Serif");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size;
+  GetTextExtentPoint32A(dc, kTwenty, 20, &size);
+  for (auto _ : state) benchmark::DoNotOptimize(GetTextExtentPoint32A(dc, kTwenty, 20, &size));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+}
+BENCHMARK(get_text_extent_20_chars);
+
 void realise_repeated_request(benchmark::State& state) {
   LOGFONTA lf = request("Courier New Bold", 32, 19, FW_BOLD);
   for (auto _ : state) benchmark::DoNotOptimize(text::Font::realise(lf));
