@@ -10,6 +10,10 @@ bool called = false;  // DllMain_XRV acts once per process
 
 constexpr char kClassName[] = "BGILibrary";
 
+// Window thread handles by window id, so closegraph can let a thread finish
+// before it returns (never destroyed, like the window table).
+std::vector<HANDLE>& window_threads = *new std::vector<HANDLE>;
+
 }  // namespace
 
 void showerrorbox(const char* msg) {
@@ -101,8 +105,8 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
     }
     HANDLE waitFor[2] = {hThread, pWndData->WindowCreated};
     DWORD which = WaitForMultipleObjects(2, waitFor, FALSE, INFINITE);
-    CloseHandle(hThread);  // never used again
     if (which != WAIT_OBJECT_0 + 1) {
+        CloseHandle(hThread);
         // The thread ended without a window; it showed the reason.
         CloseHandle(pWndData->key_waiting);
         CloseHandle(pWndData->WindowCreated);
@@ -112,6 +116,7 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
 
     int id = BGI__WindowCount++;
     BGI__WindowTable.push_back(pWndData->hWnd);
+    window_threads.push_back(hThread);
     BGI__CurrentWindow = id;
 
     // The window thread reads CloseBehavior when the window is closed.
@@ -144,6 +149,12 @@ void closegraph(int wid) {
     if (wid < 0 || wid >= BGI__WindowCount || !BGI__WindowTable[wid]) return;
     // Returns once the window thread has released the window's GDI objects.
     SendMessageA(BGI__WindowTable[wid], WM_DESTROY, 0, 0);
+    // The thread ends as soon as it takes the quit message. Waiting for it
+    // means a program that returns right after closegraph does not end while
+    // the thread is still letting go of its window.
+    WaitForSingleObject(window_threads[wid], BGI__LockTimeout);
+    CloseHandle(window_threads[wid]);
+    window_threads[wid] = nullptr;
     BGI__WindowTable[wid] = nullptr;
     if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
 }

@@ -7,7 +7,7 @@
 
 #include "bgi/winbgitypes.h"
 
-std::vector<HWND> BGI__WindowTable;
+std::vector<HWND>& BGI__WindowTable = *new std::vector<HWND>;
 int BGI__WindowCount = 0;
 int BGI__CurrentWindow = -3;
 HINSTANCE BGI__hInstance = nullptr;

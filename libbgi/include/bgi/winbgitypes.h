@@ -65,7 +65,9 @@ struct WindowData {
 
 // ---- Window table (winthread) ----------------------------------------------
 
-extern std::vector<HWND> BGI__WindowTable;    // by window id; null once closed
+// By window id; null once closed. Never destroyed: a window thread may end
+// the program (close from the frame) while the caller's thread still reads it.
+extern std::vector<HWND>& BGI__WindowTable;
 extern int BGI__WindowCount;                  // ids issued so far
 extern int BGI__CurrentWindow;                // -3: no current window
 extern HINSTANCE BGI__hInstance;
