@@ -151,16 +151,19 @@ TEST_F(Figures, FilledFigures) {
 
 TEST_F(Figures, FloodfillFillsTheFourConnectedArea) {
   setcolor(YELLOW);
-  rectangle(10, 10, 50, 50);
-  line(60, 10, 70, 20);  // a diagonal: 4-connected fills do not leak through it
+  // A triangle whose long side is a one-pixel diagonal: only a 4-connected
+  // fill stays on its side of it.
+  line(100, 100, 150, 100);
+  line(150, 100, 150, 150);
+  line(100, 100, 150, 150);
   setfillstyle(SOLID_FILL, GREEN);
-  floodfill(30, 30, YELLOW);
-  EXPECT_EQ(getpixel(30, 30), GREEN);
-  EXPECT_EQ(getpixel(11, 49), GREEN);
-  EXPECT_EQ(getpixel(10, 30), YELLOW);
-  EXPECT_EQ(getpixel(60, 30), BLACK);
-  floodfill(10, 10, YELLOW);  // seed on the border: nothing happens
-  EXPECT_EQ(getpixel(10, 10), YELLOW);
+  floodfill(140, 110, YELLOW);
+  EXPECT_EQ(getpixel(140, 110), GREEN);
+  EXPECT_EQ(getpixel(149, 148), GREEN);
+  EXPECT_EQ(getpixel(110, 140), BLACK) << "the fill leaked through the diagonal";
+  EXPECT_EQ(getpixel(120, 120), YELLOW);
+  floodfill(100, 100, YELLOW);  // seed on the border: nothing happens
+  EXPECT_EQ(getpixel(100, 100), YELLOW);
 }
 
 TEST_F(Figures, PixelsAndTheirColourValues) {

@@ -58,6 +58,14 @@ TEST_F(Windows, CloseAllSkipsClosedWindowsAndLeavesNoCurrentWindow) {
   for (int id : {a, b, c}) EXPECT_EQ(BGI__WindowTable[id], nullptr);
 }
 
+TEST_F(Windows, ClosegraphReturnsOnceTheWindowThreadHasFinished) {
+  int id = initwindow(120, 90, "finished");
+  HWND hwnd = BGI__WindowTable[id];
+  closegraph(id);
+  // The thread detaches the record from the window as the last thing it does.
+  EXPECT_EQ(GetWindowLongPtrA(hwnd, GWLP_USERDATA), 0);
+}
+
 TEST_F(Windows, NewWindowStartsBlackWithTheDefaults) {
   XServer x;
   initwindow(160, 120, "fresh");
