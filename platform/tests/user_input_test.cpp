@@ -341,3 +341,47 @@ TEST(UserDrag, FramelessWindowMovesByItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BoxCase {
+  const char* name;
+  UINT type;
+  std::vector<KeySym> keys;
+  int answer;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class UserMessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+// With a display the box is a window of its own; it answers from the keyboard
+// and blocks only the thread that shows it.
+TEST_P(UserMessageBox, AnswersFromTheKeyboard) {
+  const BoxCase& c = GetParam();
+  std::string title = std::string("box ") + c.name;
+  std::atomic<int> answer{-1};
+  std::thread t([&] { answer = MessageBoxA(nullptr, "First line\nSecond line", title.c_str(), c.type); });
+  XServer x;
+  ::Window box = x.frame(title);
+  ASSERT_NE(box, 0u);
+  ASSERT_TRUE(x.wait_viewable(box));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(answer.load(), -1);
+  x.focus(box);
+  for (KeySym k : c.keys) x.tap(k);
+  for (int i = 0; i < 250 && answer.load() == -1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (answer.load() == -1) x.tap(XK_Escape);  // do not leave the thread hanging
+  t.join();
+  EXPECT_EQ(answer.load(), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, UserMessageBox,
+                         ::testing::Values(BoxCase{"ok_enter", MB_OK | MB_ICONERROR, {XK_Return}, IDOK},
+                                           BoxCase{"ok_escape", MB_OK, {XK_Escape}, IDOK},
+                                           BoxCase{"okcancel_escape", MB_OKCANCEL, {XK_Escape}, IDCANCEL},
+                                           BoxCase{"yesno_right_enter", MB_YESNO, {XK_Right, XK_Return}, IDNO},
+                                           BoxCase{"yesno_escape_ignored", MB_YESNO, {XK_Escape, XK_Return}, IDYES}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

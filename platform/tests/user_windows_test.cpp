@@ -219,6 +219,38 @@ TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
 INSTANTIATE_TEST_SUITE_P(SharedMemory, UserPaint, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "shm" : "xputimage"); });
 
+// GetDC(hwnd) draws on the window's pixels; ReleaseDC puts them on screen.
+// Each DC starts fresh, so a pen left selected in one is not in the next.
+TEST(UserWindowDc, DrawsToTheScreenWhenReleased) {
+  WindowSpec spec;
+  spec.title = "window dc";
+  TestWindow win(spec);
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
+  XServer x;
+  ::Window client = x.client(x.frame(spec.title));
+  ASSERT_TRUE(x.wait_viewable(client));
+  ASSERT_TRUE(win.wait_message(WM_PAINT));
+  win.wait_quiet();
+  HDC dc = GetDC(win.hwnd());
+  ASSERT_NE(dc, nullptr);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT r{40, 50, 60, 70};
+  FillRect(dc, &r, green);
+  DeleteObject(green);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(dc, pen);
+  EXPECT_EQ(ReleaseDC(win.hwnd(), dc), 1);
+  DeleteObject(pen);
+  EXPECT_EQ(x.pixel(client, 45, 55), 0x00FF00u);
+  EXPECT_EQ(x.pixel(client, 39, 55), 0x0000FFu);
+
+  HDC again = GetDC(win.hwnd());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetCurrentObject(again, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(ReleaseDC(win.hwnd(), again), 1);
+  EXPECT_EQ(ReleaseDC(win.hwnd(), again), 0);  // released already
+}
+
 // An area the server reports exposed becomes the update region.
 TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   WindowSpec spec;
