@@ -83,7 +83,7 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
     pWndData->height = height;
     pWndData->initleft = left;
     pWndData->inittop = top;
-    pWndData->title = title;
+    pWndData->title = title ? title : "";  // a null title is taken as no title
     // The remaining fields start as a new window record should.
     pWndData->fillInfo = {SOLID_FILL, WHITE};
     pWndData->textInfo = {0, 0, 1, 0, 2};

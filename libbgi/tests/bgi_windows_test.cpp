@@ -102,6 +102,8 @@ TEST_F(Windows, WindowWithoutTitleHasTheRequestedClientArea) {
   EXPECT_EQ(getpixel(199, 149), YELLOW);
   EXPECT_EQ(getwindowwidth(), 200 + 2 * GetSystemMetrics(SM_CXDLGFRAME));
   EXPECT_EQ(getwindowheight(), 150 + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME));
+  EXPECT_GE(initwindow(100, 80, nullptr), 0) << "a null title is taken as no title";
+  EXPECT_TRUE(BGI__GetWindowDataPtr()->title.empty());
 }
 
 // A drawing call without a window shows its message and ends the program

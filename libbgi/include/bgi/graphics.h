@@ -65,8 +65,8 @@ enum graph_errors {
 /* ---- Windows ------------------------------------------------------------ */
 
 /* Opens a window with a width x height drawing area, its frame's top-left at
- * (left, top). An empty title gives a window without caption (drag it by its
- * frame). dbflag: draw on page 1 while page 0 is shown (see swapbuffers).
+ * (left, top). An empty (or null) title gives a window without caption (drag
+ * it by its frame). dbflag: draw on page 1 while page 0 is shown (see swapbuffers).
  * closeflag: closing the window from its frame ends the program; otherwise
  * that close is ignored. Returns the window id (0, 1, 2... never reused) and
  * makes it current, or -1 when the window cannot be made. */
