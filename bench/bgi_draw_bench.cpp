@@ -123,8 +123,11 @@ void BM_memset_page_640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_memset_page_640x480);
 
+// Argument 1: refreshing on (each call asks the window thread to repaint);
+// 0: off, the cost of the call itself.
 void BM_line_thickness3(benchmark::State& state) {
   open_window();
+  setrefreshingbgi(state.range(0) != 0);
   setlinestyle(SOLID_LINE, 0, 3);
   int i = 0;
   for (auto _ : state) {
@@ -132,8 +135,9 @@ void BM_line_thickness3(benchmark::State& state) {
     i = (i + 1) % 400;
   }
   setlinestyle(SOLID_LINE, 0, 1);
+  setrefreshingbgi(true);
 }
-BENCHMARK(BM_line_thickness3);
+BENCHMARK(BM_line_thickness3)->Arg(1)->Arg(0);
 
 void BM_platform_LineTo_thickness3(benchmark::State& state) {
   Page page;
@@ -153,10 +157,12 @@ BENCHMARK(BM_platform_LineTo_thickness3);
 
 void BM_fillellipse_r100(benchmark::State& state) {
   open_window();
+  setrefreshingbgi(state.range(0) != 0);
   setfillstyle(SOLID_FILL, GREEN);
   for (auto _ : state) fillellipse(320, 240, 100, 100);
+  setrefreshingbgi(true);
 }
-BENCHMARK(BM_fillellipse_r100);
+BENCHMARK(BM_fillellipse_r100)->Arg(1)->Arg(0);
 
 void BM_platform_Ellipse_r100(benchmark::State& state) {
   Page page;
