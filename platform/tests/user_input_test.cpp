@@ -336,7 +336,7 @@ TEST(UserDrag, FramelessWindowMovesByItsFrame) {
   POINT client = s.x.origin(s.client);
   s.x.move_to(client.x + 10, client.y + 10);
   s.x.click(1);
-  ASSERT_TRUE(s.win.wait_message(WM_LBUTTONUP));
+  ASSERT_TRUE(s.win.wait_message(WM_LBUTTONUP)) << s.win.log_text();
   EXPECT_EQ(TestWindow::count(s.win.log(), WM_ENTERSIZEMOVE), 1u);
 }
 

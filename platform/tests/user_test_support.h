@@ -88,6 +88,17 @@ class TestWindow {
       if (log().size() == n) return;
     }
   }
+  // The messages so far, for failure messages.
+  std::string log_text() {
+    std::string out;
+    char buf[64];
+    for (auto& l : log()) {
+      snprintf(buf, sizeof buf, "%04x(%lx,%lx) ", l.message, static_cast<unsigned long>(l.wparam),
+               static_cast<unsigned long>(l.lparam));
+      out += buf;
+    }
+    return out;
+  }
   std::vector<Logged> log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;

@@ -258,7 +258,7 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
   }
   XUngrabKeyboard(display_, CurrentTime);
   XUngrabPointer(display_, CurrentTime);
-  XFlush(display_);
+  XSync(display_, False);  // input that follows goes to the windows again, not to the finished grab
   if (auto alive = find_window(w.hwnd)) call_window_proc(alive, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -197,7 +197,7 @@ UINT Backend::popup_menu(Window& owner, const std::vector<MenuItem>& items, int 
   if (owner.native && !owner.destroyed) {
     XSetInputFocus(display_, static_cast<NativeWindow*>(owner.native)->frame, RevertToParent, CurrentTime);
   }
-  XFlush(display_);
+  XSync(display_, False);  // grabs gone and focus back before anyone is told the menu closed
   if (auto alive = find_window(owner.hwnd)) call_window_proc(alive, WM_EXITMENULOOP, FALSE, 0);
   return chosen;
 }
