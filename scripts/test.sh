@@ -14,14 +14,14 @@ scripts/install-deps.sh
 echo "== sanitizer build and tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=ON >/dev/null
 cmake --build build/asan -j "$jobs"
-scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure -j "$jobs"
+scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure --timeout 120 -j "$jobs"
 
 echo "== ThreadSanitizer build of the threaded tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON >/dev/null
 if cmake --build build/tsan --target help | grep -q '^thread_tests:'; then
   cmake --build build/tsan -j "$jobs" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    scripts/with-xvfb.sh ctest --test-dir build/tsan --output-on-failure -L threads -j "$jobs"
+    scripts/with-xvfb.sh ctest --test-dir build/tsan --output-on-failure --timeout 120 -L threads -j "$jobs"
 else
   echo "(no threaded tests yet)"
 fi
