@@ -34,10 +34,11 @@ class HeldPage {
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;
 
-    // Releases the page, then asks for a repaint of the touched rectangle
-    // (logical coordinates, right and bottom exclusive).
-    void release_and_refresh(int left, int top, int right, int bottom) {
-        RECT rect = {left, top, right, bottom};
+    // Releases the page, then asks for a repaint of the pixels from corner
+    // (x0, y0) to corner (x1, y1), both included, given in either order: a
+    // figure drawn from reversed corners reaches the screen too.
+    void release_and_refresh(int x0, int y0, int x1, int y1) {
+        RECT rect = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
         LPtoDP(dc, reinterpret_cast<POINT*>(&rect), 2);
         release();
         if (data->refreshing && data->VisualPage == data->ActivePage) InvalidateRect(data->hWnd, &rect, FALSE);
@@ -130,7 +131,7 @@ void line(int x1, int y1, int x2, int y2) {
     MoveToEx(page.dc, x1, y1, &old);
     LineTo(page.dc, x2, y2);
     MoveToEx(page.dc, old.x, old.y, nullptr);
-    page.release_and_refresh(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
+    page.release_and_refresh(x1, y1, x2, y2);
 }
 
 static void line_from_cp(int x, int y, bool relative) {
@@ -142,8 +143,7 @@ static void line_from_cp(int x, int y, bool relative) {
         y += cp.y;
     }
     LineTo(page.dc, x, y);
-    page.release_and_refresh(std::min<int>(cp.x, x), std::min<int>(cp.y, y), std::max<int>(cp.x, x) + 1,
-                             std::max<int>(cp.y, y) + 1);
+    page.release_and_refresh(cp.x, cp.y, x, y);
 }
 
 void lineto(int x, int y) { line_from_cp(x, y, false); }
@@ -154,9 +154,7 @@ void rectangle(int left, int top, int right, int bottom) {
     const POINT outline[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
     HeldPage page;
     Polyline(page.dc, outline, 5);
-    // Not put in order: reversed corners repaint nothing, as the figure's
-    // own extent is all a refresh covers.
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
 }
 
 void drawpoly(int n_points, const int* points) {
@@ -171,7 +169,7 @@ void circle(int x, int y, int radius) {
     CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
     HeldPage page;
     Arc(page.dc, left, top, right, bottom, x + radius, y, x + radius, y);
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
 }
 
 static void elliptic_arc(int x, int y, int stangle, int endangle, int xradius, int yradius, bool record) {
@@ -180,7 +178,7 @@ static void elliptic_arc(int x, int y, int stangle, int endangle, int xradius, i
     ArcEndPoints(x, y, xradius, yradius, stangle, endangle, &xstart, &ystart, &xend, &yend);
     HeldPage page;
     Arc(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
     if (record) page.data->arcInfo = arccoordstype{x, y, xstart, ystart, xend, yend};
 }
 
@@ -201,7 +199,7 @@ void bar(int left, int top, int right, int bottom) {
         FillColour fill(page.dc, page.data);
         FillRect(page.dc, &area, static_cast<HBRUSH>(GetCurrentObject(page.dc, OBJ_BRUSH)));
     }
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
 }
 
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
@@ -219,7 +217,11 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
         const POINT roof[3] = {{right + depth, top - dy}, {left + depth, top - dy}, {left, top}};
         Polyline(page.dc, roof, 3);
     }
-    page.release_and_refresh(left, top - dy, right + depth + 1, bottom + 1);
+    // The faces' whole extent, whichever way the corners and the depth run.
+    page.release_and_refresh(std::min({left, right, left + depth, right + depth}),
+                             std::min({top, bottom, top - dy, bottom - dy}),
+                             std::max({left, right, left + depth, right + depth}),
+                             std::max({top, bottom, top - dy, bottom - dy}));
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
@@ -230,7 +232,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
         FillColour fill(page.dc, page.data);
         Ellipse(page.dc, left, top, right, bottom);
     }
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
 }
 
 void fillpoly(int n_points, const int* points) {
@@ -262,7 +264,7 @@ void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
         FillColour fill(page.dc, page.data);
         Pie(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
     }
-    page.release_and_refresh(left, top, right + 1, bottom + 1);
+    page.release_and_refresh(left, top, right, bottom);
 }
 
 void pieslice(int x, int y, int stangle, int endangle, int radius) {
@@ -273,7 +275,7 @@ void putpixel(int x, int y, int color) {
     COLORREF rgb = converttorgb(color);
     HeldPage page;
     SetPixelV(page.dc, x, y, rgb);
-    page.release_and_refresh(x, y, x + 1, y + 1);
+    page.release_and_refresh(x, y, x, y);
 }
 
 void cleardevice(void) {

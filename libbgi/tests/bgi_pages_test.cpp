@@ -108,6 +108,17 @@ TEST_F(Pages, RefreshbgiIsInViewportCoordinates) {
   EXPECT_TRUE(screen.wait_for_pixel(kTitle, 110, 110, kRedRGB));
 }
 
+TEST_F(Pages, FiguresFromReversedCornersReachTheScreen) {
+  sync_screen(150, 100);
+  rectangle(50, 50, 10, 10);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 10, 30, 0xFFFFFF));
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 50, 30, 0xFFFFFF));
+  setcolor(RED);
+  line(90, 40, 60, 20);
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 60, 20, kRedRGB));
+  EXPECT_TRUE(screen.wait_for_pixel(kTitle, 90, 40, kRedRGB));
+}
+
 TEST_F(Pages, EveryPixelOfARunReachesTheScreen) {
   for (int x = 0; x < 200; ++x) putpixel(x, 70, x % 2 ? RED : YELLOW);
   for (int x = 0; x < 200; x += 13)
