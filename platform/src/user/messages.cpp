@@ -41,7 +41,10 @@ namespace {
 // rather than a thread_local object: its destructor runs when the thread
 // ends, but not when the thread calls exit(), where the windows must stay
 // usable to the other threads until the process is gone.
+thread_local ThreadQueue* this_thread_queue = nullptr;
+
 void end_of_thread(void* p) {
+  this_thread_queue = nullptr;
   auto* held = static_cast<std::shared_ptr<ThreadQueue>*>(p);
   std::shared_ptr<ThreadQueue> queue = *held;
   delete held;
@@ -71,8 +74,6 @@ pthread_key_t queue_key() {
   }();
   return key;
 }
-
-thread_local ThreadQueue* this_thread_queue = nullptr;
 
 bool matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
   if (filter == reinterpret_cast<HWND>(-1)) {
