@@ -162,6 +162,31 @@ int getpixel(int x, int y);             /* -1 outside the page or the clip area 
 int getdisplaycolor(int color);         /* the colour a pixel really takes */
 void cleardevice(void);                 /* whole page in the background colour; position to the window's corner */
 
+/* ---- Text --------------------------------------------------------------- */
+
+/* Fonts are drawn with the system's fonts: each BGI font number stands for a
+ * face (DEFAULT_FONT a bold fixed-pitch face, TRIPLEX_FONT a serif, GOTHIC_FONT
+ * a sans serif, BOLD_FONT a bold typewriter face, ...) and charsize 1..10
+ * for a cell size of that font. */
+enum font_names {
+    DEFAULT_FONT, TRIPLEX_FONT, SMALL_FONT, SANS_SERIF_FONT, GOTHIC_FONT, SCRIPT_FONT,
+    SIMPLEX_FONT, TRIPLEX_SCR_FONT, COMPLEX_FONT, EUROPEAN_FONT, BOLD_FONT
+};
+enum text_directions { HORIZ_DIR, VERT_DIR };  /* VERT_DIR: turned 90 degrees, running upwards */
+enum horiz { LEFT_TEXT, CENTER_TEXT, RIGHT_TEXT };
+enum vertical { BOTTOM_TEXT, VCENTER_TEXT, TOP_TEXT };  /* VCENTER_TEXT: the baseline */
+
+/* charsize 0 scales the font's middle size by setusercharsize's factors. */
+void settextstyle(int font, int direction, int charsize);
+/* Factors multx/divx and multy/divy for charsize 0; a zero divisor counts as 1. */
+void setusercharsize(int multx, int divx, int multy, int divy);
+void settextjustify(int horiz, int vert);   /* where (x, y) lies on the text */
+void gettextsettings(struct textsettingstype* texttypeinfo);
+/* Text in the drawing colour on a cell of the background colour. */
+void outtextxy(int x, int y, const char* textstring);
+void outtext(const char* textstring);       /* at the current position, moving it past the text */
+int textwidth(const char* textstring);
+
 /* ---- Input -------------------------------------------------------------- */
 
 /* Next key typed in the current window, waiting for one. Special keys
@@ -177,7 +202,7 @@ enum special_keys {
 };
 
 /* ---- Still to come ------------------------------------------------------
- * Text output (outtextxy, settextstyle, ...), image blocks (getimage,
+ * Image blocks (getimage,
  * putimage), bitmap files, printing, and initgraph with the driver, mode and
  * error calls (graphresult, grapherrormsg) are declared here once they exist. */
 
@@ -185,5 +210,17 @@ enum special_keys {
 }
 #endif
 #undef BGI_DEFAULT
+
+#ifdef __cplusplus
+#include <sstream>
+
+int textheight(const char* textstring);     /* height of the text's cell */
+/* Formatted text: write into bgiout (or any std::ostringstream) with <<,
+ * then draw it with outstreamxy or outstream, one line per '\n'; the stream
+ * is emptied. */
+extern std::ostringstream bgiout;
+extern "C" void outstreamxy(int x, int y, std::ostringstream& out);
+extern "C" void outstream(std::ostringstream& out);  /* at the current position */
+#endif
 
 #endif /* BGI_GRAPHICS_H */
