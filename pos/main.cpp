@@ -1,8 +1,10 @@
+#include "logo.h"
 #include "menus.h"
 #include "store.h"
 
 int main()
 {
+    showGraphicsLogo();
     loadProducts();
     loadCashiers();
     loadAdmins();

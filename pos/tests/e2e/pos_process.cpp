@@ -138,7 +138,9 @@ std::vector<std::string> PosProcessTest::programEnvironment() const
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("PATH=", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("TERM=", 0) == 0)
+        // No DISPLAY: these tests drive the console, so pos skips its logo window.
+        if (entry.rfind("PATH=", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("TERM=", 0) == 0 ||
+            entry.rfind("DISPLAY=", 0) == 0)
             continue;
         env.push_back(entry);
     }

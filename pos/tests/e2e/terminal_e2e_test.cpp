@@ -138,7 +138,12 @@ TEST_F(PosProcessTest, AtATerminalScreenIsClearedPauseWaitsForOneKeyAndPasswordI
     ASSERT_TRUE(t.start(work(), programEnvironment()));
 
     ASSERT_TRUE(t.waitFor("Choice: ")) << t.seen();
-    EXPECT_EQ(t.seen().rfind(CLEAR + "\n=== ORVA PHARMACY SYSTEM ===\n\033[34m", 0), 0u) << t.seen();
+    // No display here: pos notes that it skips its logo, then the screen starts.
+    const std::string start = t.seen();
+    const size_t screen = start.find(CLEAR + "\n=== ORVA PHARMACY SYSTEM ===\n\033[34m");
+    ASSERT_NE(screen, std::string::npos) << start;
+    EXPECT_EQ(start.find(CLEAR), screen) << start;
+    EXPECT_NE(start.substr(0, screen).find("the logo is skipped."), std::string::npos) << start;
 
     // An invalid choice pauses: nothing more happens until a key is pressed,
     // and that one key (no Enter) is enough.
