@@ -124,6 +124,14 @@ TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
   EXPECT_EQ(x.origin(frame).x, 60);  // no window manager runs: the outer corner is where asked
   EXPECT_EQ(x.origin(frame).y, 50);
   EXPECT_EQ(x.origin(client).x, 60 + c.frame);
+  if (c.frame) {  // a raised edge: light top-left, dark bottom-right
+    int fw = x.attributes(frame).width, fh = x.attributes(frame).height;
+    for (int i = 0; i < 100 && x.pixel(frame, 0, 0) != 0xFFFFFFu; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(x.pixel(frame, 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(x.pixel(frame, fw - 1, fh - 1), 0x404040u);
+  }
 
   XSizeHints hints{};
   long supplied;
@@ -201,9 +209,10 @@ TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
   EXPECT_EQ(x.pixel(client, 5, 5), 0x0000FFu);  // painted all blue so far
 
   win.set_paint_color(RGB(255, 0, 0));
+  size_t paints_before = TestWindow::count(win.log(), WM_PAINT);
   RECT r{10, 10, 30, 20};
   ASSERT_TRUE(InvalidateRect(win.hwnd(), &r, FALSE));
-  ASSERT_TRUE(win.wait_message(WM_PAINT, TestWindow::count(win.log(), WM_PAINT) + 1));
+  ASSERT_TRUE(win.wait_message(WM_PAINT, paints_before + 1));
   RECT painted = win.paints().back();
   EXPECT_EQ(painted.left, 10);
   EXPECT_EQ(painted.top, 10);

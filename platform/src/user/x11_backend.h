@@ -76,6 +76,7 @@ class Backend : public ThreadBackend {
   void handle_key(ThreadQueue& q, const std::shared_ptr<Window>& w, XKeyEvent& e);
   bool wm_supports(Atom a);
   void await_first_exposure(Window& w);
+  void draw_frame(NativeWindow& n);
   // Waits for the next event while still answering messages other threads
   // send to this one (modal loops: menu, moving).
   void next_event(XEvent* ev);

@@ -64,6 +64,8 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
         invalidate(*w, RECT{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
                             ev.xexpose.y + ev.xexpose.height},
                    true);
+      } else if (ev.xexpose.count == 0) {
+        draw_frame(n);
       }
       break;
     case MapNotify:

@@ -198,7 +198,7 @@ bool Backend::create_window(Window& w) {
   XSetWindowAttributes a{};
   a.background_pixel = 0xC0C0C0;
   a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
-                 FocusChangeMask;
+                 FocusChangeMask | ExposureMask;
   n->frame = XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
                            InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XSetWindowAttributes c{};
@@ -220,6 +220,24 @@ bool Backend::create_window(Window& w) {
   w.stride = n->image->bytes_per_line;
   XFlush(display_);
   return true;
+}
+
+// A raised edge, light above and left, dark below and right, as a dialog
+// frame looks on Windows.
+void Backend::draw_frame(NativeWindow& n) {
+  if (n.client_x == 0 && n.client_y == 0) return;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display_, n.frame, &a)) return;
+  int w = a.width - 1, h = a.height - 1;
+  const unsigned long light[2] = {0xFFFFFF, 0xE3E3E3}, dark[2] = {0x404040, 0x808080};
+  for (int i = 0; i < 2 && i < n.client_x; ++i) {
+    XSetForeground(display_, n.gc, light[i]);
+    XDrawLine(display_, n.frame, n.gc, i, i, w - i, i);
+    XDrawLine(display_, n.frame, n.gc, i, i, i, h - i);
+    XSetForeground(display_, n.gc, dark[i]);
+    XDrawLine(display_, n.frame, n.gc, i, h - i, w - i, h - i);
+    XDrawLine(display_, n.frame, n.gc, w - i, i, w - i, h - i);
+  }
 }
 
 void Backend::destroy_window(Window& w) {
