@@ -133,6 +133,15 @@ TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
     EXPECT_EQ(x.pixel(frame, fw - 1, fh - 1), 0x404040u);
   }
 
+  // Shown normally, it has the keyboard.
+  ::Window focus = 0;
+  for (int i = 0; i < 100 && focus != frame; ++i) {
+    int revert;
+    XGetInputFocus(x.display(), &focus, &revert);
+    if (focus != frame) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(focus, frame);
+
   XSizeHints hints{};
   long supplied;
   ASSERT_TRUE(XGetWMNormalHints(x.display(), frame, &hints, &supplied));
@@ -175,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UserWindowKinds,
                                            KindCase{"popup", WS_POPUP | WS_DLGFRAME, 320, 200, false, 3},
                                            KindCase{"empty", WS_POPUP | WS_DLGFRAME, 0, 0, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserCursors, SystemCursorsOnly) {
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_NE(LoadCursorA(nullptr, IDC_WAIT), arrow);
+  EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(12)), nullptr);
+  EXPECT_EQ(LoadCursorA(nullptr, "custom"), nullptr);
+  HCURSOR before = SetCursor(arrow);
+  EXPECT_EQ(SetCursor(before), arrow);
+}
 
 TEST(UserWindows, ScreenMetricsComeFromTheServer) {
   XServer x;
