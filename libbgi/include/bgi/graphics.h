@@ -176,7 +176,8 @@ enum text_directions { HORIZ_DIR, VERT_DIR };  /* VERT_DIR: turned 90 degrees, r
 enum horiz { LEFT_TEXT, CENTER_TEXT, RIGHT_TEXT };
 enum vertical { BOTTOM_TEXT, VCENTER_TEXT, TOP_TEXT };  /* VCENTER_TEXT: the baseline */
 
-/* charsize 0 scales the font's middle size by setusercharsize's factors. */
+/* charsize 0 scales the font's middle size by setusercharsize's factors
+ * (DEFAULT_FONT then takes the system's default size). */
 void settextstyle(int font, int direction, int charsize);
 /* Factors multx/divx and multy/divy for charsize 0; a zero divisor counts as 1. */
 void setusercharsize(int multx, int divx, int multy, int divy);
