@@ -42,6 +42,16 @@ Box colour_box(const Page& p, COLORREF c) {
   return b;
 }
 
+// Pixel for pixel, blended edges included.
+::testing::AssertionResult SamePixels(const Page& a, const Page& b) {
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.at(x, y) != b.at(x, y))
+        return ::testing::AssertionFailure() << "first difference at " << x << "," << y << ": " << std::hex
+                                             << a.at(x, y) << " against " << b.at(x, y);
+  return ::testing::AssertionSuccess();
+}
+
 HFONT make_font(const char* face, int height, int width = 0, int escapement = 0, int weight = FW_NORMAL,
                 DWORD quality = DEFAULT_QUALITY) {
   return CreateFontA(height, width, escapement, escapement, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
@@ -193,7 +203,7 @@ TEST(TextOut, TextIgnoresTheRasterOperation) {
   page.out(5, 6, "IO");
   TextPage once(60, 40, make_font("Courier New", 20, 12));
   once.out(5, 6, "IO");
-  EXPECT_EQ(page.text(default_legend()), once.text(default_legend()));
+  EXPECT_TRUE(SamePixels(page, once));
   EXPECT_FALSE(colour_box(page, kCell).empty());
 }
 
@@ -251,7 +261,7 @@ TEST(TextOut, UpdateCpDrawsAtThePositionAndMovesItByTheExtent) {
 
   TextPage whole(120, 40, make_font("Times New Roman", 23, 16));
   whole.out(4, 5, "Wellness");
-  EXPECT_EQ(joined.text(default_legend()), whole.text(default_legend()));
+  EXPECT_TRUE(SamePixels(joined, whole));
 }
 
 TEST(TextOut, UpdateCpWithRightAndCentreAlignment) {
@@ -306,7 +316,7 @@ TEST(TextOut, ClipRegionAndViewportOrigin) {
   shifted.out(1, 2, "HO");
   TextPage direct(60, 40, make_font("Courier New", 20, 12));
   direct.out(8, 5, "HO");
-  EXPECT_EQ(shifted.text(default_legend()), direct.text(default_legend()));
+  EXPECT_TRUE(SamePixels(shifted, direct));
 }
 
 TEST(TextOut, MonochromePagesTakeInkWhereCoverageIsHalfOrMore) {
