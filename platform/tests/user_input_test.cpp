@@ -11,9 +11,9 @@ namespace {
 
 // A shown window with the keyboard focus and the pointer over it.
 struct Shown {
-  explicit Shown(WindowSpec spec) : win(spec) {
+  explicit Shown(WindowSetup setup) : win(setup) {
     if (!win.ok()) return;
-    frame = x.frame(spec.title);
+    frame = x.frame(setup.title);
     client = x.client(frame);
     x.wait_viewable(client);
     win.wait_message(WM_PAINT);
@@ -52,9 +52,9 @@ class UserKeyboard : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(UserKeyboard, KeyGivesVirtualKeyAndCharacter) {
   const KeyCase& c = GetParam();
-  WindowSpec spec;
-  spec.title = std::string("keys ") + c.name;
-  Shown s(spec);
+  WindowSetup setup;
+  setup.title = std::string("keys ") + c.name;
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.tap(c.sym, c.modifiers);
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Each key press on a held key is one more WM_KEYDOWN, marked as a repeat.
 TEST(UserKeyboardRepeat, HeldKeyRepeatsOneMessageEach) {
-  WindowSpec spec;
-  spec.title = "repeat";
-  Shown s(spec);
+  WindowSetup setup;
+  setup.title = "repeat";
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.key(XK_Right, true);
@@ -128,9 +128,9 @@ TEST(UserKeyboardRepeat, HeldKeyRepeatsOneMessageEach) {
 }
 
 TEST(UserMouse, ButtonsDoubleClicksWheelAndCoordinates) {
-  WindowSpec spec;
-  spec.title = "mouse";
-  Shown s(spec);
+  WindowSetup setup;
+  setup.title = "mouse";
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.move_to(s.origin.x + 20, s.origin.y + 30);
@@ -175,10 +175,10 @@ TEST(UserMouse, ButtonsDoubleClicksWheelAndCoordinates) {
 
 // Without CS_DBLCLKS a double click is two plain clicks.
 TEST(UserMouse, NoDoubleClicksWithoutTheClassStyle) {
-  WindowSpec spec;
-  spec.title = "no dblclk";
-  spec.class_style = 0;
-  Shown s(spec);
+  WindowSetup setup;
+  setup.title = "no dblclk";
+  setup.class_style = 0;
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   s.win.clear_log();
   s.x.click(1);
@@ -205,17 +205,17 @@ void send_delete_window(XServer& x, ::Window frame) {
 // destroyed, a procedure that answers it itself keeps the window.
 TEST(UserClose, WindowManagerCloseSendsWmClose) {
   for (bool keep : {true, false}) {
-    WindowSpec spec;
-    spec.title = keep ? "close kept" : "close default";
+    WindowSetup setup;
+    setup.title = keep ? "close kept" : "close default";
     if (keep) {
-      spec.handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      setup.handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         return m == WM_CLOSE ? std::optional<LRESULT>(0) : std::nullopt;
       };
     }
-    Shown s(spec);
+    Shown s(setup);
     ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
     send_delete_window(s.x, s.frame);
-    ASSERT_TRUE(s.win.wait_message(WM_CLOSE)) << spec.title;
+    ASSERT_TRUE(s.win.wait_message(WM_CLOSE)) << setup.title;
     if (keep) {
       EXPECT_TRUE(IsWindow(s.win.hwnd()));
       EXPECT_EQ(TestWindow::count(s.win.log(), WM_DESTROY), 0u);
@@ -241,12 +241,12 @@ class UserSystemMenu : public ::testing::TestWithParam<MenuCase> {};
 // WM_SYSCOMMAND, and Close goes on to WM_CLOSE.
 TEST_P(UserSystemMenu, KeyboardOpensMenuAndChoosesCommand) {
   const MenuCase& c = GetParam();
-  WindowSpec spec;
-  spec.title = std::string("menu ") + c.name;
-  spec.handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.title = std::string("menu ") + c.name;
+  setup.handler = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
     return m == WM_CLOSE ? std::optional<LRESULT>(0) : std::nullopt;
   };
-  Shown s(spec);
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   HMENU menu = GetSystemMenu(s.win.hwnd(), FALSE);
   ASSERT_NE(menu, nullptr);
@@ -304,17 +304,17 @@ TEST(UserSystemMenuHandles, AppendNeedsASystemMenu) {
 // A window without caption answers HTCAPTION for its frame; pressing there and
 // dragging moves the window (no window manager runs, so it moves itself).
 TEST(UserDrag, FramelessWindowMovesByItsFrame) {
-  WindowSpec spec;
-  spec.title = "drag";
-  spec.style = WS_POPUP | WS_DLGFRAME;
-  spec.x = 100;
-  spec.y = 100;
-  spec.handler = [](HWND h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.title = "drag";
+  setup.style = WS_POPUP | WS_DLGFRAME;
+  setup.x = 100;
+  setup.y = 100;
+  setup.handler = [](HWND h, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
     if (m != WM_NCHITTEST) return std::nullopt;
     LRESULT hit = DefWindowProcA(h, m, w, l);
     return hit == HTCLIENT ? hit : HTCAPTION;
   };
-  Shown s(spec);
+  Shown s(setup);
   ASSERT_TRUE(s.win.ok()) << "error " << s.win.create_error();
   POINT start = s.x.origin(s.frame);
   ASSERT_EQ(start.x, 100);

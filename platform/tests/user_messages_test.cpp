@@ -54,15 +54,15 @@ TEST(UserQueue, TranslateMessageOfProgramKeys) {
 // runs on that thread; WM_DESTROY sent this way ends the window's loop.
 TEST(UserSend, AcrossThreadsRunsOnTheWindowThread) {
   std::atomic<std::thread::id> ran_on{};
-  WindowSpec spec;
-  spec.title = "send";
-  spec.handler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+  WindowSetup setup;
+  setup.title = "send";
+  setup.handler = [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
     if (m != WM_USER + 1) return std::nullopt;
     ran_on = std::this_thread::get_id();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return static_cast<LRESULT>(w * 100 + l);
   };
-  TestWindow win(spec);
+  TestWindow win(setup);
   ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   EXPECT_EQ(SendMessageA(win.hwnd(), WM_USER + 1, 4, 2), 402);
   EXPECT_NE(ran_on.load(), std::this_thread::get_id());
@@ -82,14 +82,14 @@ TEST(UserSend, AcrossThreadsRunsOnTheWindowThread) {
 // send: each keeps answering while it waits, so neither blocks for ever.
 TEST(UserSend, ThreadsSendingToEachOtherDoNotDeadlock) {
   std::atomic<HWND> other_a{nullptr}, other_b{nullptr};
-  WindowSpec a;
+  WindowSetup a;
   a.title = "send a";
   a.handler = [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
     if (m == WM_USER + 1) return SendMessageA(other_b.load(), WM_USER + 2, w + 1, 0) + 1000;
     if (m == WM_USER + 3) return static_cast<LRESULT>(w * 10);
     return std::nullopt;
   };
-  WindowSpec b;
+  WindowSetup b;
   b.title = "send b";
   b.handler = [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
     if (m == WM_USER + 2) return SendMessageA(other_a.load(), WM_USER + 3, w + 1, 0) + 100;

@@ -30,7 +30,7 @@ struct Logged {
 
 using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
-struct WindowSpec {
+struct WindowSetup {
   std::string title = "user test";
   DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   int x = 40, y = 40;
@@ -48,7 +48,7 @@ inline SIZE outer_size(DWORD style, int cw, int ch) {
 
 class TestWindow {
  public:
-  explicit TestWindow(WindowSpec spec) : spec_(std::move(spec)) {
+  explicit TestWindow(WindowSetup setup) : setup_(std::move(setup)) {
     thread_ = std::thread([this] { run(); });
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [&] { return started_; });
@@ -129,7 +129,7 @@ class TestWindow {
       return 0;
     }
     std::optional<LRESULT> answer;
-    if (spec_.handler) answer = spec_.handler(hwnd, msg, wp, lp);
+    if (setup_.handler) answer = setup_.handler(hwnd, msg, wp, lp);
     if (msg == WM_PAINT && !answer) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -173,9 +173,9 @@ class TestWindow {
         atoms[dbl] = RegisterClassExA(&wc);
       }
     });
-    SIZE outer = outer_size(spec_.style, spec_.client_width, spec_.client_height);
-    HWND hwnd = CreateWindowExA(0, (spec_.class_style & CS_DBLCLKS) ? "UserTestDbl" : "UserTestPlain",
-                                spec_.title.c_str(), spec_.style, spec_.x, spec_.y, outer.cx, outer.cy, nullptr,
+    SIZE outer = outer_size(setup_.style, setup_.client_width, setup_.client_height);
+    HWND hwnd = CreateWindowExA(0, (setup_.class_style & CS_DBLCLKS) ? "UserTestDbl" : "UserTestPlain",
+                                setup_.title.c_str(), setup_.style, setup_.x, setup_.y, outer.cx, outer.cy, nullptr,
                                 nullptr, nullptr, nullptr);
     DWORD error = GetLastError();
     if (hwnd) {
@@ -203,7 +203,7 @@ class TestWindow {
     cv_.notify_all();
   }
 
-  WindowSpec spec_;
+  WindowSetup setup_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable cv_;

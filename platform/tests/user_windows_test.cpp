@@ -98,14 +98,14 @@ class UserWindowKinds : public ::testing::TestWithParam<KindCase> {};
 // dialog-framed popup draws a thin frame of its own and has no decorations.
 TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
   const KindCase& c = GetParam();
-  WindowSpec spec;
-  spec.title = c.name;
-  spec.style = c.style;
-  spec.x = 60;
-  spec.y = 50;
-  spec.client_width = c.client_w;
-  spec.client_height = c.client_h;
-  TestWindow win(spec);
+  WindowSetup setup;
+  setup.title = c.name;
+  setup.style = c.style;
+  setup.x = 60;
+  setup.y = 50;
+  setup.client_width = c.client_w;
+  setup.client_height = c.client_h;
+  TestWindow win(setup);
   ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   RECT r;
   ASSERT_TRUE(GetClientRect(win.hwnd(), &r));
@@ -216,12 +216,12 @@ class UserPaint : public ::testing::TestWithParam<bool> {
 // A rectangle invalidated from another thread is painted by the window's
 // thread and only that rectangle changes on screen.
 TEST_P(UserPaint, InvalidatedRectangleReachesTheScreen) {
-  WindowSpec spec;
-  spec.title = GetParam() ? "paint shm" : "paint plain";
-  TestWindow win(spec);
+  WindowSetup setup;
+  setup.title = GetParam() ? "paint shm" : "paint plain";
+  TestWindow win(setup);
   ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   XServer x;
-  ::Window client = x.client(x.frame(spec.title));
+  ::Window client = x.client(x.frame(setup.title));
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
   win.wait_quiet();  // the server's exposures of the new window come and go
@@ -250,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(SharedMemory, UserPaint, ::testing::Values(true, false)
 // GetDC(hwnd) draws on the window's pixels; ReleaseDC puts them on screen.
 // Each DC starts fresh, so a pen left selected in one is not in the next.
 TEST(UserWindowDc, DrawsToTheScreenWhenReleased) {
-  WindowSpec spec;
-  spec.title = "window dc";
-  TestWindow win(spec);
+  WindowSetup setup;
+  setup.title = "window dc";
+  TestWindow win(setup);
   ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   XServer x;
-  ::Window client = x.client(x.frame(spec.title));
+  ::Window client = x.client(x.frame(setup.title));
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
   win.wait_quiet();
@@ -281,12 +281,12 @@ TEST(UserWindowDc, DrawsToTheScreenWhenReleased) {
 
 // An area the server reports exposed becomes the update region.
 TEST(UserPaintExposure, ExposedAreaIsRepainted) {
-  WindowSpec spec;
-  spec.title = "exposure";
-  TestWindow win(spec);
+  WindowSetup setup;
+  setup.title = "exposure";
+  TestWindow win(setup);
   ASSERT_TRUE(win.ok()) << "error " << win.create_error();
   XServer x;
-  ::Window client = x.client(x.frame(spec.title));
+  ::Window client = x.client(x.frame(setup.title));
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
   win.wait_quiet();
