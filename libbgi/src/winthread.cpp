@@ -77,6 +77,14 @@ void cls_OnPaint(HWND hWnd) {
 void cls_OnDestroy(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
     WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    // The text font is shared by the four pages: every page lets go of it,
+    // then it is deleted once (a stock font survives DeleteObject).
+    HGDIOBJ textFont = nullptr;
+    for (int i = 0; i < BGI__Pages; ++i) {
+        HGDIOBJ old = SelectObject(pWndData->hDC[i], GetStockObject(SYSTEM_FONT));
+        if (!textFont) textFont = old;
+    }
+    if (textFont) DeleteObject(textFont);
     for (int i = 0; i < BGI__Pages; ++i) {
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));

@@ -125,6 +125,15 @@ TEST_F(Text, ReplacedFontsAreDeletedOnceNoPageHoldsThem) {
     EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
 }
 
+TEST_F(Text, ClosingTheWindowDeletesItsTextFont) {
+    settextstyle(GOTHIC_FONT, 0, 2);
+    HGDIOBJ font = GetCurrentObject(BGI__GetWindowDataPtr()->hDC[0], OBJ_FONT);
+    ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+    closegraph(-1);
+    EXPECT_EQ(GetObjectType(font), 0u);
+    EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
+}
+
 TEST_F(Text, SettingsReadBack) {
     settextstyle(GOTHIC_FONT, 1, 5);
     settextjustify(RIGHT_TEXT, VCENTER_TEXT);
