@@ -279,6 +279,34 @@ TEST(UserWindowDc, DrawsToTheScreenWhenReleased) {
   EXPECT_EQ(ReleaseDC(win.hwnd(), again), 0);  // released already
 }
 
+// Two separate rectangles: the paint covers their bounding box, but only the
+// rectangles themselves change, in the window's pixels and on screen.
+TEST(UserPaintRegion, OnlyTheInvalidRectanglesChange) {
+  WindowSetup setup;
+  setup.title = "paint region";
+  TestWindow win(setup);
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
+  XServer x;
+  ::Window client = x.client(x.frame(setup.title));
+  ASSERT_TRUE(x.wait_viewable(client));
+  ASSERT_TRUE(win.wait_message(WM_PAINT));
+  win.wait_quiet();
+  win.set_paint_color(RGB(255, 0, 0));
+  size_t paints_before = TestWindow::count(win.log(), WM_PAINT);
+  RECT a{10, 10, 20, 20}, b{60, 40, 70, 50};
+  InvalidateRect(win.hwnd(), &a, FALSE);
+  InvalidateRect(win.hwnd(), &b, FALSE);
+  ASSERT_TRUE(win.wait_message(WM_PAINT, paints_before + 1));
+  win.wait_quiet();  // one paint for both, or one each
+  EXPECT_EQ(x.pixel(client, 15, 15), 0xFF0000u);
+  EXPECT_EQ(x.pixel(client, 65, 45), 0xFF0000u);
+  EXPECT_EQ(x.pixel(client, 40, 30), 0x0000FFu);  // inside the bounding box only
+  HDC dc = GetDC(win.hwnd());
+  EXPECT_EQ(GetPixel(dc, 40, 30), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 65, 45), RGB(255, 0, 0));
+  ReleaseDC(win.hwnd(), dc);
+}
+
 // An area the server reports exposed becomes the update region.
 TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   WindowSetup setup;

@@ -203,9 +203,8 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   return w->update.empty() ? FALSE : TRUE;
 }
 
-// The paint DC draws into the window's back buffer, clipped to the bounding
-// box of the update region; EndPaint copies exactly the region's rectangles
-// to the screen.
+// The paint DC draws into the window's back buffer, clipped to the update
+// region; EndPaint copies exactly the region's rectangles to the screen.
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   auto w = find_window(hwnd);
   if (!w || !ps) {
@@ -227,8 +226,21 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   ps->fRestore = FALSE;
   ps->fIncUpdate = FALSE;
   if (!dc) return nullptr;
+  // Clipped to the update region itself, as on Windows: drawing elsewhere in
+  // the bounding box leaves the window's pixels alone.
+  std::vector<RECT> parts;
+  {
+    std::lock_guard<std::mutex> lock(w->paint_mutex);
+    parts = w->painting;
+  }
   RECT& r = ps->rcPaint;
-  if (HRGN clip = CreateRectRgn(r.left, r.top, r.right, r.bottom)) {
+  if (HRGN clip = CreateRectRgn(r.left, r.top, r.left, r.top)) {
+    for (const RECT& p : parts) {
+      if (HRGN part = CreateRectRgn(p.left, p.top, p.right, p.bottom)) {
+        CombineRgn(clip, clip, part, RGN_OR);
+        DeleteObject(part);
+      }
+    }
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
   }
