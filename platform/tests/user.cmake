@@ -14,13 +14,3 @@ orva_add_gtest(user_no_display_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_no_display_test.cpp
   LIBS platform_user)
 
-# Two labels do not survive the PROPERTIES list of gtest_discover_tests (it
-# writes them unquoted, so "threads" becomes a property name and the
-# RESOURCE_LOCK is lost); set both labels and the lock again once the tests
-# are known.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/user_tests_labels.cmake [=[
-foreach(t IN LISTS user_tests_TESTS)
-  set_tests_properties("${t}" PROPERTIES LABELS "x11;threads" RESOURCE_LOCK xserver)
-endforeach()
-]=])
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/user_tests_labels.cmake)
