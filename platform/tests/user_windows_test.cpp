@@ -185,6 +185,62 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UserWindowKinds,
                                            KindCase{"empty", WS_POPUP | WS_DLGFRAME, 0, 0, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A thread started with CreateThread that ends with its windows still open:
+// once its handle is signalled the windows are gone, on the server too.
+struct EndingThread {
+  const char* title;
+  bool exit_thread;  // ExitThread rather than returning
+  HWND hwnd = nullptr;
+};
+
+DWORD WINAPI thread_leaving_a_window(LPVOID p) {
+  auto* t = static_cast<EndingThread*>(p);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = plain_proc;
+  wc.lpszClassName = "UserThreadEnd";
+  RegisterClassExA(&wc);  // the second run finds it registered
+  t->hwnd = CreateWindowExA(0, "UserThreadEnd", t->title, WS_CAPTION, 10, 10, 120, 80, nullptr, nullptr,
+                            nullptr, nullptr);
+  ShowWindow(t->hwnd, SW_SHOWNORMAL);
+  UpdateWindow(t->hwnd);
+  if (t->exit_thread) ExitThread(7);
+  return 7;
+}
+
+// One look at the server, no waiting for the window to come.
+bool top_level_named(XServer& x, const std::string& name) {
+  ::Window r, parent, *children = nullptr;
+  unsigned n = 0;
+  bool found = false;
+  if (!XQueryTree(x.display(), x.root(), &r, &parent, &children, &n)) return false;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* wm_name = nullptr;
+    if (XFetchName(x.display(), children[i], &wm_name) && wm_name) {
+      found = name == wm_name;
+      XFree(wm_name);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST(UserThreadEnd, WindowsAreGoneWhenTheThreadHandleIsSignalled) {
+  XServer x;
+  ASSERT_NE(x.display(), nullptr);
+  for (bool exit_thread : {false, true}) {
+    SCOPED_TRACE(exit_thread ? "ExitThread" : "return");
+    EndingThread t{exit_thread ? "ends by ExitThread" : "ends by return", exit_thread};
+    HANDLE h = CreateThread(nullptr, 0, thread_leaving_a_window, &t, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    CloseHandle(h);
+    ASSERT_NE(t.hwnd, nullptr);
+    EXPECT_FALSE(IsWindow(t.hwnd));
+    EXPECT_FALSE(top_level_named(x, t.title));
+  }
+}
+
 TEST(UserCursors, SystemCursorsOnly) {
   HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
   EXPECT_NE(arrow, nullptr);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+
+#include "kernel/thread_end_hooks.h"
 
 namespace kernel {
 namespace {
@@ -16,6 +19,21 @@ thread_local DWORD t_thread_id = 0;
 // so later thread-local destructors can still read it.
 thread_local bool t_record_gone = false;
 
+// Set when the thread's routine returned or it called ExitThread, as opposed
+// to the process exiting under it.
+thread_local bool t_ending = false;
+
+constexpr int kMaxHooks = 4;
+std::atomic<void (*)()> g_hooks[kMaxHooks];
+std::atomic<int> g_hook_count{0};
+
+void run_thread_end_hooks() {
+  const int count = std::min(g_hook_count.load(std::memory_order_acquire), kMaxHooks);
+  for (int i = 0; i < count; ++i) {
+    if (auto hook = g_hooks[i].load(std::memory_order_acquire)) hook();
+  }
+}
+
 // Runs when its thread ends: after the thread's stack has unwound and after
 // the thread-local objects constructed later than this one are destroyed.
 struct ThreadEndRecord {
@@ -24,6 +42,9 @@ struct ThreadEndRecord {
   std::vector<std::shared_ptr<Mutex>> owned;  // touched under the kernel lock only
 
   ~ThreadEndRecord() {
+    // Before the handle is signalled: a thread waiting on it must find the
+    // ended thread's resources released (its windows gone, say).
+    if (t_ending) run_thread_end_hooks();
     KernelState& state = kernel_state();
     std::vector<std::shared_ptr<Mutex>> abandoned;
     {
@@ -113,7 +134,14 @@ void attach_thread_object(std::shared_ptr<Thread> thread) {
 }
 
 void set_current_exit_code(DWORD code) {
+  t_ending = true;
   if (auto* record = current_record()) record->exit_code = code;
+}
+
+void add_thread_end_hook(void (*hook)()) {
+  const int slot = g_hook_count.fetch_add(1, std::memory_order_acq_rel);
+  if (slot >= kMaxHooks) std::abort();  // a fixed, small number of areas register one each
+  g_hooks[slot].store(hook, std::memory_order_release);
 }
 
 void note_mutex_owned(const std::shared_ptr<Mutex>& mutex) {

@@ -90,6 +90,8 @@ void set_current_thread_id(DWORD id);
 void watch_current_thread_end();
 // The calling thread was started by CreateThread: its end signals `thread`.
 void attach_thread_object(std::shared_ptr<Thread> thread);
+// The calling thread is ending (its routine returned or it called
+// ExitThread) with this code.
 void set_current_exit_code(DWORD code);
 
 // Lock held: a mutex becomes owned by / is released by the calling thread,

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "kernel/thread_end_hooks.h"
 #include "user/backend.h"
 #include "user/user_state.h"
 
@@ -37,22 +38,13 @@ DWORD message_time() {
 namespace {
 
 // When the thread ends its windows go with it, and threads still waiting on a
-// message sent to it get 0 instead of waiting for ever. A thread-specific key
-// rather than a thread_local object: its destructor runs when the thread
-// ends, but not when the thread calls exit(), where the windows must stay
-// usable to the other threads until the process is gone.
-thread_local ThreadQueue* this_thread_queue = nullptr;
-
-void end_of_thread(void* p) {
-  this_thread_queue = nullptr;
-  auto* held = static_cast<std::shared_ptr<ThreadQueue>*>(p);
-  std::shared_ptr<ThreadQueue> queue = *held;
-  delete held;
+// message sent to it get 0 instead of waiting for ever. Safe to repeat.
+void release_thread(ThreadQueue& queue) {
   std::deque<std::shared_ptr<SentMessage>> orphans;
   {
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->dead = true;
-    orphans.swap(queue->sent);
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.dead = true;
+    orphans.swap(queue.sent);
   }
   for (auto& s : orphans) {
     {
@@ -61,15 +53,39 @@ void end_of_thread(void* p) {
     }
     s->reply_to->wake();
   }
-  auto windows = queue->windows;
+  auto windows = queue.windows;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) release_window(*it);
-  queue->backend.reset();
+  // Closing the connection waits until the server has taken every request:
+  // the windows are off the screen once this returns.
+  queue.backend.reset();
+}
+
+thread_local ThreadQueue* this_thread_queue = nullptr;
+
+// A thread the kernel started lets go of its windows before its handle is
+// signalled, so a thread that waits on the handle finds them gone (and a
+// process that ends right after that does not race the connection's close).
+void release_ending_thread() {
+  if (this_thread_queue) release_thread(*this_thread_queue);
+}
+
+// Any other thread does it here, once its thread-local objects are gone. A
+// thread-specific key rather than a thread_local object: its destructor runs
+// when the thread ends, but not when the thread calls exit(), where the
+// windows must stay usable to the other threads until the process is gone.
+void end_of_thread(void* p) {
+  this_thread_queue = nullptr;
+  auto* held = static_cast<std::shared_ptr<ThreadQueue>*>(p);
+  std::shared_ptr<ThreadQueue> queue = *held;
+  delete held;
+  release_thread(*queue);
 }
 
 pthread_key_t queue_key() {
   static pthread_key_t key = [] {
     pthread_key_t k;
     pthread_key_create(&k, end_of_thread);
+    kernel::add_thread_end_hook(release_ending_thread);
     return k;
   }();
   return key;

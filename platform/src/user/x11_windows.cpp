@@ -247,7 +247,7 @@ void Backend::destroy_window(Window& w) {
   free_back_buffer(n);
   if (n.gc) XFreeGC(display_, n.gc);
   XDestroyWindow(display_, n.frame);
-  XFlush(display_);
+  XSync(display_, False);  // off the screen when DestroyWindow returns
   delete &n;
   w.native = nullptr;
 }
