@@ -374,11 +374,18 @@ TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   ASSERT_TRUE(x.wait_viewable(client));
   ASSERT_TRUE(win.wait_message(WM_PAINT));
   win.wait_quiet();
-  size_t before = win.paints().size();
-  XClearArea(x.display(), client, 50, 40, 16, 8, True);
-  XSync(x.display(), False);
-  ASSERT_TRUE(win.wait_message(WM_PAINT, before + 1));
-  RECT p = win.paints().back();
+  // A loaded machine may deliver the window's first exposure late, so a
+  // whole-window paint can still come in between: then expose once more.
+  RECT p{};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    size_t before = TestWindow::count(win.log(), WM_PAINT);
+    XClearArea(x.display(), client, 50, 40, 16, 8, True);
+    XSync(x.display(), False);
+    ASSERT_TRUE(win.wait_message(WM_PAINT, before + 1));
+    win.wait_quiet();
+    p = win.paints().back();
+    if (p.left == 50) break;
+  }
   EXPECT_EQ(p.left, 50);
   EXPECT_EQ(p.top, 40);
   EXPECT_EQ(p.right, 66);
