@@ -171,6 +171,16 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
         chmod(work_.c_str(), 0555);
         chmod(home_.c_str(), 0555);
     }
+    // The unprivileged run may not reach the build tree (a checkout in a
+    // private folder): it runs a copy from the test's own folder instead.
+    std::string binary = posBinary();
+    if (dropToNobody) {
+        binary = base_ + "/pos";
+        std::error_code copyError;
+        fs::copy_file(posBinary(), binary, fs::copy_options::overwrite_existing, copyError);
+        EXPECT_FALSE(copyError) << copyError.message();
+        chmod(binary.c_str(), 0755);
+    }
     const std::string workDir = work_;
     const rlimit sizeLimit{options.fileSizeLimit, options.fileSizeLimit};
 
@@ -187,7 +197,7 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
         }
         if (dropToNobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
             _exit(125);
-        execve(posBinary(), cArgv.pointers.data(), cEnv.pointers.data());
+        execve(binary.c_str(), cArgv.pointers.data(), cEnv.pointers.data());
         _exit(127);
     }
     close(inFd);
