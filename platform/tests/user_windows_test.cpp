@@ -2,6 +2,8 @@
 // window kinds, window longs, painting read back from the server.
 #include <stdlib.h>
 
+#include <atomic>
+
 #include "user_test_support.h"
 
 #include <X11/Xatom.h>
@@ -238,6 +240,46 @@ TEST(UserThreadEnd, WindowsAreGoneWhenTheThreadHandleIsSignalled) {
     ASSERT_NE(t.hwnd, nullptr);
     EXPECT_FALSE(IsWindow(t.hwnd));
     EXPECT_FALSE(top_level_named(x, t.title));
+  }
+}
+
+// Window threads drawing as fast as they can while the main thread ends the
+// process: the X libraries tear down their locks at exit, which must not
+// catch a drawing thread in a call.
+std::atomic<int> frames_drawn{0};
+
+DWORD WINAPI thread_drawing_for_ever(LPVOID) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = plain_proc;
+  wc.lpszClassName = "UserExitDraw";
+  RegisterClassExA(&wc);
+  HWND hwnd = CreateWindowExA(0, "UserExitDraw", "drawing at exit", WS_CAPTION, 10, 10, 120, 80, nullptr,
+                              nullptr, nullptr, nullptr);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  for (int i = 0;; ++i) {
+    HDC dc = GetDC(hwnd);
+    SetPixel(dc, i % 100, i / 100 % 50, RGB(255, 0, 0));
+    ReleaseDC(hwnd, dc);  // copies to the screen
+    InvalidateRect(hwnd, nullptr, FALSE);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    frames_drawn.fetch_add(1);
+  }
+}
+
+[[noreturn]] void exit_while_a_window_thread_draws() {
+  for (int i = 0; i < 3; ++i) {
+    if (!CreateThread(nullptr, 0, thread_drawing_for_ever, nullptr, 0, nullptr)) _exit(3);
+  }
+  while (frames_drawn.load() < 30) Sleep(1);
+  exit(0);
+}
+
+TEST(UserProcessExit, ExitWhileAWindowThreadDrawsEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no connection shared with this one
+  for (int run = 0; run < 5; ++run) {
+    EXPECT_EXIT(exit_while_a_window_thread_draws(), ::testing::ExitedWithCode(0), "") << "run " << run;
   }
 }
 

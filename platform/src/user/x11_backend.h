@@ -14,6 +14,30 @@ namespace user::x11 {
 // Opens a connection after making Xlib thread-safe; nullptr when refused.
 Display* open_display();
 
+// Every use of the X libraries is inside an XCall (nesting is fine), so
+// process exit can hold window threads back before the libraries tear their
+// locks down. A thread about to block for a while (waiting for events) steps
+// out with a Pause. install_exit_gate() is called before the first connection.
+class XCall {
+ public:
+  XCall();
+  ~XCall();
+  XCall(const XCall&) = delete;
+  XCall& operator=(const XCall&) = delete;
+
+  class Pause {
+   public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+   private:
+    bool held_;
+  };
+};
+void install_exit_gate();
+
 // Errors are recorded, not fatal: a window that went away between a request
 // and its answer must not end the program.
 int last_error_code(Display* d);

@@ -27,9 +27,11 @@ int record_error(Display* d, XErrorEvent* e) {
 Display* open_display() {
   static std::once_flag once;
   std::call_once(once, [] {
+    install_exit_gate();
     XInitThreads();
     XSetErrorHandler(record_error);
   });
+  XCall x11_call;
   const char* name = getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   // A busy server now and then turns a connection away; a few quick retries
@@ -87,12 +89,14 @@ Atoms::Atoms(Display* d) {
 namespace user {
 
 std::unique_ptr<ThreadBackend> open_backend() {
+  x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return nullptr;
   return std::make_unique<x11::Backend>(d);
 }
 
 bool backend_screen_size(int* width, int* height) {
+  x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return false;
   Screen* s = DefaultScreenOfDisplay(d);

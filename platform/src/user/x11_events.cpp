@@ -47,6 +47,7 @@ std::shared_ptr<Window> Backend::window_for(ThreadQueue& q, ::Window xw) {
 }
 
 void Backend::pump(ThreadQueue& q) {
+  XCall x11_call;
   while (XPending(display_)) {
     XEvent ev;
     XNextEvent(display_, &ev);
@@ -204,6 +205,7 @@ void Backend::handle_button(ThreadQueue& q, const std::shared_ptr<Window>& w, XB
 // With a window manager that offers it, it moves the window; otherwise the
 // window follows the pointer until the button is released (Escape puts it back).
 void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
+  XCall x11_call;
   if (!w.native) return;
   NativeWindow& n = native(w);
   ::Window root = RootWindow(display_, screen_);

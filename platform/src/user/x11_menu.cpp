@@ -43,6 +43,7 @@ int text_width(XFontStruct* f, const std::string& s) {
 }  // namespace
 
 UINT Backend::popup_menu(Window& owner, const std::vector<MenuItem>& items, int screen_x, int screen_y) {
+  XCall x11_call;
   std::vector<const MenuItem*> shown = tidy(items);
   if (shown.empty()) return 0;
   XFontStruct* font = XLoadQueryFont(display_, "fixed");

@@ -44,6 +44,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Escape and the window manager's close answer Cancel where the box has one
 // (OK for a plain OK box) and are ignored otherwise, as on Windows.
 bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result) {
+  x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return false;
   x11::Atoms atoms(d);
@@ -133,7 +134,10 @@ bool backend_message_box(const std::string& title, const std::string& text, UINT
     while (!XPending(d)) {
       XFlush(d);
       pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
-      poll(fds, q ? 2 : 1, -1);
+      {
+        x11::XCall::Pause waiting;
+        poll(fds, q ? 2 : 1, -1);
+      }
       if (q) {
         q->drain_wake();
         dispatch_sent_messages(*q);  // other threads waiting on this one are answered meanwhile

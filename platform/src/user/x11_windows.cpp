@@ -53,6 +53,7 @@ Backend::Backend(Display* d) : display_(d), atoms_(d) {
 }
 
 Backend::~Backend() {
+  XCall x11_call;
   for (Cursor c : cursors_) {
     if (c) XFreeCursor(display_, c);
   }
@@ -186,6 +187,7 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
 // the frame window is exactly the client area; any other window draws its
 // frame itself, around the client window.
 bool Backend::create_window(Window& w) {
+  XCall x11_call;
   auto* n = new NativeWindow;
   w.native = n;
   int fx = 0, fy = 0, cap = 0;
@@ -241,6 +243,7 @@ void Backend::draw_frame(NativeWindow& n) {
 }
 
 void Backend::destroy_window(Window& w) {
+  XCall x11_call;
   if (!w.native) return;
   NativeWindow& n = native(w);
   w.pixels = nullptr;
@@ -253,6 +256,7 @@ void Backend::destroy_window(Window& w) {
 }
 
 void Backend::show_window(Window& w, int cmd) {
+  XCall x11_call;
   NativeWindow& n = native(w);
   switch (cmd) {
     case SW_HIDE:
@@ -300,6 +304,7 @@ void Backend::await_first_exposure(Window& w) {
 }
 
 void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
+  XCall x11_call;
   if (!w.native) return;
   NativeWindow& n = native(w);
   for (const RECT& r0 : rects) {
@@ -322,6 +327,7 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
 }
 
 int Backend::prepare_wait() {
+  XCall x11_call;
   XFlush(display_);
   if (XPending(display_) > 0) return -2;
   return ConnectionNumber(display_);
@@ -331,7 +337,10 @@ void Backend::next_event(XEvent* ev) {
   ThreadQueue* q = current_queue_if_any();
   while (!XPending(display_)) {
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
-    poll(fds, q ? 2 : 1, -1);
+    {
+      XCall::Pause waiting;
+      poll(fds, q ? 2 : 1, -1);
+    }
     if (q) {
       q->drain_wake();
       dispatch_sent_messages(*q);
@@ -341,6 +350,7 @@ void Backend::next_event(XEvent* ev) {
 }
 
 POINT Backend::client_origin(Window& w) {
+  XCall x11_call;
   if (!w.native) return POINT{0, 0};
   int x = 0, y = 0;
   ::Window child;
@@ -349,6 +359,7 @@ POINT Backend::client_origin(Window& w) {
 }
 
 void Backend::minimize(Window& w) {
+  XCall x11_call;
   if (w.native) XIconifyWindow(display_, native(w).frame, screen_);
   XFlush(display_);
 }
@@ -375,6 +386,7 @@ Cursor Backend::cursor_for(HCURSOR c) {
 }
 
 void Backend::set_cursor(Window& w, HCURSOR cursor) {
+  XCall x11_call;
   if (!w.native) return;
   Cursor c = cursor_for(cursor);
   if (c) {
