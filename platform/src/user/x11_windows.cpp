@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "user/x11_backend.h"
 
@@ -47,7 +48,13 @@ Backend::Backend(Display* d) : display_(d), atoms_(d) {
   depth_ = DefaultDepth(d, screen_);
   int major, minor;
   Bool pixmaps;
-  shm_available_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+  {
+    // The extension library sets up its MIT-SHM record on first use without
+    // a lock: two window threads starting together would both make one.
+    static std::mutex first_use;
+    std::lock_guard<std::mutex> lock(first_use);
+    shm_available_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+  }
   Bool supported;
   XkbSetDetectableAutoRepeat(d, True, &supported);  // held keys: presses without releases between
 }
