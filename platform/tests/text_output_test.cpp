@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "gdi_picture.h"
 
@@ -362,6 +365,33 @@ TEST(TextOut, RefusedCallsAndEmptyText) {
   char face[LF_FACESIZE] = {};
   EXPECT_GT(GetTextFaceA(page.dc(), sizeof face, face), 1);
   EXPECT_STREQ(face, "Liberation Sans");
+}
+
+// A thread drawing text while another ends the process: what the font
+// lookup keeps must outlive the static clean-up at exit.
+std::atomic<int> texts_drawn{0};
+
+[[noreturn]] void exit_while_a_thread_draws_text() {
+  std::thread([] {
+    Page page(60, 40);
+    for (int i = 0;; ++i) {
+      HFONT font = CreateFontA(8 + i % 50, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                               "Sans");  // a new size each time: a new realisation and face lookup
+      HGDIOBJ old = SelectObject(page.dc(), font);
+      TextOutA(page.dc(), 0, 0, "Ag", 2);
+      DeleteObject(SelectObject(page.dc(), old));
+      texts_drawn.fetch_add(1);
+    }
+  }).detach();
+  while (texts_drawn.load() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  exit(0);
+}
+
+TEST(TextOutAtExit, AnotherThreadMayStillBeDrawingWhenTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int run = 0; run < 5; ++run) {
+    EXPECT_EXIT(exit_while_a_thread_draws_text(), ::testing::ExitedWithCode(0), "") << "run " << run;
+  }
 }
 
 }  // namespace

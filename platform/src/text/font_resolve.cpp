@@ -168,7 +168,8 @@ FaceChoice resolve_face(const LOGFONTA& lf) {
   int family = lf.lfPitchAndFamily & 0xF0;
 
   using Key = std::tuple<std::string, int, bool, int>;
-  static std::map<Key, FaceChoice> cache;
+  // Never destroyed: threads may still draw text while the process exits.
+  static auto& cache = *new std::map<Key, FaceChoice>;
   Key key{lower(name), weight, italic, lf.lfPitchAndFamily};
   std::lock_guard<std::mutex> g(fc_lock());
   if (auto it = cache.find(key); it != cache.end()) return it->second;
