@@ -94,6 +94,11 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
     pWndData->alignment = 2;
     pWndData->lineInfo = {SOLID_LINE, 0, 1};
     pWndData->refreshing = true;
+    // Set before the window exists: a close request that comes as soon as
+    // the window is on the screen must already find the caller's choice.
+    pWndData->DoubleBuffer = dbflag;
+    pWndData->CloseBehavior = closeflag;
+    pWndData->pbmpInfo = nullptr;
 
     HANDLE hThread = CreateThread(nullptr, 0, BGI__ThreadInitWindow, pWndData, 0, &pWndData->threadID);
     if (!hThread) {
@@ -118,13 +123,6 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
     BGI__WindowTable.push_back(pWndData->hWnd);
     window_threads.push_back(hThread);
     BGI__CurrentWindow = id;
-
-    // The window thread reads CloseBehavior when the window is closed.
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    pWndData->DoubleBuffer = dbflag;
-    pWndData->CloseBehavior = closeflag;
-    pWndData->pbmpInfo = nullptr;
-    ReleaseMutex(pWndData->hDCMutex);
 
     graphdefaults();
 

@@ -100,11 +100,8 @@ void cls_OnDestroy(HWND hWnd) {
 }
 
 bool close_ends_program(WindowData* pWndData) {
-    // Written by initwindow under the lock once the window is in the table.
-    WaitForSingleObject(pWndData->hDCMutex, INFINITE);
-    bool ends = pWndData->CloseBehavior;
-    ReleaseMutex(pWndData->hDCMutex);
-    return ends;
+    // Written by initwindow before it starts this thread, never after.
+    return pWndData->CloseBehavior;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <thread>
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
@@ -154,6 +155,27 @@ TEST(WindowsDeathTest, ClosingFromTheFrameEndsTheProgramWhenAsked) {
         exit(3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The close box used the moment the window is on the screen, while
+// initwindow has not returned yet.
+TEST(WindowsDeathTest, ClosingAsSoonAsTheWindowAppearsEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int run = 0; run < 3; ++run) {
+    EXPECT_EXIT(
+        {
+          std::thread([] {
+            XServer x;
+            while (!x.frame("close-early")) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            x.send_close("close-early");
+          }).detach();
+          if (initwindow(150, 100, "close-early", 0, 0, false, true) < 0) exit(4);
+          Sleep(5000);
+          exit(3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "run " << run;
+  }
 }
 
 TEST_F(Windows, ClosingFromTheFrameIsIgnoredOtherwise) {
