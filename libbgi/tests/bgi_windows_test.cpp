@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "bgi/winbgitypes.h"
@@ -158,23 +159,33 @@ TEST(WindowsDeathTest, ClosingFromTheFrameEndsTheProgramWhenAsked) {
 }
 
 // The close box used the moment the window is on the screen, while
-// initwindow has not returned yet.
+// initwindow has not returned yet. The close comes from this process; the
+// program under test runs in a fresh one.
 TEST(WindowsDeathTest, ClosingAsSoonAsTheWindowAppearsEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const bool in_child = !GTEST_FLAG_GET(internal_run_death_test).empty();
   for (int run = 0; run < 3; ++run) {
+    const std::string title = "close-early-" + std::to_string(run);
+    std::thread closer;
+    if (!in_child) {
+      closer = std::thread([title] {
+        XServer x;
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!x.frame(title) && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        x.send_close(title);
+      });
+    }
     EXPECT_EXIT(
         {
-          std::thread([] {
-            XServer x;
-            while (!x.frame("close-early")) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            x.send_close("close-early");
-          }).detach();
-          if (initwindow(150, 100, "close-early", 0, 0, false, true) < 0) exit(4);
+          if (initwindow(150, 100, title.c_str(), 0, 0, false, true) < 0) exit(4);
           Sleep(5000);
           exit(3);
         },
         ::testing::ExitedWithCode(0), "")
         << "run " << run;
+    if (closer.joinable()) closer.join();
   }
 }
 

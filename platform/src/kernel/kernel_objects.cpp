@@ -55,7 +55,10 @@ struct ThreadEndRecord {
         mutex->recursion = 0;
         mutex->abandoned = true;
       }
-      if (thread) {
+      // Without t_ending the thread called exit(): the process is ending
+      // and the thread with it, not before it. Waiters on the handle (which
+      // would go on as if the thread were gone) are left waiting.
+      if (thread && t_ending) {
         thread->ended = true;
         thread->exit_code = exit_code;
       }
