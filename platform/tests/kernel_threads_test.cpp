@@ -130,6 +130,27 @@ TEST(KernelThreads, HandleIsSignalledAfterThreadLocalCleanUp) {
   CloseHandle(thread);
 }
 
+// exit() on a started thread ends the process, not just the thread: a
+// thread waiting on its handle must not wake and end the process its own way.
+TEST(KernelThreadsDeathTest, ExitOnAThreadLeavesItsHandleUnsignalled) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HANDLE thread = start_thread([] {
+          struct SlowCleanUp {
+            ~SlowCleanUp() { Sleep(kStaysBlockedMs); }  // static clean-up at exit takes its time
+          };
+          static SlowCleanUp at_exit;
+          (void)at_exit;
+          exit(0);
+          return 0u;
+        });
+        if (WaitForSingleObject(thread, kMustHappenMs) == WAIT_OBJECT_0) exit(5);
+        exit(6);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(KernelThreads, ClosingTheHandleLeavesTheThreadRunning) {
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
