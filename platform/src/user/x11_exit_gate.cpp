@@ -41,9 +41,10 @@ void close_gate_at_exit() {
   t_exiting = true;
   g_closed.store(true);
   const int mine = t_depth > 0 ? 1 : 0;
-  // A thread blocked in a modal loop does not come out: exit does not wait
-  // for it longer than this.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // Calls finish quickly, but a loaded machine (or a slow server) can hold
+  // one up for a while; a thread stuck in one still does not hold exit back
+  // for longer than this.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (g_inside.load() > mine && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
