@@ -14,7 +14,8 @@ scripts/install-deps.sh
 echo "== sanitizer build and tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=ON >/dev/null
 cmake --build build/asan -j "$jobs"
-scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure --timeout 120 -j "$jobs"
+LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
+  scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure --timeout 120 -j "$jobs"
 
 echo "== ThreadSanitizer build of the threaded tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON >/dev/null
