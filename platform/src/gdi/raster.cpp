@@ -36,19 +36,21 @@ Paint pen_paint(const DcObject* dc, const Surface& s) {
 namespace {
 
 // One 8x8 cell per hatch style; true where the hatch line is. Rows run from
-// the top, aligned to the bitmap's origin.
+// the top, aligned to the bitmap's origin. Windows draws the horizontal line
+// on row 3 and the vertical one on column 4 of the cell.
+constexpr int kHatchRow = 3, kHatchColumn = 4;
 bool hatch_bit(int style, int x, int y) {
   switch (style) {
     case HS_HORIZONTAL:
-      return y == 7;
+      return y == kHatchRow;
     case HS_VERTICAL:
-      return x == 7;
+      return x == kHatchColumn;
     case HS_FDIAGONAL:
       return x == y;  // falling to the right: "\"
     case HS_BDIAGONAL:
       return x + y == 7;  // rising to the right: "/"
     case HS_CROSS:
-      return x == 7 || y == 7;
+      return x == kHatchColumn || y == kHatchRow;
     case HS_DIAGCROSS:
       return x == y || x + y == 7;
     default:
