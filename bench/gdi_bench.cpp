@@ -289,15 +289,17 @@ struct ShapePage : Page {
 // with a solid brush of another colour (so every round fills it again).
 void flood_fill_to_border(benchmark::State& state, const std::vector<uint32_t>& shape) {
   ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
   DeleteObject(SelectObject(page.dc, CreateSolidBrush(RGB(10, 20, 30))));
   for (auto _ : state) FloodFill(page.dc, 2, 2, RGB(255, 255, 255));
-  state.SetItemsProcessed(state.iterations() * area_of(shape, 2, 2));
+  state.SetItemsProcessed(state.iterations() * area);
 }
 
 // The area of one colour repainted in another, back and forth, as the plain
 // scanline fill below does it.
 void flood_fill_surface(benchmark::State& state, const std::vector<uint32_t>& shape) {
   ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
   HBRUSH brushes[2] = {CreateSolidBrush(RGB(10, 20, 30)), CreateSolidBrush(RGB(0, 0, 0))};
   HGDIOBJ old = SelectObject(page.dc, brushes[0]);
   COLORREF colours[2] = {RGB(0, 0, 0), RGB(10, 20, 30)};
@@ -307,13 +309,14 @@ void flood_fill_surface(benchmark::State& state, const std::vector<uint32_t>& sh
     ExtFloodFill(page.dc, 2, 2, colours[i], FLOODFILLSURFACE);
     i ^= 1;
   }
-  state.SetItemsProcessed(state.iterations() * area_of(shape, 2, 2));
+  state.SetItemsProcessed(state.iterations() * area);
   SelectObject(page.dc, old);
   DeleteObject(brushes[0]);
   DeleteObject(brushes[1]);
 }
 
 void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> shape) {
+  int64_t area = area_of(shape, 2, 2);
   uint32_t colours[2] = {0, 0x0A141E};
   int i = 0;
   for (auto _ : state) {
@@ -321,7 +324,7 @@ void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> sh
     benchmark::ClobberMemory();
     i ^= 1;
   }
-  state.SetItemsProcessed(state.iterations() * area_of(shape, 2, 2));
+  state.SetItemsProcessed(state.iterations() * area);
 }
 
 void BM_FloodFillSpiral_Border(benchmark::State& state) { flood_fill_to_border(state, spiral_page()); }
