@@ -142,9 +142,7 @@ HDC get_window_dc(HWND hwnd) {
 int release_window_dc(HWND hwnd, HDC dc) {
   auto w = find_window(hwnd);
   if (!free_window_dc(dc)) return 0;
-  if (w && !w->destroyed && w->visible && w->queue->backend) {
-    w->queue->backend->push_pixels(*w, {RECT{0, 0, w->client_width, w->client_height}});
-  }
+  if (w) push_window_pixels(*w, {RECT{0, 0, w->client_width, w->client_height}});
   return 1;
 }
 
@@ -256,7 +254,7 @@ BOOL WINAPI EndPaint(HWND hwnd, CONST PAINTSTRUCT* ps) {
     std::lock_guard<std::mutex> lock(w->paint_mutex);
     rects.swap(w->painting);
   }
-  if (!rects.empty() && w->visible && w->queue->backend) w->queue->backend->push_pixels(*w, rects);
+  if (!rects.empty()) push_window_pixels(*w, rects);
   free_window_dc(ps->hdc);
   return TRUE;
 }

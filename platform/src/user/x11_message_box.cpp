@@ -136,7 +136,7 @@ bool backend_message_box(const std::string& title, const std::string& text, UINT
       pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
       {
         x11::XCall::Pause waiting;
-        poll(fds, q ? 2 : 1, -1);
+        poll_for_queue(q, fds, q ? 2 : 1);
       }
       if (q) {
         q->drain_wake();
