@@ -95,7 +95,12 @@ TEST(GdiLine, TiesOnLongLinesAndDashes) {
     EXPECT_EQ(page.at(x, y), drawn ? kInk : kPaper) << "x " << x;
     EXPECT_EQ(page.at(x, y == 20 ? 21 : y - 1), kPaper) << "x " << x;
   }
-  EXPECT_EQ(page.at(75, 23), kInk) << "the tie at the middle goes up";
+  // Its one tie (x = 75) falls in a gap; a solid cosmetic line shows it.
+  page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+  MoveToEx(page.dc(), 0, 30, nullptr);
+  LineTo(page.dc(), 150, 37);
+  EXPECT_EQ(page.at(75, 33), kInk) << "the tie at the middle goes up";
+  EXPECT_EQ(page.at(75, 34), kPaper);
 }
 
 TEST(GdiLine, LinesRunTheSameBothWaysAndAcrossTheClip) {

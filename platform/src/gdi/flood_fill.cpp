@@ -163,11 +163,8 @@ BOOL WINAPI ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
   DcObject* dc = dc_from(hdc);
   Target t;
   if (!make_target(dc, t) || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
-  int64_t dx = int64_t{x} + t.origin.x, dy = int64_t{y} + t.origin.y;
-  if (t.empty() || dx < t.bounds.left || dx >= t.bounds.right || dy < t.bounds.top || dy >= t.bounds.bottom ||
-      !target_contains(t, static_cast<int>(dx), static_cast<int>(dy)))
-    return FALSE;
-  int sx = static_cast<int>(dx), sy = static_cast<int>(dy);
+  int sx, sy;
+  if (!t.device_pixel(x, y, sx, sy)) return FALSE;
   const Surface& s = t.surface;
   uint32_t c = surface_color(s, color);
   bool border = type == FLOODFILLBORDER;
