@@ -205,7 +205,7 @@ bool Backend::create_window(Window& w) {
   int ch = std::max(1, w.client_height);
   ::Window root = RootWindow(display_, screen_);
   XSetWindowAttributes a{};
-  a.background_pixel = 0xC0C0C0;
+  a.background_pixel = kFrameBackgroundColour;
   a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | ExposureMask;
   n->frame = XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
@@ -238,12 +238,11 @@ void Backend::draw_frame(NativeWindow& n) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(display_, n.frame, &a)) return;
   int w = a.width - 1, h = a.height - 1;
-  const unsigned long light[2] = {0xFFFFFF, 0xE3E3E3}, dark[2] = {0x404040, 0x808080};
   for (int i = 0; i < 2 && i < n.client_x; ++i) {
-    XSetForeground(display_, n.gc, light[i]);
+    XSetForeground(display_, n.gc, kRaisedLight[i]);
     XDrawLine(display_, n.frame, n.gc, i, i, w - i, i);
     XDrawLine(display_, n.frame, n.gc, i, i, i, h - i);
-    XSetForeground(display_, n.gc, dark[i]);
+    XSetForeground(display_, n.gc, kRaisedDark[i]);
     XDrawLine(display_, n.frame, n.gc, i, h - i, w - i, h - i);
     XDrawLine(display_, n.frame, n.gc, w - i, i, w - i, h - i);
   }
