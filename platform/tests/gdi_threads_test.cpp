@@ -60,6 +60,11 @@ TEST(GdiThreads, DeleteObjectRacingTheLastDeselection) {
     SelectObject(dc, b);
     brush = b;
     round = i;  // both threads go
+    // The other thread needs a moment to see the round begin: a different
+    // wait each round lands the deselection in the middle of DeleteObject in
+    // some of them.
+    for (volatile int spin = 0; spin < i % 400; spin = spin + 1) {
+    }
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     while (deleted.load() != i) {
     }
