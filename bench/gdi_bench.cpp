@@ -285,9 +285,29 @@ struct ShapePage : Page {
   }
 };
 
-// As the graphics library fills: up to the walls' colour, the area painted
-// with a solid brush of another colour (so every round fills it again).
+// As the graphics library fills: up to the walls' colour, with a solid brush.
+// Two brushes take turns, so each round paints over the other's colour, as a
+// program's first fill of a shape paints over what was drawn there.
 void flood_fill_to_border(benchmark::State& state, const std::vector<uint32_t>& shape) {
+  ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
+  HBRUSH brushes[2] = {CreateSolidBrush(RGB(10, 20, 30)), CreateSolidBrush(RGB(30, 20, 10))};
+  HGDIOBJ old = SelectObject(page.dc, brushes[0]);
+  int i = 0;
+  for (auto _ : state) {
+    SelectObject(page.dc, brushes[i]);
+    FloodFill(page.dc, 2, 2, RGB(255, 255, 255));
+    i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * area);
+  SelectObject(page.dc, old);
+  DeleteObject(brushes[0]);
+  DeleteObject(brushes[1]);
+}
+
+// The same fill repeated with one brush: every pixel of the area already has
+// the brush's colour, so the fill must remember which ones it has taken.
+void flood_fill_to_border_again(benchmark::State& state, const std::vector<uint32_t>& shape) {
   ShapePage page(shape);
   int64_t area = area_of(shape, 2, 2);
   DeleteObject(SelectObject(page.dc, CreateSolidBrush(RGB(10, 20, 30))));
@@ -328,15 +348,19 @@ void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> sh
 }
 
 void BM_FloodFillSpiral_Border(benchmark::State& state) { flood_fill_to_border(state, spiral_page()); }
+void BM_FloodFillSpiral_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, spiral_page()); }
 void BM_FloodFillSpiral_Surface(benchmark::State& state) { flood_fill_surface(state, spiral_page()); }
 void BM_FloodFillSpiral_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, spiral_page()); }
 void BM_FloodFillMaze_Border(benchmark::State& state) { flood_fill_to_border(state, maze_page()); }
+void BM_FloodFillMaze_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, maze_page()); }
 void BM_FloodFillMaze_Surface(benchmark::State& state) { flood_fill_surface(state, maze_page()); }
 void BM_FloodFillMaze_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, maze_page()); }
 BENCHMARK(BM_FloodFillSpiral_Border)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_BorderAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillSpiral_Surface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillSpiral_PlainScanline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_Border)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_BorderAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_Surface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_PlainScanline)->Unit(benchmark::kMillisecond);
 

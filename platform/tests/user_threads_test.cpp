@@ -29,38 +29,37 @@ TEST(UserThreads, WindowThreadIdIsTheCreatingThreadsId) {
   EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
 }
 
-// A thread keeps taking and releasing the window's DC (and painting through
+// Threads keep taking and releasing a window's DC (and painting through
 // BeginPaint/EndPaint) while the window's thread ends and frees the window
 // and its connection. Each release either reaches the screen or finds the
-// window gone; ThreadSanitizer and AddressSanitizer watch the rest.
+// window gone. More threads than cores, so that some are preempted between
+// looking at the window and using it; the sanitizers watch the rest.
 TEST(UserThreads, ReleaseDcAndEndPaintWhileTheWindowThreadEnds) {
-  WindowSetup setup;
-  setup.title = "release while ending";
-  auto win = std::make_unique<TestWindow>(setup);
-  ASSERT_TRUE(win->ok()) << "error " << win->create_error();
-  HWND hwnd = win->hwnd();
-  std::atomic<int> rounds{0};
-  std::atomic<bool> stop{false};
-  std::thread user([&] {
-    while (!stop) {
-      HDC dc = GetDC(hwnd);
-      if (!dc) break;  // the window is gone
-      ReleaseDC(hwnd, dc);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      PAINTSTRUCT ps;
-      if (HDC paint = BeginPaint(hwnd, &ps)) {
-        (void)paint;
-        EndPaint(hwnd, &ps);
-      }
-      rounds++;
-    }
-  });
-  while (rounds < 20) std::this_thread::yield();
-  win.reset();  // ends the window's thread: the window and its connection go
-  EXPECT_FALSE(IsWindow(hwnd));
-  stop = true;
-  user.join();
-  EXPECT_GE(rounds.load(), 20);
+  for (int round = 0; round < 8; ++round) {
+    WindowSetup setup;
+    setup.title = "release while ending";
+    auto win = std::make_unique<TestWindow>(setup);
+    ASSERT_TRUE(win->ok()) << "error " << win->create_error();
+    HWND hwnd = win->hwnd();
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> users;
+    for (int i = 0; i < 6; ++i)
+      users.emplace_back([&] {
+        for (;;) {
+          HDC dc = GetDC(hwnd);
+          if (!dc) break;  // the window is gone
+          ReleaseDC(hwnd, dc);
+          InvalidateRect(hwnd, nullptr, FALSE);
+          PAINTSTRUCT ps;
+          if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+          rounds++;
+        }
+      });
+    while (rounds < 30) std::this_thread::yield();
+    win.reset();  // ends the window's thread: the window and its connection go
+    EXPECT_FALSE(IsWindow(hwnd));
+    for (std::thread& t : users) t.join();
+  }
 }
 
 // Sets the soft descriptor limit for as long as it lives.

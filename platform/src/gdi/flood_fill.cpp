@@ -55,11 +55,20 @@ class TakenMap {
 // or in any colour but the surface colour), painting itself records progress;
 // otherwise a map of taken pixels does, so the brush's colour never feeds back
 // into the search.
-template <class Row, bool kMarked>
+//
+// Whether progress is marked, the kind of fill and whether the clip has more
+// than one rectangle are template arguments: open() runs for every pixel of
+// the area and its neighbours, so it holds no test it does not need.
+template <class Row, bool kMarked, bool kBorder, bool kClipped>
 class Area {
  public:
-  Area(const Target& t, const Paint& paint, uint32_t color, bool border)
-      : t_(t), paint_(paint), row_{t.surface}, color_(color), border_(border), multi_rect_(t.clip.size() > 1) {
+  Area(const Target& t, const Paint& paint, uint32_t color)
+      : t_(t),
+        paint_(paint),
+        row_{t.surface},
+        color_(color),
+        solid_copy_(!paint.patterned && paint.rop2 == R2_COPYPEN),
+        solid_copy_32_(solid_copy_ && t.surface.bpp == 32) {
     if (kMarked) {
       static thread_local TakenMap map;
       width_ = t.bounds.right - t.bounds.left;
@@ -73,12 +82,19 @@ class Area {
     if (kMarked) taken_row_ = taken_ + static_cast<ptrdiff_t>(y - t_.bounds.top) * width_ - t_.bounds.left;
   }
   bool open(int x) const {
-    if (kMarked && taken_row_[x] == fill_) return false;
-    if (multi_rect_ && !target_contains(t_, x, y_)) return false;
-    return (row_.at(x) == color_) != border_;
+    if (kClipped && !target_contains(t_, x, y_)) return false;
+    uint32_t v = row_.at(x);
+    if ((v == color_) == kBorder) return false;
+    // A solid copy leaves its colour on every pixel it takes: a pixel of
+    // another colour has not been taken, and the map need not be read.
+    if (kMarked && (!solid_copy_ || v == paint_.color) && taken_row_[x] == fill_) return false;
+    return true;
   }
   void take(int x0, int x1) {
-    write_span(t_.surface, paint_, y_, x0, x1);
+    if (solid_copy_32_)
+      std::fill(t_.surface.row32(y_) + x0, t_.surface.row32(y_) + x1, paint_.color);  // the span writer's copy, inline
+    else
+      write_span(t_.surface, paint_, y_, x0, x1);
     if (kMarked) std::memset(taken_row_ + x0, fill_, static_cast<size_t>(x1 - x0));
   }
 
@@ -87,8 +103,8 @@ class Area {
   const Paint& paint_;
   Row row_;
   uint32_t color_;
-  bool border_;
-  bool multi_rect_;
+  bool solid_copy_;
+  bool solid_copy_32_;
   int y_ = 0;
   int width_ = 0;
   uint8_t* taken_ = nullptr;
@@ -141,16 +157,22 @@ void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
   }
 }
 
-template <class Row>
-void fill_area(const Target& t, const Paint& paint, int sx, int sy, uint32_t color, bool border) {
-  bool paint_closes = !paint.patterned && paint.rop2 == R2_COPYPEN && (paint.color == color) == border;
-  if (paint_closes) {
-    Area<Row, false> area(t, paint, color, border);
-    flood_fill_4(t.bounds, sx, sy, area);
-  } else {
-    Area<Row, true> area(t, paint, color, border);
-    flood_fill_4(t.bounds, sx, sy, area);
-  }
+template <class Row, bool kMarked, bool kBorder, bool kClipped>
+void fill_with(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
+  Area<Row, kMarked, kBorder, kClipped> area(t, paint, color);
+  flood_fill_4(t.bounds, sx, sy, area);
+}
+
+template <class Row, bool kBorder>
+void fill_area(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
+  bool paint_closes = !paint.patterned && paint.rop2 == R2_COPYPEN && (paint.color == color) == kBorder;
+  bool clipped = t.clip.size() > 1;
+  if (paint_closes)
+    clipped ? fill_with<Row, false, kBorder, true>(t, paint, sx, sy, color)
+            : fill_with<Row, false, kBorder, false>(t, paint, sx, sy, color);
+  else
+    clipped ? fill_with<Row, true, kBorder, true>(t, paint, sx, sy, color)
+            : fill_with<Row, true, kBorder, false>(t, paint, sx, sy, color);
 }
 
 }  // namespace
@@ -172,9 +194,9 @@ BOOL WINAPI ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
   Paint paint = brush_paint(dc, dc->brush, s);
   if (paint.none) return TRUE;  // a null brush: the area stays as it is
   if (s.bpp == 32)
-    fill_area<Row32>(t, paint, sx, sy, c, border);
+    border ? fill_area<Row32, true>(t, paint, sx, sy, c) : fill_area<Row32, false>(t, paint, sx, sy, c);
   else
-    fill_area<Row1>(t, paint, sx, sy, c, border);
+    border ? fill_area<Row1, true>(t, paint, sx, sy, c) : fill_area<Row1, false>(t, paint, sx, sy, c);
   return TRUE;
 }
 

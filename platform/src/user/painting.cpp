@@ -99,9 +99,12 @@ std::unordered_map<HDC, WindowDc>& window_dcs() {
 // over from one user to the next (a bitmap can sit in one DC only, so each
 // DC gets a bitmap object of its own over the same pixels).
 HDC make_window_dc(Window& w) {
-  if (!w.pixels) return nullptr;
-  HBITMAP bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height),
-                                          w.stride);
+  HBITMAP bitmap = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(w.native_mutex);  // the owner may be freeing the back buffer
+    if (w.destroyed || !w.pixels) return nullptr;
+    bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height), w.stride);
+  }
   if (!bitmap) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) {
