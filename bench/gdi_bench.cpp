@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -183,6 +184,185 @@ void BM_FloodFillOpenPage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_FloodFillOpenPage)->Unit(benchmark::kMillisecond);
+
+// Flood fill of real shapes: a spiral corridor and a random maze, white walls
+// on black. Pixels per second count the pixels of the filled area.
+constexpr uint32_t kWall = 0xFFFFFF;
+
+std::vector<uint32_t> spiral_page() {
+  // Walls 2 pixels thick, corridor 4 wide, winding inwards from the border.
+  std::vector<uint32_t> px(kW * kH, 0);
+  auto wall = [&](int x0, int y0, int x1, int y1) {  // inclusive box
+    for (int y = std::max(0, y0); y <= std::min(kH - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(kW - 1, x1); ++x) px[y * kW + x] = kWall;
+  };
+  int left = 0, top = 0, right = kW - 1, bottom = kH - 1;
+  constexpr int kStep = 6;  // wall + corridor
+  bool first = true;
+  while (right - left > 2 * kStep && bottom - top > 2 * kStep) {
+    wall(left, top, right, top + 1);                        // top, left to right
+    wall(right - 1, top, right, bottom);                    // right, down
+    wall(left, bottom - 1, right, bottom);                  // bottom, right to left
+    wall(left, first ? top : top + kStep, left + 1, bottom);  // left, up to the turn
+    first = false;
+    left += kStep, top += kStep, right -= kStep, bottom -= kStep;
+    wall(left - kStep, top, left + 1, top + 1);  // the turn into the next ring
+  }
+  return px;
+}
+
+std::vector<uint32_t> maze_page() {
+  // A depth-first maze on 8-pixel cells (corridors 6 wide, walls 2), with one
+  // wall in ten knocked out more so that corridors also meet in loops.
+  constexpr int kCell = 8, cw = kW / kCell, ch = kH / kCell;
+  std::vector<uint32_t> px(kW * kH, kWall);
+  auto open = [&](int x0, int y0, int w, int h) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) px[y * kW + x] = 0;
+  };
+  std::mt19937 rng(1234);
+  std::vector<uint8_t> visited(cw * ch, 0);
+  std::vector<int> stack{0};
+  visited[0] = 1;
+  open(1, 1, kCell - 2, kCell - 2);
+  while (!stack.empty()) {
+    int c = stack.back(), cx = c % cw, cy = c / cw;
+    int next[4], n = 0;
+    if (cx > 0 && !visited[c - 1]) next[n++] = c - 1;
+    if (cx < cw - 1 && !visited[c + 1]) next[n++] = c + 1;
+    if (cy > 0 && !visited[c - cw]) next[n++] = c - cw;
+    if (cy < ch - 1 && !visited[c + cw]) next[n++] = c + cw;
+    if (n == 0) {
+      stack.pop_back();
+      continue;
+    }
+    int d = next[rng() % n], dx = d % cw, dy = d / cw;
+    visited[d] = 1;
+    open(dx * kCell + 1, dy * kCell + 1, kCell - 2, kCell - 2);
+    // The wall between the two cells.
+    open(std::min(cx, dx) * kCell + 1 + (dx != cx ? kCell - 2 : 0), std::min(cy, dy) * kCell + 1 + (dy != cy ? kCell - 2 : 0),
+         dx != cx ? 2 : kCell - 2, dy != cy ? 2 : kCell - 2);
+    stack.push_back(d);
+  }
+  for (int cy = 0; cy < ch; ++cy)
+    for (int cx = 0; cx + 1 < cw; ++cx)
+      if (rng() % 10 == 0) open(cx * kCell + kCell - 1, cy * kCell + 1, 2, kCell - 2);
+  return px;
+}
+
+// The plain scanline fill the GDI one is held to: the area of `from` around
+// the seed becomes `to`, each run painted as it is found and the rows above
+// and below searched for runs of their own.
+void scanline_fill(std::vector<uint32_t>& px, int sx, int sy, uint32_t from, uint32_t to) {
+  std::vector<std::pair<int, int>> stack{{sx, sy}};
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    uint32_t* row = &px[y * kW];
+    if (row[x] != from) continue;
+    int x0 = x, x1 = x + 1;
+    while (x0 > 0 && row[x0 - 1] == from) --x0;
+    while (x1 < kW && row[x1] == from) ++x1;
+    std::fill(row + x0, row + x1, to);
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= kH) continue;
+      const uint32_t* r = &px[ny * kW];
+      for (int i = x0; i < x1; ++i)
+        if (r[i] == from && (i == x0 || r[i - 1] != from)) stack.push_back({i, ny});
+    }
+  }
+}
+
+int64_t area_of(std::vector<uint32_t> px, int sx, int sy) {
+  scanline_fill(px, sx, sy, 0, 1);
+  return std::count(px.begin(), px.end(), 1u);
+}
+
+// The page holds `shape`; the seed is the top left corner of the corridor.
+struct ShapePage : Page {
+  explicit ShapePage(const std::vector<uint32_t>& shape) {
+    SetBitmapBits(bitmap, static_cast<DWORD>(shape.size() * 4), shape.data());
+  }
+};
+
+// As the graphics library fills: up to the walls' colour, with a solid brush.
+// Two brushes take turns, so each round paints over the other's colour, as a
+// program's first fill of a shape paints over what was drawn there.
+void flood_fill_to_border(benchmark::State& state, const std::vector<uint32_t>& shape) {
+  ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
+  HBRUSH brushes[2] = {CreateSolidBrush(RGB(10, 20, 30)), CreateSolidBrush(RGB(30, 20, 10))};
+  HGDIOBJ old = SelectObject(page.dc, brushes[0]);
+  int i = 0;
+  for (auto _ : state) {
+    SelectObject(page.dc, brushes[i]);
+    FloodFill(page.dc, 2, 2, RGB(255, 255, 255));
+    i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * area);
+  SelectObject(page.dc, old);
+  DeleteObject(brushes[0]);
+  DeleteObject(brushes[1]);
+}
+
+// The same fill repeated with one brush: every pixel of the area already has
+// the brush's colour, so the fill must remember which ones it has taken.
+void flood_fill_to_border_again(benchmark::State& state, const std::vector<uint32_t>& shape) {
+  ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
+  DeleteObject(SelectObject(page.dc, CreateSolidBrush(RGB(10, 20, 30))));
+  for (auto _ : state) FloodFill(page.dc, 2, 2, RGB(255, 255, 255));
+  state.SetItemsProcessed(state.iterations() * area);
+}
+
+// The area of one colour repainted in another, back and forth, as the plain
+// scanline fill below does it.
+void flood_fill_surface(benchmark::State& state, const std::vector<uint32_t>& shape) {
+  ShapePage page(shape);
+  int64_t area = area_of(shape, 2, 2);
+  HBRUSH brushes[2] = {CreateSolidBrush(RGB(10, 20, 30)), CreateSolidBrush(RGB(0, 0, 0))};
+  HGDIOBJ old = SelectObject(page.dc, brushes[0]);
+  COLORREF colours[2] = {RGB(0, 0, 0), RGB(10, 20, 30)};
+  int i = 0;
+  for (auto _ : state) {
+    SelectObject(page.dc, brushes[i]);
+    ExtFloodFill(page.dc, 2, 2, colours[i], FLOODFILLSURFACE);
+    i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * area);
+  SelectObject(page.dc, old);
+  DeleteObject(brushes[0]);
+  DeleteObject(brushes[1]);
+}
+
+void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> shape) {
+  int64_t area = area_of(shape, 2, 2);
+  uint32_t colours[2] = {0, 0x0A141E};
+  int i = 0;
+  for (auto _ : state) {
+    scanline_fill(shape, 2, 2, colours[i], colours[i ^ 1]);
+    benchmark::ClobberMemory();
+    i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * area);
+}
+
+void BM_FloodFillSpiral_Border(benchmark::State& state) { flood_fill_to_border(state, spiral_page()); }
+void BM_FloodFillSpiral_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, spiral_page()); }
+void BM_FloodFillSpiral_Surface(benchmark::State& state) { flood_fill_surface(state, spiral_page()); }
+void BM_FloodFillSpiral_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, spiral_page()); }
+void BM_FloodFillMaze_Border(benchmark::State& state) { flood_fill_to_border(state, maze_page()); }
+void BM_FloodFillMaze_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, maze_page()); }
+void BM_FloodFillMaze_Surface(benchmark::State& state) { flood_fill_surface(state, maze_page()); }
+void BM_FloodFillMaze_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, maze_page()); }
+BENCHMARK(BM_FloodFillSpiral_Border)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_BorderAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_Surface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_PlainScanline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_Border)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_BorderAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_Surface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_PlainScanline)->Unit(benchmark::kMillisecond);
 
 void BM_SetPixelV_1e6(benchmark::State& state) {
   Page page;

@@ -111,7 +111,9 @@ TEST_F(Figures, Bar3dSideAndTop) {
   bar3d(100, 100, 200, 200, 20, 1);
   EXPECT_EQ(getpixel(150, 150), BLUE) << "front face filled";
   EXPECT_EQ(getpixel(100, 150), YELLOW) << "front face outlined";
-  for (auto [x, y] : {std::pair{220, 189}, {220, 140}, {220, 89}, {210, 95}, {170, 89}, {120, 89}, {110, 95}})
+  // The slanted edges rise 11 over 20: halfway along they pass between two
+  // pixels and light the upper one.
+  for (auto [x, y] : {std::pair{220, 189}, {220, 140}, {220, 89}, {210, 94}, {170, 89}, {120, 89}, {110, 94}})
     EXPECT_EQ(getpixel(x, y), YELLOW) << x << "," << y;
   EXPECT_EQ(getpixel(210, 150), BLACK) << "the side face is not filled";
   EXPECT_EQ(getpixel(150, 95), BLACK) << "the top face is not filled";

@@ -54,6 +54,19 @@ TEST_F(Fills, SlashFillFirstRow) {
   EXPECT_EQ(getcolor(), WHITE) << "the drawing colour is back after the fill";
 }
 
+// Hatch lines sit where Windows puts them in the 8 x 8 cell: the horizontal
+// on row 3, the vertical on column 4, counted from the page's origin.
+TEST_F(Fills, LineAndHatchFillsUseWindowsRowsAndColumns) {
+  setbkcolor(BLACK);
+  setfillstyle(LINE_FILL, RED);
+  bar(62, 20, 163, 100);
+  for (int y = 20; y < 100; ++y) EXPECT_EQ(getpixel(62, y), y % 8 == 3 ? RED : BLACK) << "y " << y;
+  setfillstyle(HATCH_FILL, GREEN);
+  bar(0, 0, 40, 16);
+  for (int x = 0; x < 40; ++x) EXPECT_EQ(getpixel(x, 1), x % 8 == 4 ? GREEN : BLACK) << "x " << x;
+  EXPECT_EQ(getpixel(1, 11), GREEN) << "the horizontal line of the cross";
+}
+
 TEST_F(Fills, PatternTablesPaintTheirDots) {
   setbkcolor(BLACK);
   setfillstyle(WIDE_DOT_FILL, LIGHTRED);

@@ -123,11 +123,11 @@ TEST(GdiFill, HatchBrushesAlignToTheBitmapOriginWithBackgroundGaps) {
     int style;
     std::vector<std::string> picture;  // 8x8 cell seen from the bitmap's origin
   } cases[] = {
-      {HS_HORIZONTAL, {"xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "########"}},
-      {HS_VERTICAL, {"xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#"}},
+      {HS_HORIZONTAL, {"xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "########", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx", "xxxxxxxx"}},
+      {HS_VERTICAL, {"xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx"}},
       {HS_FDIAGONAL, {"#xxxxxxx", "x#xxxxxx", "xx#xxxxx", "xxx#xxxx", "xxxx#xxx", "xxxxx#xx", "xxxxxx#x", "xxxxxxx#"}},
       {HS_BDIAGONAL, {"xxxxxxx#", "xxxxxx#x", "xxxxx#xx", "xxxx#xxx", "xxx#xxxx", "xx#xxxxx", "x#xxxxxx", "#xxxxxxx"}},
-      {HS_CROSS, {"xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "xxxxxxx#", "########"}},
+      {HS_CROSS, {"xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "########", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx", "xxxx#xxx"}},
       {HS_DIAGCROSS, {"#xxxxxx#", "x#xxxx#x", "xx#xx#xx", "xxx##xxx", "xxx##xxx", "xx#xx#xx", "x#xxxx#x", "#xxxxxx#"}},
   };
   for (const Case& c : cases) {
@@ -152,7 +152,7 @@ TEST(GdiFill, TransparentModeLeavesHatchGapsAlone) {
   page.use_brush(CreateHatchBrush(HS_VERTICAL, kInk));
   RECT r{0, 0, 8, 2};
   FillRect(page.dc(), &r, static_cast<HBRUSH>(GetCurrentObject(page.dc(), OBJ_BRUSH)));
-  EXPECT_TRUE(PageIs(page, {".......#", ".......#"}));
+  EXPECT_TRUE(PageIs(page, {"....#...", "....#..."}));
 }
 
 }  // namespace

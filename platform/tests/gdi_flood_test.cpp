@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <deque>
+#include <random>
 
 #include "gdi_picture.h"
 
@@ -99,6 +101,65 @@ TEST(GdiFlood, XorBrushPaintsEachPixelOnce) {
   legend[kFill ^ kPaper] = 'o';
   legend.erase(kFill);
   EXPECT_TRUE(PageIs(page, diamond_picture('o'), legend));
+}
+
+// Seeded random pages of three colours, filled in both modes, with brushes
+// that do and do not leave the area (so both ways of recording progress run),
+// through a clip of two rectangles or none: the result is always what a
+// plain breadth-first search of 4-neighbours gives.
+TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
+  const COLORREF colours[3] = {kPaper, kInk, kOther};
+  std::mt19937 rng(99);
+  for (int round = 0; round < 200; ++round) {
+    const int w = 23, h = 17;
+    Page page(w, h);
+    std::vector<COLORREF> px(w * h);
+    for (int i = 0; i < w * h; ++i) {
+      px[i] = colours[rng() % 10 < 6 ? 0 : 1 + rng() % 2];  // mostly paper: areas worth filling
+      SetPixelV(page.dc(), i % w, i / w, px[i]);
+    }
+    bool border = round % 2 == 0, clipped = round % 4 >= 2;
+    COLORREF brush = colours[rng() % 3], target = colours[rng() % 3];
+    int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
+    RECT clip[2] = {{0, 0, 12, 9}, {12, 5, 23, 17}};
+    auto in_clip = [&](int x, int y) {
+      if (!clipped) return true;
+      for (const RECT& r : clip)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+      return false;
+    };
+    if (clipped) {
+      HRGN a = CreateRectRgnIndirect(&clip[0]), b = CreateRectRgnIndirect(&clip[1]);
+      CombineRgn(a, a, b, RGN_OR);
+      SelectClipRgn(page.dc(), a);
+      DeleteObject(a);
+      DeleteObject(b);
+    }
+    auto fillable = [&](int x, int y) { return in_clip(x, y) && ((px[y * w + x] == target) != border); };
+    std::vector<COLORREF> expected = px;
+    bool filled = fillable(sx, sy);
+    if (filled) {
+      std::vector<char> seen(w * h, 0);
+      std::deque<POINT> queue{{sx, sy}};
+      seen[sy * w + sx] = 1;
+      while (!queue.empty()) {
+        POINT p = queue.front();
+        queue.pop_front();
+        expected[p.y * w + p.x] = brush;
+        const POINT next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
+        for (POINT n : next) {
+          if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || seen[n.y * w + n.x] || !fillable(n.x, n.y)) continue;
+          seen[n.y * w + n.x] = 1;
+          queue.push_back(n);
+        }
+      }
+    }
+    page.use_brush(CreateSolidBrush(brush));
+    EXPECT_EQ(ExtFloodFill(page.dc(), sx, sy, target, border ? FLOODFILLBORDER : FLOODFILLSURFACE) != 0, filled);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) wrong += page.at(i % w, i / w) != expected[i];
+    ASSERT_EQ(wrong, 0) << "round " << round << (border ? " border" : " surface") << (clipped ? " clipped" : "");
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(GdiLine, CosmeticLineLeavesOutItsLastPointAndMovesThePosition) {
       {{4, 0}, {"####.", ".....", ".....", "....."}},
       {{0, 3}, {"#....", "#....", "#....", "....."}},
       {{3, 3}, {"#....", ".#...", "..#..", "....."}},
-      {{4, 2}, {"#....", ".##..", "...#.", "....."}},  // half steps round down the page
+      {{4, 2}, {"##...", "..##.", ".....", "....."}},  // half steps light the upper pixel
       {{0, 0}, {".....", ".....", ".....", "....."}},  // to itself: nothing
   };
   for (const Case& c : cases) {
@@ -31,6 +31,76 @@ TEST(GdiLine, CosmeticLineLeavesOutItsLastPointAndMovesThePosition) {
     EXPECT_EQ(cp.x, c.to.x);
     EXPECT_EQ(cp.y, c.to.y);
   }
+}
+
+// Where a line passes exactly halfway between two pixels, the upper one is lit
+// when the line runs mostly across, the left one when it runs mostly down, in
+// all eight directions. Each line starts at (6,6) and moves 4 along its major
+// axis and 2 along the other, so every other step is such a tie.
+TEST(GdiLine, HalfPixelTiesGoUpAndLeftInAllEightOctants) {
+  struct Case {
+    POINT to;
+    std::vector<POINT> lit;  // steps 0..4; a cosmetic pen leaves out the last
+  } cases[] = {
+      {{10, 8}, {{6, 6}, {7, 6}, {8, 7}, {9, 7}, {10, 8}}}, {{10, 4}, {{6, 6}, {7, 5}, {8, 5}, {9, 4}, {10, 4}}},
+      {{2, 8}, {{6, 6}, {5, 6}, {4, 7}, {3, 7}, {2, 8}}},   {{2, 4}, {{6, 6}, {5, 5}, {4, 5}, {3, 4}, {2, 4}}},
+      {{8, 10}, {{6, 6}, {6, 7}, {7, 8}, {7, 9}, {8, 10}}}, {{4, 10}, {{6, 6}, {5, 7}, {5, 8}, {4, 9}, {4, 10}}},
+      {{8, 2}, {{6, 6}, {6, 5}, {7, 4}, {7, 3}, {8, 2}}},   {{4, 2}, {{6, 6}, {5, 5}, {5, 4}, {4, 3}, {4, 2}}},
+  };
+  auto picture = [](const std::vector<POINT>& lit, size_t n) {
+    std::vector<std::string> rows(13, std::string(13, '.'));
+    for (size_t i = 0; i < n; ++i) rows[lit[i].y][lit[i].x] = '#';
+    return rows;
+  };
+  for (const Case& c : cases) {
+    Page page(13, 13);
+    page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+    MoveToEx(page.dc(), 6, 6, nullptr);
+    LineTo(page.dc(), c.to.x, c.to.y);
+    EXPECT_TRUE(PageIs(page, picture(c.lit, 4))) << "cosmetic to " << c.to.x << "," << c.to.y;
+    // The graphics library's pen (one pixel, square ends, a dash pattern)
+    // takes the path through the dash walker, ends included.
+    page.clear(kPaper);
+    page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {16, 0}));
+    POINT path[] = {{6, 6}, c.to};
+    Polyline(page.dc(), path, 2);
+    EXPECT_TRUE(PageIs(page, picture(c.lit, 5))) << "dashed to " << c.to.x << "," << c.to.y;
+  }
+}
+
+// Long lines at a tie slope, and the gaps of a dashed one, keep to the same rows.
+TEST(GdiLine, TiesOnLongLinesAndDashes) {
+  Page page(160, 40);
+  page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+  MoveToEx(page.dc(), 60, 0, nullptr);
+  LineTo(page.dc(), 100, 20);
+  EXPECT_EQ(page.at(61, 0), kInk);
+  EXPECT_EQ(page.at(62, 1), kInk);
+  EXPECT_EQ(page.at(63, 1), kInk);
+  EXPECT_EQ(page.at(61, 1), kPaper);
+  MoveToEx(page.dc(), 10, 0, nullptr);
+  LineTo(page.dc(), 30, 40);
+  EXPECT_EQ(page.at(10, 1), kInk);
+  EXPECT_EQ(page.at(11, 3), kInk);
+  EXPECT_EQ(page.at(11, 1), kPaper);
+
+  page.clear(kPaper);
+  page.use_pen(geometric_pen(1, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, kInk, {2, 4}));
+  POINT path[] = {{0, 20}, {150, 27}};
+  Polyline(page.dc(), path, 2);
+  for (int x = 0; x <= 150; ++x) {
+    // Minor offset x * 7 / 150 rounded to nearest, halves up the page.
+    int y = 20 + (2 * x * 7 + 150 - 1) / 300;
+    bool drawn = x % 6 < 3;  // square ends: dashes of 3, gaps of 3
+    EXPECT_EQ(page.at(x, y), drawn ? kInk : kPaper) << "x " << x;
+    EXPECT_EQ(page.at(x, y == 20 ? 21 : y - 1), kPaper) << "x " << x;
+  }
+  // Its one tie (x = 75) falls in a gap; a solid cosmetic line shows it.
+  page.use_pen(CreatePen(PS_SOLID, 1, kInk));
+  MoveToEx(page.dc(), 0, 30, nullptr);
+  LineTo(page.dc(), 150, 37);
+  EXPECT_EQ(page.at(75, 33), kInk) << "the tie at the middle goes up";
+  EXPECT_EQ(page.at(75, 34), kPaper);
 }
 
 TEST(GdiLine, LinesRunTheSameBothWaysAndAcrossTheClip) {

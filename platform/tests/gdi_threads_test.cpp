@@ -37,4 +37,45 @@ TEST(GdiThreads, ObjectsMadeDrawnAndDeletedOnManyThreads) {
   EXPECT_NE(GetObjectType(GetStockObject(BLACK_PEN)), 0u);
 }
 
+// One thread lets go of a brush while another deletes it: whichever comes
+// second frees it, so the handle is dead afterwards every time, never leaked
+// (marked for deletion after the last DC let go) nor freed twice.
+TEST(GdiThreads, DeleteObjectRacingTheLastDeselection) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  constexpr int kRounds = 20000;
+  std::atomic<int> round{-1}, deleted{-1};
+  std::atomic<HBRUSH> brush{nullptr};
+  std::thread deleter([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      while (round.load() != i) {
+      }
+      DeleteObject(brush.load());
+      deleted = i;
+    }
+  });
+  int leaked = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    HBRUSH b = CreateSolidBrush(RGB(i & 255, 0, 0));
+    SelectObject(dc, b);
+    brush = b;
+    round = i;  // both threads go
+    // The other thread needs a moment to see the round begin: a different
+    // wait each round lands the deselection in the middle of DeleteObject in
+    // some of them.
+    for (volatile int spin = 0; spin < i % 400; spin = spin + 1) {
+    }
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    while (deleted.load() != i) {
+    }
+    if (GetObjectType(b) != 0) {
+      leaked++;
+      DeleteObject(b);
+    }
+  }
+  deleter.join();
+  DeleteDC(dc);
+  EXPECT_EQ(leaked, 0) << "brushes still alive after DeleteObject and deselection";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // colour bitmaps.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "gdi/raster.h"
 
@@ -92,18 +93,6 @@ uint32_t pattern_at(const Paint& p, int x, int y) {
   return p.pattern[static_cast<size_t>(y % p.pattern_height) * p.pattern_width + x % p.pattern_width];
 }
 
-void write_pixel(const Surface& s, int x, int y, uint32_t v) {
-  if (s.bpp == 32) {
-    s.row32(y)[x] = v & 0x00FFFFFF;
-    return;
-  }
-  uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (v & 1)
-    s.row8(y)[x >> 3] |= bit;
-  else
-    s.row8(y)[x >> 3] &= static_cast<uint8_t>(~bit);
-}
-
 // A snapshot of a bitmap, for blits whose source and destination overlap.
 struct SurfaceCopy {
   std::vector<uint8_t> bytes;
@@ -121,8 +110,86 @@ int64_t scale_index(int64_t i, int64_t n, int64_t m, bool mirror) {
   return mirror ? n - 1 - k : k;
 }
 
-// The general blit: every destination pixel of the rectangle takes the source
-// pixel under its centre (nearest neighbour); negative sizes mirror.
+// Makes a size positive by moving the start to the other end; true when it
+// was negative.
+bool flip_negative(int64_t& start, int64_t& size) {
+  if (size >= 0) return false;
+  start += size;
+  size = -size;
+  return true;
+}
+
+// Raster operations without a source: the brush (or black, white, the
+// inverse of the page) over the rectangle, as brush spans.
+BOOL blit_brush(const Target& t, const DcObject* dc, int64_t xd, int64_t yd, int64_t wd, int64_t hd, int rop2,
+                bool with_brush) {
+  Paint paint;
+  if (with_brush) paint = brush_paint(dc, dc->brush, t.surface);
+  paint.rop2 = rop2;
+  if (!with_brush) paint.none = false;
+  flip_negative(xd, wd);
+  flip_negative(yd, hd);
+  RECT box;
+  if (!t.device_box(xd, yd, xd + wd, yd + hd, box)) return TRUE;
+  for (LONG y = box.top; y < box.bottom; ++y) paint_span(t, paint, y, box.left, box.right);
+  return TRUE;
+}
+
+// Where a blit reads and writes, sizes positive: destination in device
+// coordinates, source in its bitmap's pixels.
+struct BlitArea {
+  int64_t dev_x, dev_y, wd, hd;
+  int64_t xs, ys, ws, hs;
+  bool mirror_x, mirror_y;
+  bool one_to_one() const { return ws == wd && hs == hd && !mirror_x && !mirror_y; }
+};
+
+// SRCCOPY between two 32-bit pages without stretching: whole rows at once.
+void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box) {
+  for (LONG y = box.top; y < box.bottom; ++y) {
+    const uint32_t* from = src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
+    write_pixels(t.surface, y, box.left, from, box.right - box.left);
+  }
+}
+
+// Every other blit: each destination pixel takes the source pixel under its
+// centre (nearest neighbour), combined with the brush and the page by the
+// operation's truth table. Pixels whose source falls outside the source
+// bitmap are left alone.
+void blit_rows_general(const Target& t, const SourceReader* reader, const Paint& pattern, unsigned table,
+                       const BlitArea& a, const RECT& box) {
+  std::vector<uint32_t> row(static_cast<size_t>(box.right - box.left));
+  for (LONG y = box.top; y < box.bottom; ++y) {
+    int64_t j = y - a.dev_y;
+    int64_t sy = a.one_to_one() ? a.ys + j : a.ys + scale_index(j, a.hs, a.hd, a.mirror_y);
+    if (reader && (sy < 0 || sy >= reader->src.height)) continue;
+    int run_start = box.left, n = 0;
+    auto flush = [&] {
+      write_pixels(t.surface, y, run_start, row.data(), n);
+      n = 0;
+    };
+    for (LONG x = box.left; x < box.right; ++x) {
+      uint32_t s = 0;
+      if (reader) {
+        int64_t i = x - a.dev_x;
+        int64_t sx = a.one_to_one() ? a.xs + i : a.xs + scale_index(i, a.ws, a.wd, a.mirror_x);
+        if (sx < 0 || sx >= reader->src.width) {
+          flush();
+          run_start = x + 1;
+          continue;
+        }
+        s = reader->get(static_cast<int>(sx), static_cast<int>(sy));
+      }
+      uint32_t d = read_pixel(t.surface, x, y);
+      row[n++] = rop3_apply(table, pattern_at(pattern, x, y), s, d) & 0x00FFFFFF;
+    }
+    flush();
+  }
+}
+
+// The entry of every blit: negative sizes mirror; raster operations that
+// need no source go to blit_brush, the others run per clip rectangle through
+// copy_rows_32 when they can and blit_rows_general otherwise.
 BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
           int64_t hs, DWORD rop) {
   DcObject* dc = dc_from(hdst);
@@ -136,28 +203,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
 
   int rop2;
   bool with_brush;
-  if (!need_src && rop3_as_rop2(rop, rop2, with_brush)) {
-    Paint paint;
-    if (with_brush) paint = brush_paint(dc, dc->brush, t.surface);
-    paint.rop2 = rop2;
-    if (!with_brush) paint.none = false;
-    if (wd < 0) {
-      xd += wd;
-      wd = -wd;
-    }
-    if (hd < 0) {
-      yd += hd;
-      hd = -hd;
-    }
-    int64_t x0 = std::max<int64_t>(int64_t{xd} + t.origin.x, t.bounds.left);
-    int64_t x1 = std::min<int64_t>(int64_t{xd} + t.origin.x + wd, t.bounds.right);
-    int64_t y0 = std::max<int64_t>(int64_t{yd} + t.origin.y, t.bounds.top);
-    int64_t y1 = std::min<int64_t>(int64_t{yd} + t.origin.y + hd, t.bounds.bottom);
-    if (x0 < x1)
-      for (int64_t y = y0; y < y1; ++y)
-        paint_span(t, paint, static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
-    return TRUE;
-  }
+  if (!need_src && rop3_as_rop2(rop, rop2, with_brush)) return blit_brush(t, dc, xd, yd, wd, hd, rop2, with_brush);
 
   if (!need_src) {
     ws = wd;
@@ -165,23 +211,16 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     xs = 0;
     ys = 0;
   }
-  bool mirror_x = (wd < 0) != (ws < 0), mirror_y = (hd < 0) != (hs < 0);
-  if (wd < 0) {
-    xd += wd;
-    wd = -wd;
-  }
-  if (hd < 0) {
-    yd += hd;
-    hd = -hd;
-  }
-  if (ws < 0) {
-    xs += ws;
-    ws = -ws;
-  }
-  if (hs < 0) {
-    ys += hs;
-    hs = -hs;
-  }
+  BlitArea a{};
+  a.mirror_x = (wd < 0) != (ws < 0);
+  a.mirror_y = (hd < 0) != (hs < 0);
+  flip_negative(xd, wd);
+  flip_negative(yd, hd);
+  flip_negative(xs, ws);
+  flip_negative(ys, hs);
+  a.dev_x = t.device_x(xd);
+  a.dev_y = t.device_y(yd);
+  a.wd = wd, a.hd = hd, a.ws = ws, a.hs = hs;
 
   SourceReader reader;
   std::unique_ptr<SurfaceCopy> snapshot;
@@ -195,47 +234,30 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     reader.zero_color = surface_color(t.surface, dc->text_color);
     reader.one_color = surface_color(t.surface, dc->bk_color);
     reader.src_bk = surface_color(reader.src, sdc->bk_color);
+    // The source DC's own logical-to-device offset.
     xs += sdc->viewport_org.x;
     ys += sdc->viewport_org.y;
   }
+  a.xs = xs, a.ys = ys;
   Paint pattern = uses_pattern(rop) ? brush_paint(dc, dc->brush, t.surface) : Paint{};
   unsigned table = (rop >> 16) & 0xFF;
-  int64_t dev_x = int64_t{xd} + t.origin.x, dev_y = int64_t{yd} + t.origin.y;
-  bool identity = ws == wd && hs == hd && !mirror_x && !mirror_y;
+  bool plain_copy = need_src && a.one_to_one() && table == 0xCC && reader.src.bpp == 32 && t.surface.bpp == 32;
 
   for (const RECT& r : t.clip) {
-    int64_t x0 = std::max<int64_t>(dev_x, r.left), x1 = std::min<int64_t>(dev_x + wd, r.right);
-    int64_t y0 = std::max<int64_t>(dev_y, r.top), y1 = std::min<int64_t>(dev_y + hd, r.bottom);
-    if (identity && need_src) {  // the source's edges limit the copy too
-      x0 = std::max<int64_t>(x0, dev_x - xs);
-      x1 = std::min<int64_t>(x1, dev_x - xs + reader.src.width);
-      y0 = std::max<int64_t>(y0, dev_y - ys);
-      y1 = std::min<int64_t>(y1, dev_y - ys + reader.src.height);
+    int64_t x0 = std::max<int64_t>(a.dev_x, r.left), x1 = std::min<int64_t>(a.dev_x + wd, r.right);
+    int64_t y0 = std::max<int64_t>(a.dev_y, r.top), y1 = std::min<int64_t>(a.dev_y + hd, r.bottom);
+    if (need_src && a.one_to_one()) {  // the source's edges limit the copy too
+      x0 = std::max<int64_t>(x0, a.dev_x - xs);
+      x1 = std::min<int64_t>(x1, a.dev_x - xs + reader.src.width);
+      y0 = std::max<int64_t>(y0, a.dev_y - ys);
+      y1 = std::min<int64_t>(y1, a.dev_y - ys + reader.src.height);
     }
     if (x0 >= x1 || y0 >= y1) continue;
-    for (int64_t y = y0; y < y1; ++y) {
-      int64_t j = y - dev_y;
-      int64_t sy = identity ? ys + j : ys + scale_index(j, hs, hd, mirror_y);
-      if (need_src && (sy < 0 || sy >= reader.src.height)) continue;
-      if (identity && need_src && table == 0xCC && reader.src.bpp == 32 && t.surface.bpp == 32) {
-        std::memcpy(t.surface.row32(static_cast<int>(y)) + x0,
-                    reader.src.row32(static_cast<int>(sy)) + (xs + (x0 - dev_x)), static_cast<size_t>(x1 - x0) * 4);
-        continue;
-      }
-      for (int64_t x = x0; x < x1; ++x) {
-        int64_t i = x - dev_x;
-        uint32_t s = 0;
-        if (need_src) {
-          int64_t sx = identity ? xs + i : xs + scale_index(i, ws, wd, mirror_x);
-          if (sx < 0 || sx >= reader.src.width) continue;
-          s = reader.get(static_cast<int>(sx), static_cast<int>(sy));
-        }
-        int px = static_cast<int>(x), py = static_cast<int>(y);
-        uint32_t d = read_pixel(t.surface, px, py);
-        uint32_t p = pattern_at(pattern, px, py);
-        write_pixel(t.surface, px, py, rop3_apply(table, p, s, d));
-      }
-    }
+    RECT box{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+    if (plain_copy)
+      copy_rows_32(t, reader.src, a, box);
+    else
+      blit_rows_general(t, need_src ? &reader : nullptr, pattern, table, a, box);
   }
   return TRUE;
 }

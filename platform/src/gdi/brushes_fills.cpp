@@ -70,40 +70,19 @@ int WINAPI FillRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
   Paint paint = brush_paint(dc, brush, t.surface);
   paint.rop2 = R2_COPYPEN;
   paint.none = brush->style == BS_NULL;
-  int64_t top = int64_t{rc->top} + t.origin.y, bottom = int64_t{rc->bottom} + t.origin.y;
-  int64_t left = int64_t{rc->left} + t.origin.x, right = int64_t{rc->right} + t.origin.x;
-  top = std::max<int64_t>(top, t.bounds.top);
-  bottom = std::min<int64_t>(bottom, t.bounds.bottom);
-  left = std::max<int64_t>(left, t.bounds.left);
-  right = std::min<int64_t>(right, t.bounds.right);
-  if (left >= right) return 1;
-  for (int64_t y = top; y < bottom; ++y)
-    paint_span(t, paint, static_cast<int>(y), static_cast<int>(left), static_cast<int>(right));
+  RECT box;
+  if (!t.device_box(rc->left, rc->top, rc->right, rc->bottom, box)) return 1;
+  for (LONG y = box.top; y < box.bottom; ++y) paint_span(t, paint, y, box.left, box.right);
   return 1;
 }
 
+// The pixel is set as given, whatever the raster operation.
 BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
   DcObject* dc = dc_from(hdc);
-  if (!dc || !dc->memory) return FALSE;
-  BitmapObject* b = dc->bitmap;
-  int64_t dx = int64_t{x} + dc->viewport_org.x, dy = int64_t{y} + dc->viewport_org.y;
-  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return FALSE;
-  int px = static_cast<int>(dx), py = static_cast<int>(dy);
-  if (dc->has_clip) {
-    bool inside = false;
-    for (const RECT& r : dc->clip) inside |= px >= r.left && px < r.right && py >= r.top && py < r.bottom;
-    if (!inside) return FALSE;
-  }
-  // The pixel is set as given, whatever the raster operation.
-  if (b->bits_per_pixel == 32) {
-    reinterpret_cast<uint32_t*>(b->row(py))[px] = pixel_from_colorref(color);
-  } else {
-    uint8_t bit = static_cast<uint8_t>(0x80 >> (px & 7));
-    if (mono_from_colorref(color))
-      b->row(py)[px >> 3] |= bit;
-    else
-      b->row(py)[px >> 3] &= static_cast<uint8_t>(~bit);
-  }
+  Target t;
+  int px, py;
+  if (!make_target(dc, t) || !t.device_pixel(x, y, px, py)) return FALSE;
+  write_span(t.surface, solid_copy(t.surface, color), py, px, px + 1);
   return TRUE;
 }
 
@@ -117,8 +96,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   DcObject* dc = dc_from(hdc);
   Target t;
   if (!make_target(dc, t)) return CLR_INVALID;
-  int64_t dx = int64_t{x} + t.origin.x, dy = int64_t{y} + t.origin.y;
-  if (dx < t.bounds.left || dy < t.bounds.top || dx >= t.bounds.right || dy >= t.bounds.bottom) return CLR_INVALID;
-  if (!target_contains(t, static_cast<int>(dx), static_cast<int>(dy))) return CLR_INVALID;
-  return colorref_of(t.surface, read_pixel(t.surface, static_cast<int>(dx), static_cast<int>(dy)));
+  int px, py;
+  if (!t.device_pixel(x, y, px, py)) return CLR_INVALID;
+  return colorref_of(t.surface, read_pixel(t.surface, px, py));
 }

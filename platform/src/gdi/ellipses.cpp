@@ -23,10 +23,10 @@ struct EllipsePath {
 
 EllipsePath path_of(const Target& t, int left, int top, int right, int bottom) {
   EllipsePath e;
-  double l = std::min(left, right) + static_cast<double>(t.origin.x),
-         r = std::max(left, right) + static_cast<double>(t.origin.x);
-  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y),
-         b = std::max(top, bottom) + static_cast<double>(t.origin.y);
+  double l = t.device_x(static_cast<double>(std::min(left, right))),
+         r = t.device_x(static_cast<double>(std::max(left, right)));
+  double tp = t.device_y(static_cast<double>(std::min(top, bottom))),
+         b = t.device_y(static_cast<double>(std::max(top, bottom)));
   if (r - l < 1 || b - tp < 1) return e;
   e.cx = (l + r - 1) / 2;
   e.cy = (tp + b - 1) / 2;
@@ -104,8 +104,8 @@ struct Wedge {
 // coincide the wedge is the whole ellipse. A radial through the centre itself
 // points to three o'clock.
 Wedge wedge_of(const EllipsePath& e, const Target& t, int xs, int ys, int xe, int ye) {
-  double sx = xs + static_cast<double>(t.origin.x) - e.bx, sy = -(ys + static_cast<double>(t.origin.y) - e.by);
-  double ex = xe + static_cast<double>(t.origin.x) - e.bx, ey = -(ye + static_cast<double>(t.origin.y) - e.by);
+  double sx = t.device_x(static_cast<double>(xs)) - e.bx, sy = -(t.device_y(static_cast<double>(ys)) - e.by);
+  double ex = t.device_x(static_cast<double>(xe)) - e.bx, ey = -(t.device_y(static_cast<double>(ye)) - e.by);
   if (sx == 0 && sy == 0) sx = 1;
   if (ex == 0 && ey == 0) ex = 1;
   Wedge w;

@@ -1,7 +1,7 @@
-// FloodFill and ExtFloodFill: the 4-connected area around the seed, found
-// first and then painted with the brush, so that the brush's own colour
-// never feeds back into the search.
+// FloodFill and ExtFloodFill: the 4-connected area around the seed, painted
+// run by run with the brush as the scan finds it.
 #include <algorithm>
+#include <cstring>
 
 #include "gdi/raster.h"
 
@@ -10,42 +10,169 @@ using namespace gdi;
 namespace gdi {
 namespace {
 
-// Finds the area as spans: rows are scanned in runs; the rows above and below
-// a run are searched for runs of their own. `fillable` tells a pixel of the
-// area (clip already checked).
-template <class Fillable>
-std::vector<Span> flood_fill_4(const Target& t, int sx, int sy, Fillable&& fillable) {
-  const RECT b = t.bounds;
-  int w = b.right - b.left, h = b.bottom - b.top;
-  bool multi_rect = t.clip.size() > 1;
-  std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
-  auto seen_at = [&](int x, int y) -> uint8_t& { return seen[static_cast<size_t>(y - b.top) * w + (x - b.left)]; };
-  auto open = [&](int x, int y) {
-    return !seen_at(x, y) && (!multi_rect || target_contains(t, x, y)) && fillable(x, y);
-  };
-  std::vector<Span> spans;
-  std::vector<POINT> stack{POINT{sx, sy}};
-  while (!stack.empty()) {
-    POINT p = stack.back();
-    stack.pop_back();
-    int y = p.y;
-    if (!open(p.x, y)) continue;
-    int x0 = p.x, x1 = p.x + 1;
-    while (x0 > b.left && open(x0 - 1, y)) --x0;
-    while (x1 < b.right && open(x1, y)) ++x1;
-    std::fill_n(&seen_at(x0, y), x1 - x0, uint8_t{1});
-    spans.push_back(Span{y, x0, x1});
-    for (int ny : {y - 1, y + 1}) {
-      if (ny < b.top || ny >= b.bottom) continue;
-      bool in_run = false;
-      for (int x = x0; x < x1; ++x) {
-        bool o = open(x, ny);
-        if (o && !in_run) stack.push_back(POINT{x, ny});
-        in_run = o;
-      }
+// One row of the page, read as surface pixel values.
+struct Row32 {
+  const Surface& s;
+  const uint32_t* row = nullptr;
+  void select(int y) { row = s.row32(y); }
+  uint32_t at(int x) const { return row[x] & 0x00FFFFFF; }
+};
+
+struct Row1 {
+  const Surface& s;
+  int y = 0;
+  void select(int row) { y = row; }
+  uint32_t at(int x) const { return read_pixel(s, x, y); }
+};
+
+// Which pixels a fill has taken, when painting cannot tell: one byte per pixel
+// of the clip's bounds holding the number of the fill that took it. The map
+// stays with the thread and each fill takes the next number, so a fill neither
+// allocates nor clears it (only when the numbers wrap round).
+class TakenMap {
+ public:
+  uint8_t* begin_fill(size_t pixels) {
+    if (map_.size() < pixels) {
+      map_.assign(pixels, 0);
+      fill_ = 0;
+    }
+    if (++fill_ == 0) {
+      std::fill(map_.begin(), map_.end(), uint8_t{0});
+      fill_ = 1;
+    }
+    return map_.data();
+  }
+  uint8_t fill() const { return fill_; }
+
+ private:
+  std::vector<uint8_t> map_;
+  uint8_t fill_ = 0;
+};
+
+// The area being filled, one row at a time: open(x) tells a pixel that
+// belongs to the area and is not painted yet; take() paints a run of them.
+// When the brush's colour leaves the area (a solid copy in the border colour,
+// or in any colour but the surface colour), painting itself records progress;
+// otherwise a map of taken pixels does, so the brush's colour never feeds back
+// into the search.
+//
+// Whether progress is marked, the kind of fill and whether the clip has more
+// than one rectangle are template arguments: open() runs for every pixel of
+// the area and its neighbours, so it holds no test it does not need.
+template <class Row, bool kMarked, bool kBorder, bool kClipped>
+class Area {
+ public:
+  Area(const Target& t, const Paint& paint, uint32_t color)
+      : t_(t),
+        paint_(paint),
+        row_{t.surface},
+        color_(color),
+        solid_copy_(!paint.patterned && paint.rop2 == R2_COPYPEN),
+        solid_copy_32_(solid_copy_ && t.surface.bpp == 32) {
+    if (kMarked) {
+      static thread_local TakenMap map;
+      width_ = t.bounds.right - t.bounds.left;
+      taken_ = map.begin_fill(static_cast<size_t>(width_) * (t.bounds.bottom - t.bounds.top));
+      fill_ = map.fill();
     }
   }
-  return spans;
+  void select(int y) {
+    y_ = y;
+    row_.select(y);
+    if (kMarked) taken_row_ = taken_ + static_cast<ptrdiff_t>(y - t_.bounds.top) * width_ - t_.bounds.left;
+  }
+  bool open(int x) const {
+    if (kClipped && !target_contains(t_, x, y_)) return false;
+    uint32_t v = row_.at(x);
+    if ((v == color_) == kBorder) return false;
+    // A solid copy leaves its colour on every pixel it takes: a pixel of
+    // another colour has not been taken, and the map need not be read.
+    if (kMarked && (!solid_copy_ || v == paint_.color) && taken_row_[x] == fill_) return false;
+    return true;
+  }
+  void take(int x0, int x1) {
+    if (solid_copy_32_)
+      std::fill(t_.surface.row32(y_) + x0, t_.surface.row32(y_) + x1, paint_.color);  // the span writer's copy, inline
+    else
+      write_span(t_.surface, paint_, y_, x0, x1);
+    if (kMarked) std::memset(taken_row_ + x0, fill_, static_cast<size_t>(x1 - x0));
+  }
+
+ private:
+  const Target& t_;
+  const Paint& paint_;
+  Row row_;
+  uint32_t color_;
+  bool solid_copy_;
+  bool solid_copy_32_;
+  int y_ = 0;
+  int width_ = 0;
+  uint8_t* taken_ = nullptr;
+  uint8_t fill_ = 0;
+  uint8_t* taken_row_ = nullptr;
+};
+
+// A run on row y - dy, [x0, x1] inclusive, is painted; row y is searched
+// above or below it.
+struct Segment {
+  int y, x0, x1, dy;
+};
+
+// Scanline fill that never searches a row twice over the same columns: each
+// run found on a row hands its own extent to the next row, and only the parts
+// reaching past its parent back to the row it came from.
+template <class AreaT>
+void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
+  std::vector<Segment> stack;
+  stack.reserve(256);
+  auto push = [&](int y, int x0, int x1, int dy) {
+    if (y >= b.top && y < b.bottom) stack.push_back(Segment{y, x0, x1, dy});
+  };
+  area.select(sy);
+  int l = sx, r = sx + 1;
+  while (l > b.left && area.open(l - 1)) --l;
+  while (r < b.right && area.open(r)) ++r;
+  area.take(l, r);
+  push(sy - 1, l, r - 1, -1);
+  push(sy + 1, l, r - 1, 1);
+  while (!stack.empty()) {
+    Segment s = stack.back();
+    stack.pop_back();
+    area.select(s.y);
+    for (int x = s.x0; x <= s.x1;) {
+      if (!area.open(x)) {
+        ++x;
+        continue;
+      }
+      int run_l = x, run_r = x + 1;
+      if (x == s.x0)
+        while (run_l > b.left && area.open(run_l - 1)) --run_l;
+      while (run_r < b.right && area.open(run_r)) ++run_r;
+      area.take(run_l, run_r);
+      push(s.y + s.dy, run_l, run_r - 1, s.dy);
+      if (run_l < s.x0) push(s.y - s.dy, run_l, s.x0 - 1, -s.dy);
+      if (run_r - 1 > s.x1) push(s.y - s.dy, s.x1 + 1, run_r - 1, -s.dy);
+      x = run_r + 1;  // run_r itself is not open
+    }
+  }
+}
+
+template <class Row, bool kMarked, bool kBorder, bool kClipped>
+void fill_with(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
+  Area<Row, kMarked, kBorder, kClipped> area(t, paint, color);
+  flood_fill_4(t.bounds, sx, sy, area);
+}
+
+template <class Row, bool kBorder>
+void fill_area(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
+  bool paint_closes = !paint.patterned && paint.rop2 == R2_COPYPEN && (paint.color == color) == kBorder;
+  bool clipped = t.clip.size() > 1;
+  if (paint_closes)
+    clipped ? fill_with<Row, false, kBorder, true>(t, paint, sx, sy, color)
+            : fill_with<Row, false, kBorder, false>(t, paint, sx, sy, color);
+  else
+    clipped ? fill_with<Row, true, kBorder, true>(t, paint, sx, sy, color)
+            : fill_with<Row, true, kBorder, false>(t, paint, sx, sy, color);
 }
 
 }  // namespace
@@ -58,22 +185,18 @@ BOOL WINAPI ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
   DcObject* dc = dc_from(hdc);
   Target t;
   if (!make_target(dc, t) || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
-  int64_t dx = int64_t{x} + t.origin.x, dy = int64_t{y} + t.origin.y;
-  if (t.empty() || dx < t.bounds.left || dx >= t.bounds.right || dy < t.bounds.top || dy >= t.bounds.bottom ||
-      !target_contains(t, static_cast<int>(dx), static_cast<int>(dy)))
-    return FALSE;
-  int sx = static_cast<int>(dx), sy = static_cast<int>(dy);
+  int sx, sy;
+  if (!t.device_pixel(x, y, sx, sy)) return FALSE;
   const Surface& s = t.surface;
   uint32_t c = surface_color(s, color);
   bool border = type == FLOODFILLBORDER;
   if ((read_pixel(s, sx, sy) == c) == border) return FALSE;
-  std::vector<Span> area;
-  if (s.bpp == 32) {
-    area = flood_fill_4(t, sx, sy, [&](int px, int py) { return ((s.row32(py)[px] & 0x00FFFFFF) == c) != border; });
-  } else {
-    area = flood_fill_4(t, sx, sy, [&](int px, int py) { return (read_pixel(s, px, py) == c) != border; });
-  }
-  paint_spans(t, brush_paint(dc, dc->brush, s), area);
+  Paint paint = brush_paint(dc, dc->brush, s);
+  if (paint.none) return TRUE;  // a null brush: the area stays as it is
+  if (s.bpp == 32)
+    border ? fill_area<Row32, true>(t, paint, sx, sy, c) : fill_area<Row32, false>(t, paint, sx, sy, c);
+  else
+    border ? fill_area<Row1, true>(t, paint, sx, sy, c) : fill_area<Row1, false>(t, paint, sx, sy, c);
   return TRUE;
 }
 

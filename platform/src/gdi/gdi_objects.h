@@ -19,9 +19,13 @@ struct GdiObject {
   virtual ~GdiObject() = default;
   Kind kind;
   bool stock = false;
-  // Stock objects sit in every DC of every thread, so the count is atomic.
-  std::atomic<int> selected_in{0};          // number of DCs holding it
-  std::atomic<bool> delete_pending{false};  // DeleteObject while selected: freed on deselection
+  // The number of DCs holding it, and whether DeleteObject waits for the last
+  // of them to let go, in one word: a DC letting go on one thread and
+  // DeleteObject on another then agree on which of them frees it.
+  static constexpr uint32_t kDeletePending = 1u << 31;
+  std::atomic<uint32_t> selection_state{0};
+  int selections() const { return static_cast<int>(selection_state.load() & ~kDeletePending); }
+  bool deletion_pending() const { return (selection_state.load() & kDeletePending) != 0; }
   uint32_t handle_value = 0;
 };
 
@@ -115,7 +119,10 @@ inline void* handle_of(const GdiObject* o) { return reinterpret_cast<void*>(stat
 
 DcObject* dc_from(HDC hdc);
 BitmapObject* default_bitmap();             // the 1x1 monochrome bitmap of a fresh memory DC
-void release_selection(GdiObject* object);  // a DC lets go of it
+// A DC takes hold of an object: false when it is being deleted, or when
+// `exclusive` (a bitmap, which lives in one DC at a time) and another DC holds it.
+bool acquire_selection(GdiObject* object, bool exclusive);
+void release_selection(GdiObject* object);  // a DC lets go of it; the last one frees a deleted object
 DcObject* new_dc(bool memory);
 
 // COLORREF <-> pixel values

@@ -8,7 +8,7 @@ std::vector<PointF> to_device(const Target& t, const POINT* pts, int n) {
   std::vector<PointF> out;
   out.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    out.push_back(PointF{static_cast<double>(pts[i].x) + t.origin.x, static_cast<double>(pts[i].y) + t.origin.y});
+    out.push_back(PointF{t.device_x(static_cast<double>(pts[i].x)), t.device_y(static_cast<double>(pts[i].y))});
   return out;
 }
 
@@ -110,12 +110,12 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   POINT from = dc->position;
   dc->position = POINT{x, y};
   if (t.empty()) return TRUE;
-  PointF a{static_cast<double>(from.x) + t.origin.x, static_cast<double>(from.y) + t.origin.y};
-  PointF b{static_cast<double>(x) + t.origin.x, static_cast<double>(y) + t.origin.y};
+  POINT ends[2] = {from, POINT{x, y}};
+  std::vector<PointF> device = to_device(t, ends, 2);
   if (dc->pen->dashes.empty())
-    paint_segment_fast(t, dc, a, b);
+    paint_segment_fast(t, dc, device[0], device[1]);
   else
-    paint_outline(t, dc, {a, b}, false);
+    paint_outline(t, dc, device, false);
   return TRUE;
 }
 

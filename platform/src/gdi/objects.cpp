@@ -93,9 +93,18 @@ DcObject* dc_from(HDC hdc) {
   return dc;
 }
 
+bool acquire_selection(GdiObject* object, bool exclusive) {
+  uint32_t state = object->selection_state.load();
+  do {
+    if ((state & GdiObject::kDeletePending) || (exclusive && state != 0)) return false;
+  } while (!object->selection_state.compare_exchange_weak(state, state + 1));
+  return true;
+}
+
 void release_selection(GdiObject* object) {
   if (!object) return;
-  if (object->selected_in.fetch_sub(1) == 1 && object->delete_pending && !object->stock) destroy_object(object);
+  uint32_t before = object->selection_state.fetch_sub(1);
+  if (before == (GdiObject::kDeletePending | 1) && !object->stock) destroy_object(object);
 }
 
 namespace {
@@ -212,7 +221,7 @@ DcObject* new_dc(bool memory) {
   for (GdiObject* o :
        {static_cast<GdiObject*>(dc->bitmap), static_cast<GdiObject*>(dc->pen), static_cast<GdiObject*>(dc->brush),
         static_cast<GdiObject*>(dc->font), static_cast<GdiObject*>(dc->palette)})
-    if (o) o->selected_in++;
+    if (o) o->selection_state++;  // stock objects: never deleted
   if (!register_object(dc)) return nullptr;
   return dc;
 }
@@ -278,10 +287,10 @@ namespace {
 // go of the old one may free an object DeleteObject was asked to delete; its
 // handle is still what the caller gets back, though it names nothing any more.
 template <class T>
-HGDIOBJ swap_in(T*& slot, GdiObject* o) {
+HGDIOBJ swap_in(T*& slot, GdiObject* o, bool exclusive = false) {
   GdiObject* old = slot;
   HGDIOBJ previous = handle_of(old);
-  o->selected_in++;
+  if (!acquire_selection(o, exclusive)) return nullptr;
   slot = static_cast<T*>(o);
   release_selection(old);
   return previous;
@@ -291,13 +300,12 @@ HGDIOBJ swap_in(T*& slot, GdiObject* o) {
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   DcObject* dc = dc_from(hdc);
   GdiObject* o = lookup(h);
-  if (!dc || !o || o->delete_pending) return nullptr;
+  if (!dc || !o) return nullptr;
   switch (o->kind) {
     case Kind::Bitmap:
       if (!dc->memory) return nullptr;
       // A bitmap lives in one DC at a time.
-      if (o->selected_in > 0 && o != dc->bitmap && !o->stock) return nullptr;
-      return swap_in(dc->bitmap, o);
+      return swap_in(dc->bitmap, o, o != dc->bitmap && !o->stock);
     case Kind::Pen:
       return swap_in(dc->pen, o);
     case Kind::Brush:
@@ -320,12 +328,17 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
     return FALSE;
   }
   if (o->stock) return TRUE;
-  if (o->selected_in > 0) {
-    if (o->kind == Kind::Bitmap) return FALSE;
-    o->delete_pending = true;
-    return TRUE;
+  uint32_t state = o->selection_state.load();
+  for (;;) {
+    if (state & GdiObject::kDeletePending) return TRUE;  // already waiting for its last DC
+    bool selected = state != 0;
+    if (selected && o->kind == Kind::Bitmap) return FALSE;
+    // Marked in the same step that reads the count, so a DC letting go at
+    // this moment either sees the mark (and frees it) or left before (and
+    // this call frees it).
+    if (o->selection_state.compare_exchange_weak(state, state | GdiObject::kDeletePending)) break;
   }
-  destroy_object(o);
+  if (state == 0) destroy_object(o);
   return TRUE;
 }
 

@@ -79,10 +79,10 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   Target t;
   if (!make_target(dc, t)) return FALSE;
   if (t.empty()) return TRUE;
-  double l = std::min(left, right) + static_cast<double>(t.origin.x),
-         r = std::max(left, right) + static_cast<double>(t.origin.x) - 1;
-  double tp = std::min(top, bottom) + static_cast<double>(t.origin.y),
-         b = std::max(top, bottom) + static_cast<double>(t.origin.y) - 1;
+  double l = t.device_x(static_cast<double>(std::min(left, right))),
+         r = t.device_x(static_cast<double>(std::max(left, right))) - 1;
+  double tp = t.device_y(static_cast<double>(std::min(top, bottom))),
+         b = t.device_y(static_cast<double>(std::max(top, bottom))) - 1;
   if (r < l || b < tp) return TRUE;  // an empty box draws nothing
   std::vector<Span> interior, outline;
   int y0 = std::max(ceil_int(tp), static_cast<int>(t.bounds.top)),

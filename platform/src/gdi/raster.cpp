@@ -2,6 +2,9 @@
 #include "gdi/raster.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "gdi/rect_list.h"
 
 namespace gdi {
 
@@ -25,6 +28,12 @@ COLORREF colorref_of(const Surface& s, uint32_t pixel) {
   return colorref_from_pixel(pixel);
 }
 
+Paint solid_copy(const Surface& s, COLORREF c) {
+  Paint p;
+  p.color = surface_color(s, c);
+  return p;
+}
+
 Paint pen_paint(const DcObject* dc, const Surface& s) {
   Paint p;
   p.rop2 = dc->rop2;
@@ -36,19 +45,21 @@ Paint pen_paint(const DcObject* dc, const Surface& s) {
 namespace {
 
 // One 8x8 cell per hatch style; true where the hatch line is. Rows run from
-// the top, aligned to the bitmap's origin.
+// the top, aligned to the bitmap's origin. Windows draws the horizontal line
+// on row 3 and the vertical one on column 4 of the cell.
+constexpr int kHatchRow = 3, kHatchColumn = 4;
 bool hatch_bit(int style, int x, int y) {
   switch (style) {
     case HS_HORIZONTAL:
-      return y == 7;
+      return y == kHatchRow;
     case HS_VERTICAL:
-      return x == 7;
+      return x == kHatchColumn;
     case HS_FDIAGONAL:
       return x == y;  // falling to the right: "\"
     case HS_BDIAGONAL:
       return x + y == 7;  // rising to the right: "/"
     case HS_CROSS:
-      return x == 7 || y == 7;
+      return x == kHatchColumn || y == kHatchRow;
     case HS_DIAGCROSS:
       return x == y || x + y == 7;
     default:
@@ -134,13 +145,8 @@ void fill_span_mono(const Surface& s, const Paint& p, int y, int x0, int x1) {
       if (!p.opaque[i]) continue;
       c = p.pattern[i];
     }
-    uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-    uint32_t d = (row[x >> 3] & bit) ? 1 : 0;
-    uint32_t r = rop2_apply(p.rop2, c, d) & 1;
-    if (r)
-      row[x >> 3] |= bit;
-    else
-      row[x >> 3] &= static_cast<uint8_t>(~bit);
+    uint32_t d = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    write_mono_bit(row, x, rop2_apply(p.rop2, c, d));
   }
 }
 
@@ -161,6 +167,34 @@ void write_span(const Surface& s, const Paint& p, int y, int x0, int x1) {
   }
 }
 
+void write_pixels(const Surface& s, int y, int x0, const uint32_t* values, int n) {
+  if (n <= 0) return;
+  if (s.bpp == 32) {
+    std::memcpy(s.row32(y) + x0, values, static_cast<size_t>(n) * 4);
+    return;
+  }
+  uint8_t* row = s.row8(y);
+  for (int i = 0; i < n; ++i) write_mono_bit(row, x0 + i, values[i]);
+}
+
+bool Target::device_pixel(int x, int y, int& dx, int& dy) const {
+  int64_t px = device_x(int64_t{x}), py = device_y(int64_t{y});
+  if (px < bounds.left || py < bounds.top || px >= bounds.right || py >= bounds.bottom) return false;
+  dx = static_cast<int>(px);
+  dy = static_cast<int>(py);
+  return clip.size() == 1 || rects_contain(clip, dx, dy);
+}
+
+bool Target::device_box(int64_t left, int64_t top, int64_t right, int64_t bottom, RECT& out) const {
+  left = std::max<int64_t>(device_x(left), bounds.left);
+  right = std::min<int64_t>(device_x(right), bounds.right);
+  top = std::max<int64_t>(device_y(top), bounds.top);
+  bottom = std::min<int64_t>(device_y(bottom), bounds.bottom);
+  if (left >= right || top >= bottom) return false;
+  out = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+  return true;
+}
+
 bool make_target(DcObject* dc, Target& t) {
   if (!dc) return false;
   t.origin = dc->viewport_org;
@@ -177,15 +211,7 @@ bool make_target(DcObject* dc, Target& t) {
     for (const RECT& r : dc->clip) add(r);
   else
     add(page);
-  if (!t.clip.empty()) {
-    t.bounds = t.clip[0];
-    for (const RECT& r : t.clip) {
-      t.bounds.left = std::min(t.bounds.left, r.left);
-      t.bounds.top = std::min(t.bounds.top, r.top);
-      t.bounds.right = std::max(t.bounds.right, r.right);
-      t.bounds.bottom = std::max(t.bounds.bottom, r.bottom);
-    }
-  }
+  t.bounds = bounding_box(t.clip);
   return true;
 }
 
@@ -232,11 +258,7 @@ void paint_spans(const Target& t, const Paint& paint, const std::vector<Span>& s
   for (const Span& s : spans) paint_span(t, paint, s.y, s.x0, s.x1);
 }
 
-bool target_contains(const Target& t, int x, int y) {
-  for (const RECT& r : t.clip)
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
-  return false;
-}
+bool target_contains(const Target& t, int x, int y) { return rects_contain(t.clip, x, y); }
 
 uint32_t read_pixel(const Surface& s, int x, int y) {
   if (s.bpp == 1) return (s.row8(y)[x >> 3] >> (7 - (x & 7))) & 1;

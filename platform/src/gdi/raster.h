@@ -41,6 +41,8 @@ struct Paint {
 Paint pen_paint(const DcObject* dc, const Surface& s);
 Paint brush_paint(const DcObject* dc, const BrushObject* brush, const Surface& s);
 uint32_t surface_color(const Surface& s, COLORREF c);
+// A colour copied onto the page whatever the DC's raster operation.
+Paint solid_copy(const Surface& s, COLORREF c);
 
 inline uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d) {
   unsigned t = static_cast<unsigned>(rop2 - 1) & 15;  // truth table: bit (pen*2 + dest)
@@ -54,6 +56,18 @@ inline uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d) {
 
 // The span writer. Contract: y and [x0, x1) lie inside the surface.
 void write_span(const Surface& s, const Paint& paint, int y, int x0, int x1);
+// The span writer for pixels computed one by one (blits): n surface pixel
+// values from `values` replace the row from x0. Same contract.
+void write_pixels(const Surface& s, int y, int x0, const uint32_t* values, int n);
+
+// Bit x of a monochrome row (the first pixel is the high bit of byte 0).
+inline void write_mono_bit(uint8_t* row, int x, uint32_t on) {
+  uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+  if (on & 1)
+    row[x >> 3] |= bit;
+  else
+    row[x >> 3] &= static_cast<uint8_t>(~bit);
+}
 
 struct Span {
   int y;
@@ -61,13 +75,56 @@ struct Span {
   int x1;  // exclusive
 };
 
-// A DC made ready for drawing: where the pixels are, what may be touched.
+// The clip rectangles of a target. Most DCs have no clip region, and then the
+// one rectangle (the page) is kept without allocating, which matters to calls
+// as small as SetPixelV.
+class ClipRects {
+ public:
+  void clear() {
+    many_.clear();
+    n_ = 0;
+  }
+  void push_back(const RECT& r) {
+    if (n_ == 0) {
+      one_ = r;
+    } else {
+      if (n_ == 1) many_.push_back(one_);
+      many_.push_back(r);
+    }
+    ++n_;
+  }
+  const RECT* begin() const { return n_ > 1 ? many_.data() : &one_; }
+  const RECT* end() const { return begin() + n_; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const RECT& operator[](size_t i) const { return begin()[i]; }
+
+ private:
+  RECT one_{0, 0, 0, 0};
+  std::vector<RECT> many_;
+  size_t n_ = 0;
+};
+
+// A DC made ready for drawing: where the pixels are, what may be touched, and
+// the one place logical coordinates become device coordinates (64 bits wide,
+// so no sum of a coordinate and the origin overflows).
 struct Target {
   Surface surface;
-  std::vector<RECT> clip;   // device coordinates, inside the surface
+  ClipRects clip;           // device coordinates, inside the surface
   RECT bounds{0, 0, 0, 0};  // box around clip
   POINT origin{0, 0};       // logical (0,0) in device coordinates
   bool empty() const { return clip.empty(); }
+
+  int64_t device_x(int64_t x) const { return x + origin.x; }
+  int64_t device_y(int64_t y) const { return y + origin.y; }
+  double device_x(double x) const { return x + origin.x; }
+  double device_y(double y) const { return y + origin.y; }
+  // A logical pixel in device coordinates, when it may be drawn (inside the
+  // clip).
+  bool device_pixel(int x, int y, int& dx, int& dy) const;
+  // A logical box [left, right) x [top, bottom) in device coordinates, cut to
+  // the clip's bounds; false when nothing of it is left.
+  bool device_box(int64_t left, int64_t top, int64_t right, int64_t bottom, RECT& out) const;
 };
 
 // The prologue of every primitive. False when the DC is not valid; a target

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/rect_list.h"
 
 using namespace gdi;
 
@@ -18,12 +19,6 @@ std::vector<RECT> rect_set(int x1, int y1, int x2, int y2) {
   RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   if (r.left == r.right || r.top == r.bottom) return {};
   return {r};
-}
-
-bool covers(const std::vector<RECT>& rects, LONG x, LONG y) {
-  for (const RECT& r : rects)
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
-  return false;
 }
 
 // Combines two rectangle sets on the grid of all their edges, then joins the
@@ -43,7 +38,7 @@ std::vector<RECT> combine(const std::vector<RECT>& a, const std::vector<RECT>& b
   for (size_t j = 0; j + 1 < ys.size(); ++j) {
     std::vector<RECT> band;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
-      bool in_a = covers(a, xs[i], ys[j]), in_b = covers(b, xs[i], ys[j]);
+      bool in_a = rects_contain(a, xs[i], ys[j]), in_b = rects_contain(b, xs[i], ys[j]);
       bool in = mode == RGN_AND   ? in_a && in_b
                 : mode == RGN_OR  ? in_a || in_b
                 : mode == RGN_XOR ? in_a != in_b
@@ -103,22 +98,13 @@ int WINAPI CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
 int WINAPI GetRgnBox(HRGN h, LPRECT box) {
   RegionObject* r = region_from(h);
   if (!r || !box) return ERROR;
-  *box = RECT{0, 0, 0, 0};
-  if (!r->rects.empty()) {
-    *box = r->rects[0];
-    for (const RECT& c : r->rects) {
-      box->left = std::min(box->left, c.left);
-      box->top = std::min(box->top, c.top);
-      box->right = std::max(box->right, c.right);
-      box->bottom = std::max(box->bottom, c.bottom);
-    }
-  }
+  *box = bounding_box(r->rects);
   return region_type(r->rects);
 }
 
 BOOL WINAPI PtInRegion(HRGN h, int x, int y) {
   RegionObject* r = region_from(h);
-  return r && covers(r->rects, x, y);
+  return r && rects_contain(r->rects, x, y);
 }
 
 int WINAPI OffsetRgn(HRGN h, int x, int y) {
@@ -165,17 +151,7 @@ int WINAPI GetClipBox(HDC hdc, LPRECT box) {
   std::vector<RECT> area;
   if (dc->memory && dc->bitmap) area = {RECT{0, 0, dc->bitmap->width, dc->bitmap->height}};
   if (dc->has_clip) area = combine(area, dc->clip, RGN_AND);
-  RegionObject tmp;
-  tmp.rects = area;
-  *box = RECT{0, 0, 0, 0};
-  for (size_t i = 0; i < area.size(); ++i) {
-    const RECT& c = area[i];
-    if (i == 0) *box = c;
-    box->left = std::min(box->left, c.left);
-    box->top = std::min(box->top, c.top);
-    box->right = std::max(box->right, c.right);
-    box->bottom = std::max(box->bottom, c.bottom);
-  }
+  *box = bounding_box(area);
   if (!area.empty()) {
     box->left -= dc->viewport_org.x;
     box->right -= dc->viewport_org.x;

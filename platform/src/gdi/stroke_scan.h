@@ -82,9 +82,12 @@ void scan_disk(PointF c, double r, int row_begin, int row_end, Emit&& emit) {
 }
 
 // The pixels of the line (x0,y0)-(x1,y1) for steps k in [k_first, k_last]:
-// step k moves one pixel along the major axis; the other coordinate is
-// k * minor / n rounded half up. Steps whose pixel falls outside `box` are
-// skipped without being walked.
+// step k moves one pixel along the major axis; the other coordinate is the
+// nearest pixel to the line there. A line passing exactly halfway between two
+// pixels lights the upper one when it runs mostly across and the left one
+// when it runs mostly down, whichever way it is drawn (GDI's diamond rule for
+// cosmetic lines). Steps whose pixel falls outside `box` are skipped without
+// being walked.
 template <class Emit>
 void walk_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k_first, int64_t k_last, const RECT& box,
                Emit&& emit) {
@@ -103,8 +106,12 @@ void walk_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t k_first, 
     if (x0 >= box.left && x0 < box.right && y0 >= box.top && y0 < box.bottom) emit(x0, y0, int64_t{0});
     return;
   }
+  // The minor offset is k * minor / n rounded to nearest; a tie rounds
+  // towards the smaller coordinate, which is a step back when the line
+  // advances along the minor axis in the positive direction.
+  int64_t minor_sign = x_major ? sy : sx;
   int64_t den = 2 * n;
-  __int128 num = static_cast<__int128>(2) * k_first * minor + n;
+  __int128 num = static_cast<__int128>(2) * k_first * minor + n - (minor_sign > 0 ? 1 : 0);
   int64_t q = static_cast<int64_t>(num / den), r = static_cast<int64_t>(num % den);
   int64_t step_minor = 2 * minor;
   for (int64_t k = k_first; k <= k_last; ++k) {

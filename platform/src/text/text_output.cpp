@@ -22,12 +22,6 @@ bool valid_string(LPCSTR s, int c) {
   return true;
 }
 
-Paint solid_copy(const Surface& s, COLORREF c) {
-  Paint p;
-  p.rop2 = R2_COPYPEN;
-  p.color = surface_color(s, c);
-  return p;
-}
 
 void paint_quad(const Target& t, const Paint& p, const text::Quad& q) {
   for (const text::RowSpan& r : text::quad_spans(q)) paint_span(t, p, r.y, r.x0, r.x1);
@@ -45,7 +39,8 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
 
   const bool update_cp = (dc->text_align & TA_UPDATECP) != 0;
   POINT ref = update_cp ? dc->position : POINT{x, y};
-  text::TextRun run = text::layout_run(*font, lpString, c, ref.x + t.origin.x, ref.y + t.origin.y, dc->text_align);
+  text::TextRun run = text::layout_run(*font, lpString, c, static_cast<int>(t.device_x(int64_t{ref.x})),
+                                       static_cast<int>(t.device_y(int64_t{ref.y})), dc->text_align);
   if (update_cp) dc->position = POINT{run.next.x - t.origin.x, run.next.y - t.origin.y};
   if (t.empty() || c == 0) return TRUE;
 

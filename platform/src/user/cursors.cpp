@@ -8,7 +8,8 @@ using namespace user;
 // resources are not offered.
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
   uintptr_t id = reinterpret_cast<uintptr_t>(name);
-  if (instance || !IS_INTRESOURCE(name) || id < 32512 || id > 32651) {
+  uintptr_t first = reinterpret_cast<uintptr_t>(IDC_ARROW), last = reinterpret_cast<uintptr_t>(IDC_HELP);
+  if (instance || !IS_INTRESOURCE(name) || id < first || id > last) {
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return nullptr;
   }

@@ -1,4 +1,5 @@
 // Message queues: posting, sending within and across threads, retrieving.
+#include <errno.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -11,22 +12,41 @@
 
 namespace user {
 
-ThreadQueue::ThreadQueue() { wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+ThreadQueue::ThreadQueue() : wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), thread_id(GetCurrentThreadId()) {}
 
 ThreadQueue::~ThreadQueue() {
   if (wake_fd >= 0) close(wake_fd);
 }
 
 void ThreadQueue::wake() {
+  if (wake_fd < 0) return;  // the owner looks again by itself soon
   uint64_t one = 1;
   ssize_t n = write(wake_fd, &one, sizeof one);
   (void)n;  // a full counter still wakes the reader
 }
 
 void ThreadQueue::drain_wake() {
+  if (wake_fd < 0) return;
   uint64_t value;
   ssize_t n = read(wake_fd, &value, sizeof value);
   (void)n;
+}
+
+int poll_for_queue(const ThreadQueue* q, pollfd* fds, int n) {
+  // How often a queue without a wake descriptor is looked at, and how long
+  // to pause after poll fails (out of kernel memory, a descriptor limit
+  // lowered below the count polled): both short enough not to be noticed.
+  constexpr int kLookAgainMs = 5;
+  constexpr int kPauseAfterFailureMs = 10;
+  int timeout = q && q->wake_fd < 0 ? kLookAgainMs : -1;
+  for (;;) {
+    int ready = poll(fds, static_cast<nfds_t>(n), timeout);
+    if (ready >= 0) return ready;
+    if (errno == EINTR) continue;
+    int failure = ready;
+    poll(nullptr, 0, kPauseAfterFailureMs);
+    return failure;
+  }
 }
 
 DWORD message_time() {
@@ -177,8 +197,7 @@ void wait_for_work(ThreadQueue& q, bool with_native) {
     if (fd == -2) return;
     if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
   }
-  while (poll(fds, n, -1) < 0) {
-  }
+  poll_for_queue(&q, fds, n);
   q.drain_wake();
 }
 

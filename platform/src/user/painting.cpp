@@ -99,9 +99,12 @@ std::unordered_map<HDC, WindowDc>& window_dcs() {
 // over from one user to the next (a bitmap can sit in one DC only, so each
 // DC gets a bitmap object of its own over the same pixels).
 HDC make_window_dc(Window& w) {
-  if (!w.pixels) return nullptr;
-  HBITMAP bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height),
-                                          w.stride);
+  HBITMAP bitmap = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(w.native_mutex);  // the owner may be freeing the back buffer
+    if (w.destroyed || !w.pixels) return nullptr;
+    bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height), w.stride);
+  }
   if (!bitmap) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) {
@@ -142,9 +145,7 @@ HDC get_window_dc(HWND hwnd) {
 int release_window_dc(HWND hwnd, HDC dc) {
   auto w = find_window(hwnd);
   if (!free_window_dc(dc)) return 0;
-  if (w && !w->destroyed && w->visible && w->queue->backend) {
-    w->queue->backend->push_pixels(*w, {RECT{0, 0, w->client_width, w->client_height}});
-  }
+  if (w) push_window_pixels(*w, {RECT{0, 0, w->client_width, w->client_height}});
   return 1;
 }
 
@@ -256,7 +257,7 @@ BOOL WINAPI EndPaint(HWND hwnd, CONST PAINTSTRUCT* ps) {
     std::lock_guard<std::mutex> lock(w->paint_mutex);
     rects.swap(w->painting);
   }
-  if (!rects.empty() && w->visible && w->queue->backend) w->queue->backend->push_pixels(*w, rects);
+  if (!rects.empty()) push_window_pixels(*w, rects);
   free_window_dc(ps->hdc);
   return TRUE;
 }

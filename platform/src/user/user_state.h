@@ -3,6 +3,7 @@
 // thread touches is marked so.
 #pragma once
 
+#include <poll.h>
 #include <windows.h>
 
 #include <atomic>
@@ -83,7 +84,12 @@ struct Window {
   std::vector<MenuItem> system_menu;
   bool system_menu_made = false;
 
-  void* native = nullptr;  // backend data, owner thread (plus push_pixels)
+  // Backend data, made and freed by the owner thread. Another thread that
+  // pushes pixels holds native_mutex and checks `destroyed` first, and the
+  // owner holds it while freeing, so neither the window's native data nor
+  // its queue's backend goes away under a push.
+  std::mutex native_mutex;
+  void* native = nullptr;
 };
 
 // A message sent from another thread, waiting for its answer.
@@ -109,7 +115,10 @@ struct ThreadQueue {
   ~ThreadQueue();
   void wake();         // any thread
   void drain_wake();   // owner thread
+  // -1 when the system would not give one (out of descriptors): the thread
+  // then looks at its queue every few milliseconds instead of being woken.
   int wake_fd = -1;
+  DWORD thread_id = 0;  // the owner thread's GetCurrentThreadId
 
   std::mutex mutex;  // guards posted, sent, quit*, dead
   std::deque<MSG> posted;
@@ -151,6 +160,10 @@ void dispatch_sent_messages(ThreadQueue& q);
 // WM_DESTROY; owner thread.
 void release_window(const std::shared_ptr<Window>& w);
 
+// Copies rectangles of the back buffer to the screen from any thread; does
+// nothing once the window is hidden or on its way out.
+void push_window_pixels(Window& w, const std::vector<RECT>& rects);
+
 // Non-client insets implied by a style, as AdjustWindowRectEx adds them.
 void nonclient_insets(DWORD style, int* frame_x, int* frame_y, int* caption);
 
@@ -161,6 +174,12 @@ void invalidate(Window& w, const RECT& r, bool erase);
 UINT track_system_menu(const std::shared_ptr<Window>& w, int screen_x, int screen_y);
 
 DWORD message_time();
+
+// poll() for a thread that may have to answer its queue `q` (null: none):
+// returns when a descriptor is ready, after a short while when the queue has
+// no wake descriptor, and after a short pause when poll fails for a reason
+// other than a signal (so a caller that loops never spins). Poll's answer.
+int poll_for_queue(const ThreadQueue* q, pollfd* fds, int n);
 
 // Lets GDI's GetDC/ReleaseDC hand out window DCs.
 void install_window_dc_hooks();

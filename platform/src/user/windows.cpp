@@ -9,6 +9,14 @@
 
 namespace user {
 
+void push_window_pixels(Window& w, const std::vector<RECT>& rects) {
+  std::lock_guard<std::mutex> hold(w.native_mutex);
+  // Not destroyed: the owner has not reached release_window, so its queue's
+  // backend (dropped only after every window is released) is still there.
+  if (w.destroyed || !w.visible || !w.queue->backend) return;
+  w.queue->backend->push_pixels(w, rects);
+}
+
 void nonclient_insets(DWORD style, int* frame_x, int* frame_y, int* caption) {
   *caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
   if (style & WS_THICKFRAME) {
@@ -26,11 +34,14 @@ void nonclient_insets(DWORD style, int* frame_x, int* frame_y, int* caption) {
 }
 
 void release_window(const std::shared_ptr<Window>& w) {
-  w->destroyed = true;
-  w->visible = false;
-  w->dc_hooks_alive = false;
   ThreadQueue& q = *w->queue;
-  if (q.backend) q.backend->destroy_window(*w);
+  {
+    std::lock_guard<std::mutex> hold(w->native_mutex);  // waits for a push in progress
+    w->destroyed = true;
+    w->visible = false;
+    w->dc_hooks_alive = false;
+    if (q.backend) q.backend->destroy_window(*w);
+  }
   unregister_window(w->hwnd);
   auto& list = q.windows;
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
@@ -224,7 +235,7 @@ DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
     return 0;
   }
   if (pid) *pid = static_cast<DWORD>(getpid());
-  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(w->queue.get()) >> 4);
+  return w->queue->thread_id;
 }
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {

@@ -38,6 +38,21 @@ class XCall {
 };
 void install_exit_gate();
 
+// Colours of what we draw ourselves (X pixel values 0xRRGGBB), as a Windows
+// desktop shows them.
+constexpr unsigned long kFaceColour = 0xF0F0F0;           // menu and dialog background
+constexpr unsigned long kTextColour = 0x000000;
+constexpr unsigned long kGrayTextColour = 0x808080;       // disabled items, the popup's border
+constexpr unsigned long kHighlightColour = 0x0078D7;      // the chosen item, the focused button's edge
+constexpr unsigned long kHighlightTextColour = 0xFFFFFF;
+constexpr unsigned long kSeparatorColour = 0xA0A0A0;
+constexpr unsigned long kButtonColour = 0xE1E1E1;
+constexpr unsigned long kButtonEdgeColour = 0xADADAD;
+constexpr unsigned long kFrameBackgroundColour = 0xC0C0C0;  // behind a window until it paints
+// A raised frame edge, outer line first: light above and left, dark below and right.
+constexpr unsigned long kRaisedLight[2] = {0xFFFFFF, 0xE3E3E3};
+constexpr unsigned long kRaisedDark[2] = {0x404040, 0x808080};
+
 // Errors are recorded, not fatal: a window that went away between a request
 // and its answer must not end the program.
 int last_error_code(Display* d);
@@ -68,6 +83,8 @@ struct NativeWindow {
   int last_press_x = 0, last_press_y = 0;
   bool last_was_double = false;
 };
+
+struct Popup;  // an open popup menu (x11_menu.cpp)
 
 class Backend : public ThreadBackend {
  public:
@@ -101,6 +118,8 @@ class Backend : public ThreadBackend {
   bool wm_supports(Atom a);
   void await_first_exposure(Window& w);
   void draw_frame(NativeWindow& n);
+  // The popup's modal loop: the chosen item's id, or 0.
+  UINT run_popup(Window& owner, Popup& popup);
   // Waits for the next event while still answering messages other threads
   // send to this one (modal loops: menu, moving).
   void next_event(XEvent* ev);

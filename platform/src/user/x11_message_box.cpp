@@ -39,44 +39,66 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-}  // namespace
+// Where everything sits in the box, from the font, the text and the buttons.
+struct BoxLayout {
+  static constexpr int kMargin = 16, kButtonWidth = 80, kButtonHeight = 26, kButtonGap = 10, kMinWidth = 200;
+  XFontStruct* font = nullptr;
+  std::vector<std::string> lines;
+  std::vector<Button> buttons;
+  int line = 14, ascent = 10;
+  int width = 0, height = 0;
+  int buttons_left = 0, buttons_top = 0;
+
+  BoxLayout(XFontStruct* f, const std::string& text, UINT type)
+      : font(f), lines(lines_of(text)), buttons(buttons_for(type)) {
+    line = font ? font->ascent + font->descent + 2 : 14;
+    ascent = font ? font->ascent : 10;
+    int text_w = 0;
+    for (auto& l : lines) text_w = std::max(text_w, width_of(l));
+    int buttons_w = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+    width = std::max(std::max(text_w, buttons_w) + 2 * kMargin, kMinWidth);
+    height = kMargin + static_cast<int>(lines.size()) * line + kMargin + kButtonHeight + kMargin;
+    buttons_left = (width - buttons_w) / 2;
+    buttons_top = height - kMargin - kButtonHeight;
+  }
+  int width_of(const std::string& s) const {
+    return font ? XTextWidth(font, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
+  }
+  int button_left(size_t i) const { return buttons_left + static_cast<int>(i) * (kButtonWidth + kButtonGap); }
+  // The button under a point of the box, or -1.
+  int button_at(int px, int py) const {
+    if (py < buttons_top || py >= buttons_top + kButtonHeight) return -1;
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (px >= button_left(i) && px < button_left(i) + kButtonWidth) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+// What the keyboard and the mouse have done to the box so far.
+struct BoxState {
+  int focus = 0;    // the button Enter presses
+  int cancel = -1;  // what Escape and closing answer; -1: they are ignored
+  int answer = 0;   // 0 while the box is open
+};
 
 // Escape and the window manager's close answer Cancel where the box has one
 // (OK for a plain OK box) and are ignored otherwise, as on Windows.
-bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result) {
-  x11::XCall x11_call;
-  Display* d = x11::open_display();
-  if (!d) return false;
-  x11::Atoms atoms(d);
+BoxState initial_state(const BoxLayout& box, UINT type) {
+  BoxState st;
+  for (auto& b : box.buttons)
+    if (b.result == IDCANCEL) st.cancel = IDCANCEL;
+  if ((type & MB_TYPEMASK) == MB_OK) st.cancel = IDOK;
+  st.focus = std::min<int>(static_cast<int>(box.buttons.size()) - 1, static_cast<int>((type >> 8) & 0x3));
+  return st;
+}
+
+::Window open_box_window(Display* d, const x11::Atoms& atoms, const BoxLayout& box, const std::string& title) {
   int screen = DefaultScreen(d);
-  XFontStruct* font = XLoadQueryFont(d, "fixed");
-  auto width_of = [&](const std::string& s) {
-    return font ? XTextWidth(font, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
-  };
-  int line = font ? font->ascent + font->descent + 2 : 14;
-  int ascent = font ? font->ascent : 10;
-  std::vector<std::string> lines = lines_of(text);
-  std::vector<Button> buttons = buttons_for(type);
-  int cancel = -1;
-  for (auto& b : buttons) {
-    if (b.result == IDCANCEL) cancel = IDCANCEL;
-  }
-  if ((type & MB_TYPEMASK) == MB_OK) cancel = IDOK;
-  int focus = std::min<int>(static_cast<int>(buttons.size()) - 1, static_cast<int>((type >> 8) & 0x3));
-
-  const int margin = 16, bw = 80, bh = 26, gap = 10;
-  int text_w = 0;
-  for (auto& l : lines) text_w = std::max(text_w, width_of(l));
-  int buttons_w = static_cast<int>(buttons.size()) * (bw + gap) - gap;
-  int width = std::max(text_w, buttons_w) + 2 * margin;
-  width = std::max(width, 200);
-  int height = margin + static_cast<int>(lines.size()) * line + margin + bh + margin;
-  int x = (DisplayWidth(d, screen) - width) / 2, y = (DisplayHeight(d, screen) - height) / 2;
-
+  int x = (DisplayWidth(d, screen) - box.width) / 2, y = (DisplayHeight(d, screen) - box.height) / 2;
   XSetWindowAttributes a{};
-  a.background_pixel = 0xF0F0F0;
+  a.background_pixel = x11::kFaceColour;
   a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-  ::Window win = XCreateWindow(d, RootWindow(d, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
+  ::Window win = XCreateWindow(d, RootWindow(d, screen), x, y, box.width, box.height, 0, CopyFromParent, InputOutput,
                                CopyFromParent, CWBackPixel | CWEventMask, &a);
   XStoreName(d, win, title.c_str());
   std::string utf8 = x11::utf8_from_1252(title);
@@ -85,107 +107,121 @@ bool backend_message_box(const std::string& title, const std::string& text, UINT
   Atom type_atom = atoms.net_wm_window_type_dialog;
   XChangeProperty(d, win, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&type_atom), 1);
-  XSetWMProtocols(d, win, &atoms.wm_delete_window, 1);
+  XSetWMProtocols(d, win, const_cast<Atom*>(&atoms.wm_delete_window), 1);
   XSizeHints* size = XAllocSizeHints();
   size->flags = PMinSize | PMaxSize | PPosition;
   size->x = x;
   size->y = y;
-  size->min_width = size->max_width = width;
-  size->min_height = size->max_height = height;
+  size->min_width = size->max_width = box.width;
+  size->min_height = size->max_height = box.height;
   XSetWMNormalHints(d, win, size);
   XFree(size);
+  XMapRaised(d, win);
+  return win;
+}
+
+void draw_box(Display* d, ::Window win, GC gc, const BoxLayout& box, const BoxState& st) {
+  XClearWindow(d, win);
+  XSetForeground(d, gc, x11::kTextColour);
+  for (size_t i = 0; i < box.lines.size(); ++i) {
+    XDrawString(d, win, gc, BoxLayout::kMargin, BoxLayout::kMargin + static_cast<int>(i) * box.line + box.ascent,
+                box.lines[i].c_str(), static_cast<int>(box.lines[i].size()));
+  }
+  for (size_t i = 0; i < box.buttons.size(); ++i) {
+    int bx = box.button_left(i), bw = BoxLayout::kButtonWidth, bh = BoxLayout::kButtonHeight;
+    XSetForeground(d, gc, x11::kButtonColour);
+    XFillRectangle(d, win, gc, bx, box.buttons_top, bw, bh);
+    XSetForeground(d, gc, static_cast<int>(i) == st.focus ? x11::kHighlightColour : x11::kButtonEdgeColour);
+    XDrawRectangle(d, win, gc, bx, box.buttons_top, bw - 1, bh - 1);
+    XSetForeground(d, gc, x11::kTextColour);
+    std::string label = box.buttons[i].label;
+    XDrawString(d, win, gc, bx + (bw - box.width_of(label)) / 2, box.buttons_top + (bh - box.line) / 2 + box.ascent + 1,
+                label.c_str(), static_cast<int>(label.size()));
+  }
+  XFlush(d);
+}
+
+// The next event of the box's own connection; while there is none, messages
+// other threads send to this thread are answered, so they do not wait on it.
+void next_box_event(Display* d, ThreadQueue* q, XEvent* ev) {
+  while (!XPending(d)) {
+    XFlush(d);
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
+    {
+      x11::XCall::Pause waiting;
+      poll_for_queue(q, fds, q ? 2 : 1);
+    }
+    if (q) {
+      q->drain_wake();
+      dispatch_sent_messages(*q);
+    }
+  }
+  XNextEvent(d, ev);
+}
+
+// Applies one event to the box's state; true when the box must be drawn again.
+bool handle_box_event(Display* d, ::Window win, const x11::Atoms& atoms, const BoxLayout& box, XEvent& ev,
+                      BoxState& st) {
+  int n = static_cast<int>(box.buttons.size());
+  switch (ev.type) {
+    case MapNotify: XSetInputFocus(d, win, RevertToParent, CurrentTime); return false;
+    case Expose: return ev.xexpose.count == 0;
+    case ButtonRelease: {
+      int b = box.button_at(ev.xbutton.x, ev.xbutton.y);
+      if (b >= 0) st.answer = box.buttons[b].result;
+      return false;
+    }
+    case KeyPress: {
+      KeySym sym = XLookupKeysym(&ev.xkey, 0);
+      if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space) {
+        st.answer = box.buttons[st.focus].result;
+      } else if (sym == XK_Escape) {
+        if (st.cancel > 0) st.answer = st.cancel;
+      } else if (sym == XK_Left || sym == XK_ISO_Left_Tab) {
+        st.focus = (st.focus + n - 1) % n;
+        return true;
+      } else if (sym == XK_Right || sym == XK_Tab) {
+        st.focus = (st.focus + 1) % n;
+        return true;
+      }
+      return false;
+    }
+    case ClientMessage:
+      if (ev.xclient.message_type == atoms.wm_protocols &&
+          static_cast<Atom>(ev.xclient.data.l[0]) == atoms.wm_delete_window && st.cancel > 0) {
+        st.answer = st.cancel;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result) {
+  x11::XCall x11_call;
+  Display* d = x11::open_display();
+  if (!d) return false;
+  x11::Atoms atoms(d);
+  XFontStruct* font = XLoadQueryFont(d, "fixed");
+  BoxLayout box(font, text, type);
+  BoxState st = initial_state(box, type);
+  ::Window win = open_box_window(d, atoms, box, title);
   GC gc = XCreateGC(d, win, 0, nullptr);
   if (font) XSetFont(d, gc, font->fid);
-  XMapRaised(d, win);
-
-  int buttons_left = (width - buttons_w) / 2, buttons_top = height - margin - bh;
-  auto draw = [&] {
-    XClearWindow(d, win);
-    XSetForeground(d, gc, 0x000000);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      XDrawString(d, win, gc, margin, margin + static_cast<int>(i) * line + ascent, lines[i].c_str(),
-                  static_cast<int>(lines[i].size()));
-    }
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      int bx = buttons_left + static_cast<int>(i) * (bw + gap);
-      XSetForeground(d, gc, 0xE1E1E1);
-      XFillRectangle(d, win, gc, bx, buttons_top, bw, bh);
-      XSetForeground(d, gc, static_cast<int>(i) == focus ? 0x0078D7 : 0xADADAD);
-      XDrawRectangle(d, win, gc, bx, buttons_top, bw - 1, bh - 1);
-      XSetForeground(d, gc, 0x000000);
-      std::string label = buttons[i].label;
-      XDrawString(d, win, gc, bx + (bw - width_of(label)) / 2, buttons_top + (bh - line) / 2 + ascent + 1,
-                  label.c_str(), static_cast<int>(label.size()));
-    }
-    XFlush(d);
-  };
-  auto button_at = [&](int px, int py) {
-    if (py < buttons_top || py >= buttons_top + bh) return -1;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      int bx = buttons_left + static_cast<int>(i) * (bw + gap);
-      if (px >= bx && px < bx + bw) return static_cast<int>(i);
-    }
-    return -1;
-  };
 
   ThreadQueue* q = current_queue_if_any();
-  int answer = 0;
-  while (!answer) {
-    while (!XPending(d)) {
-      XFlush(d);
-      pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
-      {
-        x11::XCall::Pause waiting;
-        poll(fds, q ? 2 : 1, -1);
-      }
-      if (q) {
-        q->drain_wake();
-        dispatch_sent_messages(*q);  // other threads waiting on this one are answered meanwhile
-      }
-    }
+  while (!st.answer) {
     XEvent ev;
-    XNextEvent(d, &ev);
-    switch (ev.type) {
-      case MapNotify: XSetInputFocus(d, win, RevertToParent, CurrentTime); break;
-      case Expose:
-        if (ev.xexpose.count == 0) draw();
-        break;
-      case ButtonRelease: {
-        int b = button_at(ev.xbutton.x, ev.xbutton.y);
-        if (b >= 0) answer = buttons[b].result;
-        break;
-      }
-      case KeyPress: {
-        KeySym sym = XLookupKeysym(&ev.xkey, 0);
-        int n = static_cast<int>(buttons.size());
-        if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space) {
-          answer = buttons[focus].result;
-        } else if (sym == XK_Escape) {
-          if (cancel > 0) answer = cancel;
-        } else if (sym == XK_Left || sym == XK_ISO_Left_Tab) {
-          focus = (focus + n - 1) % n;
-          draw();
-        } else if (sym == XK_Right || sym == XK_Tab) {
-          focus = (focus + 1) % n;
-          draw();
-        }
-        break;
-      }
-      case ClientMessage:
-        if (ev.xclient.message_type == atoms.wm_protocols &&
-            static_cast<Atom>(ev.xclient.data.l[0]) == atoms.wm_delete_window && cancel > 0) {
-          answer = cancel;
-        }
-        break;
-      default: break;
-    }
+    next_box_event(d, q, &ev);
+    if (handle_box_event(d, win, atoms, box, ev, st)) draw_box(d, win, gc, box, st);
   }
   XFreeGC(d, gc);
   if (font) XFreeFont(d, font);
   XDestroyWindow(d, win);
   XCloseDisplay(d);
   x11::clear_error(d);
-  *result = answer;
+  *result = st.answer;
   return true;
 }
 

@@ -205,7 +205,7 @@ bool Backend::create_window(Window& w) {
   int ch = std::max(1, w.client_height);
   ::Window root = RootWindow(display_, screen_);
   XSetWindowAttributes a{};
-  a.background_pixel = 0xC0C0C0;
+  a.background_pixel = kFrameBackgroundColour;
   a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | ExposureMask;
   n->frame = XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
@@ -238,12 +238,11 @@ void Backend::draw_frame(NativeWindow& n) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(display_, n.frame, &a)) return;
   int w = a.width - 1, h = a.height - 1;
-  const unsigned long light[2] = {0xFFFFFF, 0xE3E3E3}, dark[2] = {0x404040, 0x808080};
   for (int i = 0; i < 2 && i < n.client_x; ++i) {
-    XSetForeground(display_, n.gc, light[i]);
+    XSetForeground(display_, n.gc, kRaisedLight[i]);
     XDrawLine(display_, n.frame, n.gc, i, i, w - i, i);
     XDrawLine(display_, n.frame, n.gc, i, i, i, h - i);
-    XSetForeground(display_, n.gc, dark[i]);
+    XSetForeground(display_, n.gc, kRaisedDark[i]);
     XDrawLine(display_, n.frame, n.gc, i, h - i, w - i, h - i);
     XDrawLine(display_, n.frame, n.gc, w - i, i, w - i, h - i);
   }
@@ -346,7 +345,7 @@ void Backend::next_event(XEvent* ev) {
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
     {
       XCall::Pause waiting;
-      poll(fds, q ? 2 : 1, -1);
+      poll_for_queue(q, fds, q ? 2 : 1);
     }
     if (q) {
       q->drain_wake();
@@ -373,19 +372,19 @@ void Backend::minimize(Window& w) {
 
 Cursor Backend::cursor_for(HCURSOR c) {
   struct Shape {
-    uintptr_t id;
+    LPCSTR id;
     unsigned font_shape;
   };
-  static const Shape shapes[] = {{32512, XC_left_ptr},         {32513, XC_xterm},
-                                 {32514, XC_watch},            {32515, XC_crosshair},
-                                 {32516, XC_sb_up_arrow},      {32642, XC_bottom_right_corner},
-                                 {32643, XC_bottom_left_corner}, {32644, XC_sb_h_double_arrow},
-                                 {32645, XC_sb_v_double_arrow}, {32646, XC_fleur},
-                                 {32648, XC_X_cursor},         {32649, XC_hand2},
-                                 {32650, XC_watch},            {32651, XC_question_arrow}};
-  uintptr_t id = reinterpret_cast<uintptr_t>(c);
+  static const Shape shapes[] = {{IDC_ARROW, XC_left_ptr},           {IDC_IBEAM, XC_xterm},
+                                 {IDC_WAIT, XC_watch},               {IDC_CROSS, XC_crosshair},
+                                 {IDC_UPARROW, XC_sb_up_arrow},      {IDC_SIZENWSE, XC_bottom_right_corner},
+                                 {IDC_SIZENESW, XC_bottom_left_corner}, {IDC_SIZEWE, XC_sb_h_double_arrow},
+                                 {IDC_SIZENS, XC_sb_v_double_arrow}, {IDC_SIZEALL, XC_fleur},
+                                 {IDC_NO, XC_X_cursor},              {IDC_HAND, XC_hand2},
+                                 {IDC_APPSTARTING, XC_watch},        {IDC_HELP, XC_question_arrow}};
+  static_assert(sizeof shapes / sizeof shapes[0] <= sizeof cursors_ / sizeof cursors_[0]);
   for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
-    if (shapes[i].id != id) continue;
+    if (reinterpret_cast<HCURSOR>(const_cast<LPSTR>(shapes[i].id)) != c) continue;
     if (!cursors_[i]) cursors_[i] = XCreateFontCursor(display_, shapes[i].font_shape);
     return cursors_[i];
   }
