@@ -292,6 +292,11 @@ void PosProcessTest::writeWorkFile(const std::string& name, const std::string& c
 
 std::string PosProcessTest::readWorkFile(const std::string& name) const { return readFile(workFile(name)); }
 
+void PosProcessTest::configureMail() const
+{
+    writeWorkFile("mail.conf", "# e-mail of the store\napi_key = " + texts::apiKey + "\n");
+}
+
 bool PosProcessTest::workFileExists(const std::string& name) const { return fs::exists(workFile(name)); }
 
 std::vector<std::pair<std::string, std::string>> PosProcessTest::workSnapshot() const
