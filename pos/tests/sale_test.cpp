@@ -234,6 +234,26 @@ TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
     EXPECT_EQ(run([] { showCartNotices(); }), "");
 }
 
+// Another counter on the same folder deleted one product of the open cart and
+// sold most of another: the cart and the stock check follow the folder.
+TEST_F(SaleTest, TheCartFollowsWhatAnotherCounterChanged)
+{
+    Product& a = addProduct("A", "Alpha", 100, 10);
+    Product& b = addProduct("B", "Beta", 200, 10);
+    putInCart(a, 1);
+    putInCart(b, 2);
+    writeFile("products.txt", "C,Gamma,3.00,7\nB,Beta,2.00,1\n");
+    feed("2\n");
+    std::string out = run([&] { addToCart(b); });
+    EXPECT_EQ(out, "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 1)\n");
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"B"}));
+    EXPECT_STREQ(cart[0].product->barcode, "B");
+    EXPECT_EQ(computeTotals().total, 400);
+    EXPECT_EQ(run([] { showCartNotices(); }),
+              "\xE2\x9A\xA0 Cart line removed: Alpha x1 (the product was deleted)\n");
+    EXPECT_EQ(readFile("products.txt"), "C,Gamma,3.00,7\nB,Beta,2.00,1\n");
+}
+
 TEST_F(SaleTest, DeletingAProductOutsideTheCartMovesNoLine)
 {
     Product& a = addProduct("A", "Alpha", 100, 10);
