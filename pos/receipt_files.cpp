@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -54,6 +55,25 @@ std::vector<bool> takenNumbers()
     return taken;
 }
 
+// The last scan, good while the folder's stamp is `stamp`.
+struct KeptScan {
+    bool valid = false;
+    FolderStamp stamp;
+    std::vector<bool> taken;
+};
+KeptScan kept;
+
+std::vector<bool>& scanUnlessKept()
+{
+    FolderStamp now = currentFolderStamp();
+    if (!kept.valid || !(kept.stamp == now) || now.modifiedSeconds < 0) {
+        kept.taken = takenNumbers();
+        kept.stamp = now;
+        kept.valid = now.modifiedSeconds >= 0;
+    }
+    return kept.taken;
+}
+
 int firstFreeFrom(const std::vector<bool>& taken, int from)
 {
     int n = from;
@@ -71,20 +91,50 @@ std::string receiptFileName(int number)
     return name;
 }
 
-int firstFreeReceiptNumber() { return firstFreeFrom(takenNumbers(), 1); }
+FolderStamp currentFolderStamp()
+{
+    FolderStamp stamp;
+#ifndef _WIN32
+    struct stat info;
+    if (stat(".", &info) != 0)
+        return stamp;
+    stamp.modifiedSeconds = info.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    stamp.changedSeconds = info.st_ctim.tv_sec;
+    stamp.changedNanoseconds = info.st_ctim.tv_nsec;
+    stamp.inode = info.st_ino;
+    stamp.device = info.st_dev;
+#endif
+    return stamp; // on Windows the stamp stays unknown: every sale scans
+}
+
+void folderChangedHere(const FolderStamp& before)
+{
+    if (kept.valid && kept.stamp == before)
+        kept.stamp = currentFolderStamp();
+    else
+        kept.valid = false;
+}
+
+void forgetReceiptScan() { kept.valid = false; }
+
+int firstFreeReceiptNumber() { return firstFreeFrom(scanUnlessKept(), 1); }
 
 int writeNewReceipt(const std::function<std::string(int number)>& content)
 {
-    std::vector<bool> taken = takenNumbers();
+    std::vector<bool>& taken = scanUnlessKept();
     for (int n = firstFreeFrom(taken, 1); n > 0 && n < INT_MAX; n = firstFreeFrom(taken, n + 1)) {
         const std::string name = receiptFileName(n);
         bool exists = false;
+        const FolderStamp before = currentFolderStamp();
         FILE* out = createNewFile(name.c_str(), exists);
         if (!out) {
             if (!exists)
                 return 0;
-            continue; // made since the scan, by another counter
+            kept.valid = false; // made since the scan, by someone else
+            continue;
         }
+        folderChangedHere(before);
         const std::string text = content(n);
         bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 #ifndef _WIN32
@@ -93,8 +143,12 @@ int writeNewReceipt(const std::function<std::string(int number)>& content)
         ok = std::fclose(out) == 0 && ok;
         if (!ok) {
             std::remove(name.c_str()); // a short receipt must not stand for a sale
+            kept.valid = false;
             return 0;
         }
+        if (static_cast<size_t>(n) >= taken.size())
+            taken.resize(static_cast<size_t>(n) + 1, false);
+        taken[static_cast<size_t>(n)] = true;
         return n;
     }
     return 0;

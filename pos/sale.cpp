@@ -231,15 +231,7 @@ void printReceipt()
     }
     const Centavos change = cash - totals.total;
 
-    char dateText[64];
-    std::time_t now = std::time(nullptr);
-    std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
-    int receiptNumber = 0;
-    {
-        StoreLock lock; // numbers are taken one counter at a time
-        receiptNumber = writeNewReceipt(
-            [&](int number) { return receiptText(number, dateText, totals, cash, change); });
-    }
+    const int receiptNumber = recordSale(totals, cash, change);
     if (receiptNumber == 0) {
         std::printf("Error creating receipt file!\n");
         return;
@@ -248,6 +240,15 @@ void printReceipt()
     std::printf("Receipt saved as %s\n", fileName.c_str());
     commandPrintReceipt(fileName.c_str());
     cartCount = 0;
+}
+
+int recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
+{
+    char dateText[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
+    StoreLock lock; // numbers are taken one counter at a time
+    return writeNewReceipt([&](int number) { return receiptText(number, dateText, totals, cash, change); });
 }
 
 void followProductChanges(bool tellNow)

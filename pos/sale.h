@@ -25,6 +25,10 @@ struct SaleTotals {
 SaleTotals computeTotals();
 Centavos lineAmount(const CartItem& line);
 
+// Writes the receipt of the cart paid with `cash` under the store lock;
+// the receipt number, or 0 when the receipt could not be written whole.
+int recordSale(const SaleTotals& totals, Centavos cash, Centavos change);
+
 std::string receiptText(int receiptNumber, const char* dateText, const SaleTotals& totals, Centavos cash,
                         Centavos change);
 

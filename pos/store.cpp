@@ -1,5 +1,6 @@
 #include "store.h"
 
+#include "receipt_files.h"
 #include "store_lines.h"
 
 #include <cerrno>
@@ -186,6 +187,7 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     // A unique name per save: two processes, or a name planted beforehand,
     // can never make one save write into another's file.
     static std::mt19937_64 random{std::random_device{}()};
+    const FolderStamp before = currentFolderStamp();
     char tempName[300];
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -209,8 +211,10 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     ok = ok && renameOver(tempName, fileName);
     if (!ok) {
         std::remove(tempName);
+        folderChangedHere(FolderStamp{}); // forget the kept receipt scan
         return false;
     }
+    folderChangedHere(before);
     return syncFolder();
 }
 
@@ -294,4 +298,5 @@ void resetStore()
     adminCount = 0;
     cashierLoggedIn = 0;
     std::strcpy(currentCashier, "Unknown");
+    forgetReceiptScan();
 }

@@ -108,6 +108,28 @@ TEST_F(SaleTest, ReceiptTakesTheFirstFreeNumberAndEmptiesTheCart)
     EXPECT_EQ(cartCount, 0);
 }
 
+// The folder scan is kept between sales while only this program changes the
+// folder; a receipt deleted in between is still seen and its number reused.
+TEST_F(SaleTest, ANumberFreedBetweenSalesIsUsedAgain)
+{
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+    const SaleTotals totals = computeTotals();
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(recordSale(totals, 100, 0), n);
+    addProduct("P2", "Milk", 100, 10); // a save of our own keeps the scan
+    EXPECT_EQ(recordSale(totals, 100, 0), 4);
+    // Folder times move in clock ticks: let one pass so the deletion shows.
+    const auto lastChange = std::filesystem::last_write_time(".");
+    while (std::filesystem::file_time_type::clock::now() < lastChange + std::chrono::milliseconds(20)) {
+    }
+    std::filesystem::remove("receipt0002.txt");
+    EXPECT_EQ(recordSale(totals, 100, 0), 2);
+    EXPECT_EQ(recordSale(totals, 100, 0), 5);
+    writeFile("receipt0006.txt", "made elsewhere");
+    EXPECT_EQ(recordSale(totals, 100, 0), 7);
+}
+
 TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
 {
     // A name that cannot be opened for reading may still be taken, here by a
