@@ -124,6 +124,15 @@ TEST_F(StoreSafetyTest, HundredAndFirstProductIsRefusedAndStockStillAdds)
     EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
 }
 
+// Input that ends in the middle of a word changes nothing.
+TEST_F(StoreSafetyTest, AWordCutOffByTheEndOfInputIsNotTaken)
+{
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "4", "adm2"}) + "p");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"Enter password: " + texts::endOfInput}));
+    EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
+}
+
 // A store file that cannot be read stops the program at once, with the
 // file and line named, and nothing is written over it.
 TEST_F(StoreSafetyTest, AStoreFileThatCannotBeReadStopsTheStartAndStaysUntouched)
