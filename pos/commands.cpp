@@ -113,7 +113,7 @@ std::string windowsBarcodeCommand(const char* barcode)
 std::string windowsEmailCommand(const MailSettings& mail, const char* productName, int stock)
 {
     char command[2000];
-    std::snprintf(command, sizeof command,
+    int length = std::snprintf(command, sizeof command,
                   "powershell -Command \"$body = @{sender = @{ email = '%s'; name = 'ORVA PHARMACY' };"
                   "to = @(@{ email = '%s'; name = 'Supplier' });subject = 'Orva Pharmacy Stock Alert';"
                   "htmlContent = '<h1>Low Stock Alert</h1><p>Product <b>%s</b> is almost out of stock. "
@@ -122,6 +122,8 @@ std::string windowsEmailCommand(const MailSettings& mail, const char* productNam
                   "-Method Post -Body $body -Headers $headers\"",
                   mail.sender.c_str(), mail.supplier.c_str(), productName, stock, EMAIL_KEY_VARIABLE,
                   mail.host.c_str(), EMAIL_PATH);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof command)
+        return {}; // a cut command line would run something else than the request
     return command;
 }
 

@@ -93,10 +93,15 @@ void commandSendLowStockEmail(const MailSettings& mail, const char* productName,
         std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the product name or mail.conf holds special signs\n");
         return;
     }
+    const std::string command = windowsEmailCommand(mail, productName, stock);
+    if (command.empty()) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the command would be too long\n");
+        return;
+    }
     std::fflush(stdout);
     // The key reaches PowerShell through its environment, never its command line.
     _putenv_s(EMAIL_KEY_VARIABLE, mail.apiKey.c_str());
-    std::system(windowsEmailCommand(mail, productName, stock).c_str());
+    std::system(command.c_str());
     _putenv_s(EMAIL_KEY_VARIABLE, "");
 }
 
