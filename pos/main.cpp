@@ -1,10 +1,15 @@
 #include "logo.h"
 #include "menus.h"
+#include "report.h"
 #include "store.h"
 #include "store_lock.h"
 
-int main()
+#include <cstring>
+
+int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        return runReport(argc - 2, argv + 2);
     showGraphicsLogo();
     {
         StoreLock lock; // another counter may be creating the files right now

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "console.h"
 #include "inventory.h"
+#include "journal.h"
 #include "receipt_files.h"
 #include "store_lock.h"
 
@@ -247,8 +248,31 @@ int recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
     char dateText[64];
     std::time_t now = std::time(nullptr);
     std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
-    StoreLock lock; // numbers are taken one counter at a time
-    return writeNewReceipt([&](int number) { return receiptText(number, dateText, totals, cash, change); });
+    JournalSale sale;
+    sale.time = journalTime(static_cast<long long>(now));
+    sale.cashier = currentCashier;
+    for (int i = 0; i < cartCount; ++i) {
+        const Product& product = *cart[i].product;
+        sale.items.push_back({product.barcode, product.name, cart[i].quantity, product.price, lineAmount(cart[i])});
+    }
+    sale.total = totals.total;
+    sale.taxable = totals.taxable;
+    sale.vat = totals.vat;
+    sale.cash = cash;
+    sale.change = change;
+
+    StoreLock lock; // numbers are taken, and the journal grows, one counter at a time
+    int number = writeNewReceipt([&](int n) { return receiptText(n, dateText, totals, cash, change); });
+    if (number == 0)
+        return 0;
+    sale.receipt = number;
+    // The journal is the record of the sale: without its line there is no sale.
+    if (!appendToJournal(sale)) {
+        std::remove(receiptFileName(number).c_str());
+        forgetReceiptScan();
+        return 0;
+    }
+    return number;
 }
 
 void followProductChanges(bool tellNow)

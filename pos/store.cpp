@@ -248,7 +248,7 @@ bool loadCashiers()
     return loadTable(CASHIERS_FILE, cashiers, cashierCount, MAX_CASHIERS, parseCashiersFile, missing);
 }
 
-bool loadAdmins()
+bool loadAdmins(bool createMissing)
 {
     bool missing = false;
     if (!loadTable(ADMINS_FILE, admins, adminCount, MAX_ADMINS, parseAdminsFile, missing))
@@ -259,7 +259,8 @@ bool loadAdmins()
         assembleMasterPassword(admins[0].password);
         admins[0].isMaster = 1;
         adminCount = 1;
-        saveAdmins();
+        if (createMissing)
+            saveAdmins();
     }
     return true;
 }

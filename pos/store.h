@@ -54,7 +54,9 @@ extern char currentCashier[20];
 // table and the file as they are and answers false.
 bool loadProducts();
 bool loadCashiers();
-bool loadAdmins();
+// `createMissing`: a missing admins.txt is written with the default master
+// admin; otherwise that admin is only kept in memory.
+bool loadAdmins(bool createMissing = true);
 // All three, as the other counters on this folder left them.
 bool reloadStore();
 

@@ -109,7 +109,7 @@ TEST_F(StoreTest, RecordsBeyondATableCapacityAreRefusedNotDropped)
     } tables[] = {
         {"products.txt", MAX_PRODUCTS, loadProducts, [](int i) { return "P" + std::to_string(i) + ",n,1.00,1\n"; }},
         {"cashiers.txt", MAX_CASHIERS, loadCashiers, [](int i) { return "c" + std::to_string(i) + ",pw\n"; }},
-        {"admins.txt", MAX_ADMINS, loadAdmins, [](int i) { return "a" + std::to_string(i) + ",pw,0\n"; }},
+        {"admins.txt", MAX_ADMINS, [] { return loadAdmins(); }, [](int i) { return "a" + std::to_string(i) + ",pw,0\n"; }},
     };
     for (const auto& t : tables) {
         SCOPED_TRACE(t.file);
