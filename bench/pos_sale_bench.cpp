@@ -5,7 +5,9 @@
 // so run it from a real disk (the build tree), not a RAM disk.
 // BM_ReceiptFolderScan is the one scan of the folder that the first sale
 // after a start makes (and every sale after another counter changed the folder).
+#include "journal.h"
 #include "receipt_files.h"
+#include "report.h"
 #include "sale.h"
 #include "store.h"
 #include "store_lock.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -48,7 +51,7 @@ void BM_FinishSale(benchmark::State& state)
         line = CartItem{};
         line.product = &products[i];
         line.quantity = 2;
-        std::snprintf(line.barcode, sizeof line.barcode, "%s", products[i].barcode);
+        std::memcpy(line.barcode, products[i].barcode, sizeof line.barcode);
     }
     int expected = static_cast<int>(state.range(0)) + 1;
     for (auto _ : state) {
@@ -85,6 +88,80 @@ void BM_ReceiptFolderScan(benchmark::State& state)
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ReceiptFolderScan)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the journal adds to each sale: one line appended and synced, after a
+// journal of 100,000 sales (the previous line is read from the end).
+void BM_AppendToJournal(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    const fs::path folder = start / "pos-journal-bench";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    JournalSale sale;
+    sale.time = journalTime(1765000000);
+    sale.cashier = "ana";
+    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
+    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
+    sale.total = 3550;
+    sale.taxable = taxableOf(sale.total);
+    sale.vat = sale.total - sale.taxable;
+    sale.cash = 5000;
+    sale.change = 1450;
+    {
+        std::string previous, text;
+        for (int n = 1; n <= 100000; ++n) {
+            sale.receipt = n;
+            previous = journalLine(sale, previous);
+            text += previous + "\n";
+        }
+        FILE* f = std::fopen(JOURNAL_FILE, "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        ::sync();
+    }
+    for (auto _ : state) {
+        ++sale.receipt;
+        if (!appendToJournal(sale))
+            state.SkipWithError("append failed");
+    }
+    fs::current_path(start);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_AppendToJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `pos report` over a journal of 100,000 sales: read the file, check every
+// line's hashes, total and print the report (to /dev/null).
+void BM_ReportOver100000Sales(benchmark::State& state)
+{
+    JournalSale sale;
+    sale.cashier = "ana";
+    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
+    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
+    sale.total = 3550;
+    sale.taxable = taxableOf(sale.total);
+    sale.vat = sale.total - sale.taxable;
+    sale.cash = 5000;
+    sale.change = 1450;
+    std::string previous, text;
+    for (int n = 1; n <= 100000; ++n) {
+        sale.receipt = n;
+        sale.time = journalTime(1765000000LL + n * 300LL); // a sale every five minutes: a year
+        sale.cashier = n % 3 ? "ana" : "ben";
+        previous = journalLine(sale, previous);
+        text += previous + "\n";
+    }
+    FILE* sink = std::fopen("/dev/null", "w");
+    for (auto _ : state) {
+        JournalRead read = readJournal(text);
+        if (read.brokenLine != 0 || read.sales.size() != 100000)
+            state.SkipWithError("the journal did not read back");
+        printReport(sink, read.sales, "2000-01-01", "2099-12-31", true);
+    }
+    std::fclose(sink);
+}
+BENCHMARK(BM_ReportOver100000Sales)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

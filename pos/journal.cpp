@@ -291,10 +291,10 @@ std::string journalTime(long long when)
 #endif
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local); // ...+0800
-    std::string iso = text;
-    if (iso.size() >= 5)
-        iso.insert(iso.size() - 2, ":"); // ISO 8601 writes the offset +08:00
-    return iso;
+    const std::string iso = text;
+    if (iso.size() < 5)
+        return iso;
+    return iso.substr(0, iso.size() - 2) + ":" + iso.substr(iso.size() - 2); // ISO 8601 writes +08:00
 }
 
 std::string journalLine(const JournalSale& sale, const std::string& previous)
@@ -337,7 +337,9 @@ bool appendToJournal(const JournalSale& sale)
     if (ok) {
         // After a cut last line the new one still starts a line of its own;
         // the report then shows the break where the cut is.
-        const std::string line = (cutOff ? "\n" : "") + journalLine(sale, previous) + "\n";
+        std::string line = cutOff ? "\n" : "";
+        line += journalLine(sale, previous);
+        line += '\n';
         ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
 #ifdef _WIN32
         ok = ok && _commit(_fileno(f)) == 0;

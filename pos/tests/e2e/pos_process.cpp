@@ -168,6 +168,7 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
     EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
     EXPECT_GE(inFd, 0);
     std::vector<std::string> argv{"pos"};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<std::string> env = programEnvironment();
     CStrings cArgv(argv), cEnv(env);
     const bool dropToNobody = options.readOnlyFolders && geteuid() == 0;

@@ -31,6 +31,8 @@ struct RunOptions {
     // RLIMIT_FSIZE for the program; its files cannot grow beyond this.
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::chrono::milliseconds timeout{20000};
+    // Arguments after the program name.
+    std::vector<std::string> args;
 };
 
 class PosProcessTest : public ::testing::Test {

@@ -87,6 +87,14 @@ TEST_F(TwoCountersTest, InterleavedSalesAndProductChangesAllLand)
     EXPECT_FALSE(workFileExists("receipt0011.txt"));
     EXPECT_EQ(receiptsBy["ana"], SALES);
     EXPECT_EQ(receiptsBy["ben"], SALES);
+
+    // The journal holds every sale once, in one unbroken chain.
+    RunOptions report;
+    report.args = {"report", "--from", "2000-01-01"};
+    PosResult owner = runPos("orvapharmacy\norva123\n", report);
+    EXPECT_EQ(owner.status, 0) << owner.out;
+    EXPECT_TRUE(inOrder(owner.out, {"journal intact: 10 sales\n"})) << owner.out;
+    EXPECT_EQ(countOf(owner.out, "receipt files are not in the journal"), 0u);
 }
 
 } // namespace
