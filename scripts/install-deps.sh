@@ -12,6 +12,8 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev xvfb x11-utils
+  # the dialog helper program (GTK 3 file chooser)
+  libgtk-3-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
   # pos's outside programs
   zint curl cups-client

@@ -44,7 +44,7 @@ function(bgi_collect_system_libs target out_var)
 endfunction()
 
 if(WIN32)
-  set(bgi_system_libs gdi32 user32)
+  set(bgi_system_libs gdi32 user32 comdlg32)
   set(bgi_pc_cflags "-I\${includedir}")
 else()
   foreach(area kernel gdi text user dialogs print picture)
@@ -76,7 +76,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/bgiConfigVersion.cm
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
 install(TARGETS bgi_dist ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/bgi/graphics.h include/bgi/winbgitypes.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi)
+install(FILES include/bgi/graphics.h include/bgi/winbgitypes.h include/bgi/dibapi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi)
 if(NOT WIN32)
   file(GLOB platform_headers ${PROJECT_SOURCE_DIR}/platform/include/*.h)
   install(FILES ${platform_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi/platform)

@@ -1,4 +1,5 @@
-// Record access and refresh, outline and filled figures, clearing.
+// Record access and refresh, outline and filled figures, clearing, image
+// blocks and image files.
 //
 // Every drawing call follows the same frame: find the record, compute the
 // geometry, take the active page under hDCMutex, draw with GDI in viewport
@@ -7,10 +8,12 @@
 
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "bgi/dibapi.h"
 #include "bgi/winbgitypes.h"
 
 namespace {
@@ -311,6 +314,130 @@ void clearviewport(void) {
     BGI__ReleaseWinbgiDC();
     moveto(0, 0);
     RefreshWindow(nullptr);
+}
+
+}  // extern "C"
+
+// ---- Image blocks and image files ----------------------------------------------
+//
+// An image block is the BITMAP record of a page-compatible bitmap (its bmBits
+// pointing at the block's own pixel area) followed by that bitmap's rows as
+// GetBitmapBits gives them. putimage reads the pixels through bmBits.
+
+namespace {
+
+const DWORD kPutRasterOps[] = {SRCCOPY, SRCINVERT, SRCPAINT, SRCAND, NOTSRCCOPY};
+
+int span(int from, int to) { return abs(to - from) + 1; }
+
+// A memory DC holding a fresh bitmap compatible with `page`, both deleted on
+// the way out; ok() is false when either could not be made.
+class ScratchBitmap {
+ public:
+    ScratchBitmap(HDC page, int width, int height)
+        : dc(CreateCompatibleDC(page)), bitmap(CreateCompatibleBitmap(page, width, height)) {
+        if (dc && bitmap) previous = SelectObject(dc, bitmap);
+    }
+    ~ScratchBitmap() {
+        if (previous) SelectObject(dc, previous);
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+    }
+    ScratchBitmap(const ScratchBitmap&) = delete;
+    ScratchBitmap& operator=(const ScratchBitmap&) = delete;
+    bool ok() const { return previous != nullptr; }
+
+    HDC const dc;
+    HBITMAP const bitmap;
+
+ private:
+    HGDIOBJ previous = nullptr;
+};
+
+int clamp_into(int value, int size) { return value < 0 ? 0 : (value >= size ? size - 1 : value); }
+
+}  // namespace
+
+extern "C" {
+
+unsigned int imagesize(int left, int top, int right, int bottom) {
+    BITMAP bm = {};
+    HDC page = BGI__GetWinbgiDC();
+    {
+        ScratchBitmap scratch(page, span(left, right), span(top, bottom));
+        BGI__ReleaseWinbgiDC();
+        if (scratch.bitmap) GetObjectA(scratch.bitmap, sizeof bm, &bm);
+    }
+    return static_cast<unsigned int>(bm.bmHeight * bm.bmWidthBytes + sizeof(BITMAP));
+}
+
+void getimage(int left, int top, int right, int bottom, void* bitmap) {
+    const int width = span(left, right), height = span(top, bottom);
+    HDC page = BGI__GetWinbgiDC();
+    {
+        ScratchBitmap scratch(page, width, height);
+        if (scratch.ok()) {
+            BitBlt(scratch.dc, 0, 0, width, height, page, left, top, SRCCOPY);
+            BITMAP* header = static_cast<BITMAP*>(bitmap);
+            GetObjectA(scratch.bitmap, sizeof(BITMAP), header);
+            header->bmBits = static_cast<char*>(bitmap) + sizeof(BITMAP);
+            GetBitmapBits(scratch.bitmap, header->bmWidthBytes * header->bmHeight, header->bmBits);
+        }
+        BGI__ReleaseWinbgiDC();
+    }
+}
+
+void putimage(int left, int top, void* bitmap, int op) {
+    const BITMAP* header = static_cast<const BITMAP*>(bitmap);
+    const int width = header->bmWidth, height = header->bmHeight;
+    HDC page = BGI__GetWinbgiDC();
+    {
+        ScratchBitmap scratch(page, width, height);
+        if (scratch.ok()) {
+            SetBitmapBits(scratch.bitmap, static_cast<DWORD>(header->bmHeight * header->bmWidthBytes), header->bmBits);
+            if (op >= COPY_PUT && op <= NOT_PUT)
+                BitBlt(page, left, top, width, height, scratch.dc, 0, 0, kPutRasterOps[op]);
+        }
+        RefreshWindow(nullptr);  // also when nothing was drawn
+        BGI__ReleaseWinbgiDC();
+    }
+}
+
+void writeimagefile(const char* filename, int left, int top, int right, int bottom, bool active, HWND hwnd) {
+    char chosen[MAX_PATH + 1] = {};
+    if (!filename) {
+        OPENFILENAMEA ofn = {};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = "Bitmap files (*.bmp)\0*.BMP\0";  // the literal adds the second NUL
+        ofn.lpstrFile = chosen;
+        ofn.nMaxFile = sizeof chosen;
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+        if (!GetSaveFileNameA(&ofn)) return;
+        const size_t length = strlen(chosen);
+        if (length < 4 || (chosen[length - 4] != '.' && length <= 255)) strcat(chosen, ".BMP");
+        filename = chosen;
+    }
+
+    WindowData* pWndData = BGI__GetWindowDataPtr(hwnd);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // after the time-out, save anyway
+    HDC source = pWndData->hDC[active ? pWndData->ActivePage : pWndData->VisualPage];
+    left = clamp_into(left, pWndData->width);
+    right = clamp_into(right, pWndData->width);
+    top = clamp_into(top, pWndData->height);
+    bottom = clamp_into(bottom, pWndData->height);
+    const int width = span(left, right), height = span(top, bottom);
+
+    HANDLE dib = nullptr;
+    {
+        ScratchBitmap scratch(source, width, height);
+        if (scratch.ok()) {
+            BitBlt(scratch.dc, 0, 0, width, height, source, left, top, SRCCOPY);
+            dib = BitmapToDIB(scratch.bitmap, nullptr);
+        }
+        SaveDIB(dib, filename);  // a failed save is silent
+        ReleaseMutex(pWndData->hDCMutex);
+        DestroyDIB(dib);
+    }
 }
 
 }  // extern "C"

@@ -171,12 +171,15 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_SYSCOMMAND:
         switch (LOWORD(wParam)) {
+        case kSaveImageCommand:
+            // The page shown, whole, into a file the user picks.
+            writeimagefile(nullptr, 0, 0, 2147483647, 2147483647, false, hWnd);
+            return 0;
         case kPrint2Command:
         case kPrint45Command:
         case kPrint7Command:
-        case kSaveImageCommand:
-            // Saving and printing the picture arrive with the image file and
-            // printing calls; until then the items do nothing.
+            // Printing arrives with the printing calls; until then the items
+            // do nothing.
             return 0;
         default:
             return DefWindowProcA(hWnd, uiMessage, wParam, lParam);

@@ -14,6 +14,12 @@
 #if __has_include("wingdi_text.h")
 #include "wingdi_text.h"
 #endif
+#if __has_include("wingdi_dib.h")
+#include "wingdi_dib.h"
+#endif
 #if __has_include("winuser.h")
 #include "winuser.h"
+#endif
+#if __has_include("commdlg.h")
+#include "commdlg.h"
 #endif

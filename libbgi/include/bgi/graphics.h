@@ -27,6 +27,8 @@
 #ifndef BGI_GRAPHICS_H
 #define BGI_GRAPHICS_H
 
+struct HWND__; /* a window handle, HWND */
+
 #ifdef __cplusplus
 #define BGI_DEFAULT(value) = value
 extern "C" {
@@ -202,10 +204,26 @@ enum special_keys {
     KEY_F1 = 59, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9
 };
 
+/* ---- Images ------------------------------------------------------------- */
+
+/* Image blocks: a rectangle of the active page saved in memory you allocate
+ * (imagesize bytes) and drawn back anywhere with one of the putimage_ops.
+ * Corners may come in any order; the block starts at (left, top). */
+unsigned int imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void* bitmap);
+void putimage(int left, int top, void* bitmap, int op);
+/* Saves a rectangle of a window's page as a 24-bit BMP file. A null file
+ * name asks with the desktop's save dialog (".BMP" is added to a name
+ * without a three-letter extension); active false saves the page shown;
+ * hwnd null means the current window. The rectangle is cut to the page. */
+void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0), int top BGI_DEFAULT(0),
+                    int right BGI_DEFAULT(2147483647), int bottom BGI_DEFAULT(2147483647),
+                    bool active BGI_DEFAULT(true), struct HWND__* hwnd BGI_DEFAULT(0));
+
 /* ---- Still to come ------------------------------------------------------
- * Image blocks (getimage,
- * putimage), bitmap files, printing, and initgraph with the driver, mode and
- * error calls (graphresult, grapherrormsg) are declared here once they exist. */
+ * Picture files (readimagefile), printing, and initgraph with the driver,
+ * mode and error calls (graphresult, grapherrormsg) are declared here once
+ * they exist. */
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,225 @@
+// Image blocks and writeimagefile on real windows, and the window's "Save
+// image as..." command answered in the desktop's save dialog.
+#include "dialog_driver.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+std::string fresh_folder(const char* name) {
+    std::string folder = ::testing::TempDir() + "images_" + std::to_string(getpid()) + "_" + name;
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+class ImageBlocks : public ::testing::Test {
+ protected:
+    void SetUp() override { initwindow(120, 90, "image blocks"); }
+    void TearDown() override { closegraph(-2); }
+    bgitest::XServer screen;  // asserts a display
+};
+
+TEST_F(ImageBlocks, SizeIsHeaderPlusRowsWhateverTheCornerOrder) {
+    EXPECT_EQ(imagesize(9, 9, 0, 0), imagesize(0, 0, 9, 9));
+    EXPECT_EQ(imagesize(0, 0, 9, 9), 10u * 40 + 32) << "32 bits per pixel";
+    EXPECT_EQ(imagesize(3, 3, 3, 3), 4u + 32);
+}
+
+TEST_F(ImageBlocks, GetimageStartsAtTheFirstCorner) {
+    putpixel(5, 5, RED);
+    putpixel(0, 0, GREEN);
+    std::vector<char> block(imagesize(5, 5, 0, 0));
+    getimage(5, 5, 0, 0, block.data());
+    putimage(40, 40, block.data(), COPY_PUT);
+    EXPECT_EQ(getpixel(40, 40), RED) << "the square whose top-left is (5, 5)";
+    EXPECT_EQ(getpixel(45, 45), BLACK);
+    const BITMAP* header = reinterpret_cast<BITMAP*>(block.data());
+    EXPECT_EQ(header->bmWidth, 6);
+    EXPECT_EQ(header->bmBits, block.data() + 32);
+}
+
+TEST_F(ImageBlocks, EachPutOperation) {
+    struct Case {
+        int op;
+        int dest, source, expected;  // RGB colours
+    } cases[] = {
+        {COPY_PUT, 0x0000FF, 0x00FF00, 0x00FF00}, {XOR_PUT, 0x0000FF, 0x00FFFF, 0x00FF00},
+        {OR_PUT, 0x0000FF, 0x00FF00, 0x00FFFF},   {AND_PUT, 0x00FFFF, 0x00FF00, 0x00FF00},
+        {NOT_PUT, 0x000000, 0x00FF00, 0xFF00FF},  {5, 0x0000FF, 0x00FF00, 0x0000FF},
+        {-1, 0x0000FF, 0x00FF00, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        putpixel(1, 1, COLOR(c.source & 0xFF, (c.source >> 8) & 0xFF, c.source >> 16));
+        std::vector<char> block(imagesize(1, 1, 1, 1));
+        getimage(1, 1, 1, 1, block.data());
+        putpixel(10, 10, COLOR(c.dest & 0xFF, (c.dest >> 8) & 0xFF, c.dest >> 16));
+        putimage(10, 10, block.data(), c.op);
+        EXPECT_EQ(static_cast<int>(converttorgb(getpixel(10, 10))), c.expected) << "op " << c.op;
+    }
+}
+
+TEST_F(ImageBlocks, XorTwiceRestoresAndClippingKeepsOutside) {
+    setcolor(YELLOW);
+    circle(20, 20, 15);
+    std::vector<char> block(imagesize(0, 0, 39, 39));
+    getimage(0, 0, 39, 39, block.data());
+    std::vector<int> before;
+    for (int y = 0; y < 90; y += 3)
+        for (int x = 0; x < 120; x += 3) before.push_back(getpixel(x, y));
+    putimage(30, 25, block.data(), XOR_PUT);
+    putimage(30, 25, block.data(), XOR_PUT);
+    size_t i = 0;
+    for (int y = 0; y < 90; y += 3)
+        for (int x = 0; x < 120; x += 3) ASSERT_EQ(getpixel(x, y), before[i++]) << x << "," << y;
+
+    // A viewport from (50, 50) to (59, 59), clipping on: a block reaching
+    // past it changes only the pixels inside.
+    cleardevice();
+    setfillstyle(SOLID_FILL, WHITE);
+    bar(0, 0, 20, 20);
+    std::vector<char> white(imagesize(0, 0, 19, 19));
+    getimage(0, 0, 19, 19, white.data());
+    setviewport(50, 50, 59, 59, 1);
+    putimage(5, 5, white.data(), COPY_PUT);
+    setviewport(0, 0, 119, 89, 1);
+    EXPECT_EQ(getpixel(55, 55), WHITE);
+    EXPECT_EQ(getpixel(59, 59), WHITE);
+    EXPECT_EQ(getpixel(60, 60), BLACK) << "outside the viewport";
+    EXPECT_EQ(getpixel(54, 54), BLACK) << "before the block";
+}
+
+class ImageFiles : public ::testing::Test {
+ protected:
+    void TearDown() override { closegraph(-2); }
+    bgitest::XServer screen;
+};
+
+TEST_F(ImageFiles, WholeWindowHeaderAndEveryPixel) {
+    initwindow(640, 480, "write image");
+    for (int i = 0; i < 15; ++i) {
+        setcolor(i + 1);
+        setfillstyle(i % 12, 15 - i);
+        fillellipse(40 * i + 20, 30 * i + 20, 30, 20);
+        line(0, 479 - i, 639, i * 30);
+    }
+    putpixel(639, 479, COLOR(1, 2, 3));
+    const std::string path = fresh_folder("whole") + "/window.bmp";
+    writeimagefile(path.c_str(), 0, 0, 2147483647, 2147483647);
+    const std::vector<uint8_t> b = file_bytes(path);
+    ASSERT_EQ(b.size(), 921654u);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32(b, 2), 921654u) << "bfSize";
+    EXPECT_EQ(le32(b, 10), 54u) << "bfOffBits";
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(le32(b, 18), 640u);
+    EXPECT_EQ(le32(b, 22), 480u);
+    EXPECT_EQ(b[28], 24) << "bits per pixel";
+    EXPECT_EQ(le32(b, 34), 921600u) << "biSizeImage";
+    for (int y = 0; y < 480; ++y) {
+        const uint8_t* row = b.data() + 54 + (479 - y) * 1920;  // bottom-up
+        for (int x = 0; x < 640; ++x) {
+            const COLORREF expected = converttorgb(getpixel(x, y));
+            const COLORREF saved = RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            ASSERT_EQ(saved, expected) << "pixel " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(ImageFiles, CornersAreCutToThePage) {
+    initwindow(100, 60, "write part");
+    const std::string path = fresh_folder("part") + "/part.bmp";
+    writeimagefile(path.c_str(), -20, 5, 10, 7);
+    const std::vector<uint8_t> b = file_bytes(path);
+    ASSERT_GE(b.size(), 54u);
+    EXPECT_EQ(le32(b, 18), 11u) << "columns 0 to 10";
+    EXPECT_EQ(le32(b, 22), 3u);
+}
+
+// The system menu's command, answered in the save dialog.
+class SaveFromTheMenu : public ImageFiles {
+ protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(driver.ok());
+    }
+    // Picks "Save image as..." and types `name` into the dialog; answers
+    // the path of the file that appeared (or "").
+    std::string save_as(const std::string& folder, const std::string& name) {
+        WindowData* data = BGI__GetWindowDataPtr();
+        PostMessageA(data->hWnd, WM_SYSCOMMAND, 4, 0);
+        ::Window dialog = driver.wait_for_window("Save As");
+        EXPECT_NE(dialog, 0u) << "no save dialog";
+        if (!dialog) return "";
+        driver.type(dialog, folder + "/" + name);
+        driver.key(dialog, "Return");
+        return folder;
+    }
+    dialogtest::DialogDriver driver;
+};
+
+TEST_F(SaveFromTheMenu, NamesGetTheBmpExtensionUnlessTheyHaveThreeLetters) {
+    initwindow(600, 650, "menu save");
+    setfillstyle(SOLID_FILL, LIGHTRED);
+    bar(10, 10, 100, 100);
+    struct Case {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"plain", "plain.BMP"},
+        {"picture.png", "picture.png"},
+        {"photo.jpeg", "photo.jpeg.BMP"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = fresh_folder(c.typed);
+        save_as(folder, c.typed);
+        const std::string saved = folder + "/" + c.saved;
+        // The window thread writes the file once the dialog has answered.
+        struct stat st {};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((stat(saved.c_str(), &st) != 0 || st.st_size < 1170054) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<uint8_t> b = file_bytes(saved);
+        ASSERT_EQ(b.size(), 14u + 40 + 1800u * 650) << c.typed << ": 600 x 650 at 24 bits";
+        EXPECT_EQ(le32(b, 18), 600u);
+        EXPECT_EQ(le32(b, 22), 650u);
+        const uint8_t* inside = b.data() + 54 + (649 - 50) * 1800 + 3 * 50;  // pixel (50, 50)
+        EXPECT_EQ(RGB(inside[2], inside[1], inside[0]), converttorgb(LIGHTRED)) << c.typed;
+    }
+}
+
+TEST_F(SaveFromTheMenu, CancellingChangesNothing) {
+    initwindow(200, 100, "menu cancel");
+    WindowData* data = BGI__GetWindowDataPtr();
+    PostMessageA(data->hWnd, WM_SYSCOMMAND, 4, 0);
+    ::Window dialog = driver.wait_for_window("Save As");
+    ASSERT_NE(dialog, 0u);
+    driver.key(dialog, "Escape");
+    ASSERT_TRUE(driver.wait_for_window("Save As", std::chrono::seconds(0)) == 0 ||
+                screen.wait_until_gone("Save As", std::chrono::milliseconds(10000)));
+    putpixel(3, 3, YELLOW);  // the window goes on as before
+    EXPECT_EQ(getpixel(3, 3), YELLOW);
+}
+
+}  // namespace
