@@ -14,7 +14,7 @@ using bgitest::XServer;
 
 class Input : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(160, 120, kTitle); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(160, 120, kTitle); }
   void TearDown() override { closegraph(-2); }
 
   // Waits until kbhit reports a key (the window thread queues it).

@@ -17,7 +17,7 @@ constexpr long kBlack = 0;
 
 class Pages : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(200, 150, kTitle); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(200, 150, kTitle); }
   void TearDown() override { closegraph(-2); }
 
   // Paints a marker pixel and makes only it reach the screen; once it shows,
@@ -56,7 +56,7 @@ TEST_F(Pages, DrawingOnAHiddenPageShowsWhenItBecomesVisible) {
 TEST_F(Pages, SwapBuffersShowsThePageJustDrawn) {
   closegraph(-2);
   ASSERT_TRUE(screen.wait_until_gone(kTitle));
-  initwindow(200, 150, kTitle, 0, 0, true, false);
+  BGITEST_OPEN_WINDOW(200, 150, kTitle, 0, 0, true, false);
   putpixel(30, 30, RED);  // page 1
   swapbuffers();
   EXPECT_EQ(getvisualpage(), 1);

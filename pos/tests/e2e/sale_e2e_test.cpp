@@ -172,8 +172,9 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
     // The key is handed over through a pipe only: pos leaves it in no file.
     for (const std::string& folder : {work(), home()}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file())
+            if (entry.is_regular_file()) {
                 EXPECT_EQ(countOf(readFile(entry.path().string()), texts::apiKey), 0u) << entry.path();
+            }
         }
     }
 
