@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
 
     int id = BGI__WindowCount++;
     BGI__WindowTable.push_back(pWndData->hWnd);
+    BGI__WindowDataTable.push_back(pWndData);
     window_threads.push_back(hThread);
     BGI__CurrentWindow = id;
 
@@ -154,6 +156,7 @@ void closegraph(int wid) {
     CloseHandle(window_threads[wid]);
     window_threads[wid] = nullptr;
     BGI__WindowTable[wid] = nullptr;
+    BGI__WindowDataTable[wid] = nullptr;
     if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
 }
 
@@ -176,14 +179,15 @@ void graphdefaults(void) {
     pWndData->fillInfo.pattern = SOLID_FILL;
     pWndData->fillInfo.color = WHITE;
 
-    BGI__GetWinbgiDC();
-    for (int i = 0; i < BGI__Pages; ++i) {
-        // Deleting a stock object does nothing, so a fresh DC stays intact.
-        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
-        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));
-        SetTextColor(pWndData->hDC[i], converttorgb(WHITE));
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            // Deleting a stock object does nothing, so a fresh DC stays intact.
+            DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
+            DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));
+            SetTextColor(pWndData->hDC[i], converttorgb(WHITE));
+        }
     }
-    BGI__ReleaseWinbgiDC();
 
     pWndData->textInfo = {0, 0, 1, 0, 2};  // DEFAULT_FONT, horizontal, size 1, LEFT_TEXT, TOP_TEXT
     pWndData->alignment = 2;
@@ -192,9 +196,10 @@ void graphdefaults(void) {
     pWndData->lineInfo.linestyle = SOLID_LINE;
     pWndData->lineInfo.thickness = 1;
     pWndData->ActivePage = pWndData->DoubleBuffer ? 1 : 0;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // the paint handler reads it
-    pWndData->VisualPage = 0;
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);  // the paint handler reads it
+        pWndData->VisualPage = 0;
+    }
     pWndData->x_aspect_ratio = 10000;
     pWndData->y_aspect_ratio = 10000;
 }
@@ -229,9 +234,10 @@ void setactivepage(int page) {
 
 static void show_page(WindowData* pWndData, int page) {
     // VisualPage is read by the paint handler under the same lock.
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    pWndData->VisualPage = page;
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        pWndData->VisualPage = page;
+    }
     InvalidateRect(pWndData->hWnd, nullptr, FALSE);
 }
 

@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 std::vector<HWND>& BGI__WindowTable = *new std::vector<HWND>;
+std::vector<WindowData*>& BGI__WindowDataTable = *new std::vector<WindowData*>;
 int BGI__WindowCount = 0;
 int BGI__CurrentWindow = -3;
 HINSTANCE BGI__hInstance = nullptr;
@@ -59,7 +61,7 @@ void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
 
 void cls_OnPaint(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    WaitForSingleObject(pWndData->hDCMutex, INFINITE);
+    PageLock lock(pWndData, INFINITE);
     PAINTSTRUCT ps;
     HDC hPaintDC = BeginPaint(hWnd, &ps);
     HDC hSource = pWndData->hDC[pWndData->VisualPage];
@@ -69,14 +71,13 @@ void cls_OnPaint(HWND hWnd) {
     BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
            ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
     EndPaint(hWnd, &ps);
-    ReleaseMutex(pWndData->hDCMutex);
 }
 
 [[noreturn]] void cls_OnClose(HWND) { exit(0); }
 
 void cls_OnDestroy(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    PageLock lock(pWndData);
     // The text font is shared by the four pages: every page lets go of it,
     // then it is deleted once (a stock font survives DeleteObject).
     HGDIOBJ textFont = nullptr;
@@ -92,7 +93,7 @@ void cls_OnDestroy(HWND hWnd) {
         DeleteDC(pWndData->hDC[i]);
         pWndData->hDC[i] = nullptr;
     }
-    ReleaseMutex(pWndData->hDCMutex);
+    lock.release();
     if (pWndData->hbitmap) DeleteObject(pWndData->hbitmap);
     CloseHandle(pWndData->key_waiting);
     CloseHandle(pWndData->WindowCreated);
@@ -226,13 +227,14 @@ DWORD WINAPI BGI__ThreadInitWindow(LPVOID pThreadData) {
 
     HDC hScreenDC = GetDC(hWnd);
     pWndData->hDCMutex = CreateMutexA(nullptr, FALSE, nullptr);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) {
-        pWndData->hDC[i] = CreateCompatibleDC(hScreenDC);
-        HBITMAP hPage = CreateCompatibleBitmap(hScreenDC, pWndData->width, pWndData->height);
-        pWndData->hOldBitmap[i] = static_cast<HBITMAP>(SelectObject(pWndData->hDC[i], hPage));
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            pWndData->hDC[i] = CreateCompatibleDC(hScreenDC);
+            HBITMAP hPage = CreateCompatibleBitmap(hScreenDC, pWndData->width, pWndData->height);
+            pWndData->hOldBitmap[i] = static_cast<HBITMAP>(SelectObject(pWndData->hDC[i], hPage));
+        }
     }
-    ReleaseMutex(pWndData->hDCMutex);
     ReleaseDC(hWnd, hScreenDC);
 
     ShowWindow(hWnd, SW_SHOWNORMAL);
