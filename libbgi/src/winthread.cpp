@@ -136,12 +136,17 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam
         POINTS where;
         where.x = static_cast<SHORT>(LOWORD(lParam));
         where.y = static_cast<SHORT>(HIWORD(lParam));
-        if (!pWndData->mouse_queuing[kind]) {
-            while (!pWndData->clicks[kind].empty()) pWndData->clicks[kind].pop();
+        Handler handler;
+        {
+            // The program reads these under the same lock (ismouseclick...).
+            PageLock lock(pWndData, INFINITE);
+            if (!pWndData->mouse_queuing[kind]) pWndData->clicks[kind] = {};
+            pWndData->clicks[kind].push(where);
+            pWndData->mouse = where;
+            handler = pWndData->mouse_handlers[kind];
         }
-        pWndData->clicks[kind].push(where);
-        pWndData->mouse = where;
-        if (pWndData->mouse_handlers[kind]) pWndData->mouse_handlers[kind](where.x, where.y);
+        // Outside the lock: a handler that draws does not hold up the program.
+        if (handler) handler(where.x, where.y);
     }
 
     switch (uiMessage) {

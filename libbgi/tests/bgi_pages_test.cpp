@@ -53,6 +53,36 @@ TEST_F(Pages, DrawingOnAHiddenPageShowsWhenItBecomesVisible) {
   EXPECT_TRUE(screen.wait_for_pixel(kTitle, 20, 20, kRedRGB));
 }
 
+// A thick pen spreads a figure beyond its geometry: what it covers reaches
+// the screen with the figure, not only on the next repaint of the window.
+TEST_F(Pages, ThickOutlinesReachTheScreenWhole) {
+  struct Case {
+    const char* name;
+    int thickness;
+    void (*draw)();
+    POINT on_geometry, outer_edge;  // both covered by the pen
+  };
+  const Case cases[] = {
+      {"line, 3", 3, [] { line(20, 50, 180, 50); }, {100, 50}, {100, 51}},
+      {"line, 7", 7, [] { line(20, 50, 180, 50); }, {100, 50}, {100, 53}},
+      {"rectangle, 7", 7, [] { rectangle(40, 40, 160, 110); }, {100, 40}, {100, 37}},
+      {"rectangle from reversed corners, 3", 3, [] { rectangle(160, 110, 40, 40); }, {100, 110}, {100, 111}},
+      {"circle, 7", 7, [] { circle(100, 75, 40); }, {100, 35}, {100, 32}},
+      {"arc, 7", 7, [] { arc(100, 75, 0, 180, 40); }, {100, 35}, {100, 32}},
+  };
+  constexpr long kWhite = 0xFFFFFF;
+  for (const Case& c : cases) {
+    cleardevice();
+    sync_screen(199, 149);
+    setlinestyle(SOLID_LINE, 0, c.thickness);
+    c.draw();
+    ASSERT_EQ(getpixel(c.outer_edge.x, c.outer_edge.y), WHITE) << c.name << ": the page has the pen's width";
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.on_geometry.x, c.on_geometry.y, kWhite)) << c.name;
+    // One repaint carries the whole figure: once a part shows, all of it does.
+    EXPECT_EQ(screen.screen_pixel(kTitle, c.outer_edge.x, c.outer_edge.y), kWhite) << c.name;
+  }
+}
+
 TEST_F(Pages, SwapBuffersShowsThePageJustDrawn) {
   closegraph(-2);
   ASSERT_TRUE(screen.wait_until_gone(kTitle));

@@ -46,6 +46,16 @@ void XServer::press_key(const std::string& title, const char* keysym_name) {
   x11test::tap(display_, XStringToKeysym(keysym_name));
 }
 
+void XServer::click(const std::string& title, int x, int y, unsigned button) {
+  ::Window area = client(title);
+  int rx = 0, ry = 0;
+  ::Window child;
+  XTranslateCoordinates(display_, area, DefaultRootWindow(display_), x, y, &rx, &ry, &child);
+  x11test::move_pointer(display_, rx, ry);
+  x11test::button(display_, button, true);
+  x11test::button(display_, button, false);
+}
+
 void XServer::send_close(const std::string& title) { x11test::send_close(display_, frame(title)); }
 
 }  // namespace bgitest

@@ -45,6 +45,9 @@ class XServer {
 
   // Gives the window the keyboard focus, then presses and releases a key.
   void press_key(const std::string& title, const char* keysym_name);
+  // Moves the pointer to (x, y) of the client area, then presses and
+  // releases a button (1 left, 2 middle, 3 right).
+  void click(const std::string& title, int x, int y, unsigned button);
   // What the frame's close box sends (no window manager runs under Xvfb).
   void send_close(const std::string& title);
 

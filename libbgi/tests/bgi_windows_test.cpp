@@ -215,4 +215,18 @@ TEST_F(Windows, NestedDrawingUnderTheLockDoesNotBlock) {
   EXPECT_EQ(getpixel(3, 3), GREEN);
 }
 
+// A frame-pacing loop computes delay(16 - elapsed), which goes negative when
+// a frame runs late: that must not wait (as a DWORD it would be ~49 days).
+TEST(Delay, ZeroOrNegativeReturnsAtOncePositiveWaits) {
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  delay(-1);
+  delay(-16);
+  delay(0);
+  EXPECT_LT(clock::now() - start, std::chrono::seconds(1));
+  start = clock::now();
+  delay(30);
+  EXPECT_GE(clock::now() - start, std::chrono::milliseconds(30));
+}
+
 }  // namespace
