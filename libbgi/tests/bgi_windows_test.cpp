@@ -9,6 +9,7 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
+#include "page_lock.h"
 
 namespace {
 
@@ -227,6 +228,38 @@ TEST(Delay, ZeroOrNegativeReturnsAtOncePositiveWaits) {
   start = clock::now();
   delay(30);
   EXPECT_GE(clock::now() - start, std::chrono::milliseconds(30));
+}
+
+// The page guard releases only what its wait gave it: after a time-out the
+// mutex still belongs to the thread that holds it.
+TEST(PageLockGuard, ReleasesOnlyWhatItsWaitGot) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+  ASSERT_NE(mutex, nullptr);
+  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(taken);
+    WaitForSingleObject(done, INFINITE);
+    EXPECT_TRUE(ReleaseMutex(mutex)) << "still the holder's after the guard gave up";
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+  {
+    PageLock lock(mutex, 20);
+    EXPECT_FALSE(lock.owned());
+  }
+  SetEvent(done);
+  holder.join();
+  {
+    PageLock lock(mutex, 20);
+    EXPECT_TRUE(lock.owned());
+    PageLock again(mutex, 0);
+    EXPECT_TRUE(again.owned()) << "re-entrant";
+  }
+  EXPECT_FALSE(ReleaseMutex(mutex)) << "both levels were released";
+  CloseHandle(done);
+  CloseHandle(taken);
+  CloseHandle(mutex);
 }
 
 }  // namespace
