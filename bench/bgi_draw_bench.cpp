@@ -77,7 +77,24 @@ void BM_putpixel_visible_page(benchmark::State& state) {
   if (d) XCloseDisplay(d);
   state.counters["last_pixel_on_screen"] = shown ? 1 : 0;
 }
-BENCHMARK(BM_putpixel_visible_page);
+BENCHMARK(BM_putpixel_visible_page)->UseRealTime();
+
+// The call itself: with refreshing off nothing asks the window to repaint.
+void BM_putpixel_refreshing_off(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  int x = 0, y = 0;
+  for (auto _ : state) {
+    putpixel(x, y, YELLOW);
+    if (++x == kWidth) {
+      x = 0;
+      if (++y == kHeight) y = 0;
+    }
+  }
+  setrefreshingbgi(true);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_putpixel_refreshing_off);
 
 void BM_cleardevice_640x480(benchmark::State& state) {
   open_window();

@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 
@@ -116,9 +118,22 @@ void draw_text(int x, int y, const char* textstring, UINT alignment) {
         pWndData->alignment = alignment;
         set_align(pWndData);
     }
-    TextOutA(hDC, x, y, textstring, static_cast<int>(strlen(textstring)));
-    held.release();
-    RefreshWindow(nullptr);
+    const int length = static_cast<int>(strlen(textstring));
+    POINT at = {x, y};
+    if (alignment == TA_UPDATECP) GetCurrentPositionEx(hDC, &at);
+    SIZE extent{0, 0};
+    GetTextExtentPoint32A(hDC, textstring, length, &extent);
+    TextOutA(hDC, x, y, textstring, length);
+    // Whatever the justification and direction, the text lies within its
+    // length and height of the reference point, either way; glyphs may
+    // overhang their cells by a part of the height.
+    // With refreshing off, text still repaints the whole window, as it
+    // always has (programs may count on it).
+    const int reach = std::max(extent.cx, extent.cy) + extent.cy / 2 + 2;
+    if (pWndData->refreshing)
+        held.release_and_refresh(at.x - reach, at.y - reach, at.x + reach, at.y + reach);
+    else
+        held.release_and_refresh_all();
 }
 
 SIZE text_extent(const char* textstring) {

@@ -61,15 +61,19 @@ void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
 
 void cls_OnPaint(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    PageLock lock(pWndData, INFINITE);
     PAINTSTRUCT ps;
     HDC hPaintDC = BeginPaint(hWnd, &ps);
-    HDC hSource = pWndData->hDC[pWndData->VisualPage];
-    // The page DCs carry the viewport origin: the source corner in their terms.
-    POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
-    DPtoLP(hSource, &corner, 1);
-    BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
+    {
+        // Only the copy needs the pages; EndPaint then puts the pixels on
+        // the screen while the program draws on.
+        PageLock lock(pWndData, INFINITE);
+        HDC hSource = pWndData->hDC[pWndData->VisualPage];
+        // The page DCs carry the viewport origin: the source corner in their terms.
+        POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
+        DPtoLP(hSource, &corner, 1);
+        BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
+    }
     EndPaint(hWnd, &ps);
 }
 

@@ -6,6 +6,7 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
+#include "x11_access.h"
 
 namespace {
 
@@ -73,13 +74,47 @@ TEST_F(Pages, ThickOutlinesReachTheScreenWhole) {
   constexpr long kWhite = 0xFFFFFF;
   for (const Case& c : cases) {
     cleardevice();
-    sync_screen(199, 149);
+    // The previous figure has gone from the screen too.
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.on_geometry.x, c.on_geometry.y, kBlack)) << c.name;
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.outer_edge.x, c.outer_edge.y, kBlack)) << c.name;
     setlinestyle(SOLID_LINE, 0, c.thickness);
     c.draw();
     ASSERT_EQ(getpixel(c.outer_edge.x, c.outer_edge.y), WHITE) << c.name << ": the page has the pen's width";
     ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.on_geometry.x, c.on_geometry.y, kWhite)) << c.name;
     // One repaint carries the whole figure: once a part shows, all of it does.
     EXPECT_EQ(screen.screen_pixel(kTitle, c.outer_edge.x, c.outer_edge.y), kWhite) << c.name;
+  }
+}
+
+// Text repaints only around itself, but all of itself, in every
+// justification and direction.
+TEST_F(Pages, TextReachesTheScreenWhole) {
+  struct Case {
+    int direction, horiz, vert, x, y;
+  };
+  const Case cases[] = {{HORIZ_DIR, LEFT_TEXT, TOP_TEXT, 10, 10},      {HORIZ_DIR, CENTER_TEXT, VCENTER_TEXT, 100, 75},
+                        {HORIZ_DIR, RIGHT_TEXT, BOTTOM_TEXT, 190, 140}, {VERT_DIR, LEFT_TEXT, TOP_TEXT, 20, 140},
+                        {VERT_DIR, RIGHT_TEXT, BOTTOM_TEXT, 180, 10}};
+  for (const Case& c : cases) {
+    cleardevice();
+    // The clearing has reached the screen (the marker below is black again).
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, 0, 149, kBlack));
+    settextstyle(SANS_SERIF_FONT, c.direction, 3);
+    settextjustify(c.horiz, c.vert);
+    outtextxy(c.x, c.y, "Wgj");
+    sync_screen(0, 149);  // every repaint asked for so far has been served
+    testpng::Picture shown = x11test::grab(screen.display(), screen.client(kTitle));
+    ASSERT_EQ(shown.width, 200);
+    int lit = 0, missing = 0;
+    for (int y = 0; y < 149; ++y)
+      for (int x = 1; x < 199; ++x) {
+        if (getpixel(x, y) != WHITE) continue;
+        ++lit;
+        const uint8_t* p = shown.at(x, y);
+        missing += p[0] != 255 || p[1] != 255 || p[2] != 255;
+      }
+    EXPECT_GT(lit, 20) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
+    EXPECT_EQ(missing, 0) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
   }
 }
 
