@@ -1,7 +1,5 @@
 // libbgi drawing calls in a 640x480 window, each beside the platform call it
 // makes (or, for clearing, beside a memset of the page).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <string.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "bgi/winbgitypes.h"
+#include "x11_access.h"
 
 namespace {
 
@@ -45,34 +44,8 @@ struct Page {
 
 // The client window's pixel at (x, y) as 0x00RRGGBB, read from the server.
 long screen_pixel(Display* d, int x, int y) {
-  std::vector<::Window> todo = {DefaultRootWindow(d)};
-  ::Window frame = 0;
-  while (!todo.empty() && !frame) {
-    ::Window w = todo.back();
-    todo.pop_back();
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-      if (std::string(name) == kTitle) frame = w;
-      XFree(name);
-    }
-    ::Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-      todo.insert(todo.end(), children, children + n);
-      if (children) XFree(children);
-    }
-  }
-  if (!frame) return -1;
-  ::Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  ::Window client = frame;
-  if (XQueryTree(d, frame, &root, &parent, &children, &n) && n) client = children[0];
-  if (children) XFree(children);
-  XImage* image = XGetImage(d, client, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return -1;
-  long pixel = long(XGetPixel(image, 0, 0));
-  XDestroyImage(image);
-  return pixel;
+  ::Window frame = x11test::find_window(d, kTitle);
+  return frame ? x11test::pixel(d, x11test::client_window(d, frame), x, y) : -1;
 }
 
 void BM_putpixel_visible_page(benchmark::State& state) {
@@ -93,7 +66,7 @@ void BM_putpixel_visible_page(benchmark::State& state) {
   // Every pixel reaches the screen: the last one painted must show up.
   int lx = x == 0 ? kWidth - 1 : x - 1;
   int ly = x == 0 ? (y == 0 ? kHeight - 1 : y - 1) : y;
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = x11test::open_display();
   long expected = 0;
   COLORREF rgb = converttorgb(getpixel(lx, ly));
   expected = long((GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb));
@@ -104,7 +77,24 @@ void BM_putpixel_visible_page(benchmark::State& state) {
   if (d) XCloseDisplay(d);
   state.counters["last_pixel_on_screen"] = shown ? 1 : 0;
 }
-BENCHMARK(BM_putpixel_visible_page);
+BENCHMARK(BM_putpixel_visible_page)->UseRealTime();
+
+// The call itself: with refreshing off nothing asks the window to repaint.
+void BM_putpixel_refreshing_off(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  int x = 0, y = 0;
+  for (auto _ : state) {
+    putpixel(x, y, YELLOW);
+    if (++x == kWidth) {
+      x = 0;
+      if (++y == kHeight) y = 0;
+    }
+  }
+  setrefreshingbgi(true);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_putpixel_refreshing_off);
 
 void BM_cleardevice_640x480(benchmark::State& state) {
   open_window();

@@ -2,12 +2,20 @@
 #
 # Labels the test runner knows:
 #   x11      needs the X server the test command starts (DISPLAY); such tests
-#            run one at a time, since they share its input focus
+#            run one at a time, since they share its input focus, and are
+#            reported as skipped when there is no server
+#
+# Every test program fails when it ends before GoogleTest's summary.
 #   threads  built and run once more under ThreadSanitizer by the test command
 function(orva_add_gtest target)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${arg_SOURCES})
-  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if("x11" IN_LIST arg_LABELS)
+    set(main orva_x11_gtest_main)
+  else()
+    set(main orva_gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gtest GTest::gmock ${main})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_LIST ${target}_TESTS)
   if(arg_LABELS)
     # A list of labels does not survive gtest_discover_tests' PROPERTIES, so the

@@ -13,13 +13,13 @@ jobs=$(nproc)
 scripts/install-deps.sh
 
 echo "== sanitizer build and tests"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=ON >/dev/null
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
   scripts/with-xvfb.sh ctest --test-dir build/asan --output-on-failure --timeout 120 -j "$jobs"
 
 echo "== ThreadSanitizer build of the threaded tests"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 if cmake --build build/tsan --target help | grep -q '^thread_tests:'; then
   cmake --build build/tsan -j "$jobs" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

@@ -15,53 +15,9 @@
 
 #include "bgi/dibapi.h"
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 namespace {
-
-HWND resolve_window(HWND hWnd) {
-    if (!hWnd && BGI__CurrentWindow >= 0 && BGI__CurrentWindow < BGI__WindowCount)
-        hWnd = BGI__WindowTable[BGI__CurrentWindow];
-    return hWnd;
-}
-
-// The active page of the current window, held under hDCMutex from
-// construction to release(). One record lookup and one lock per figure: the
-// touched rectangle is converted to device coordinates in the same hold.
-class HeldPage {
- public:
-    HeldPage() : data(BGI__GetWindowDataPtr()) {
-        WaitForSingleObject(data->hDCMutex, BGI__LockTimeout);  // after the time-out, draw anyway
-        dc = data->hDC[data->ActivePage];
-    }
-    ~HeldPage() { release(); }
-    HeldPage(const HeldPage&) = delete;
-    HeldPage& operator=(const HeldPage&) = delete;
-
-    // Releases the page, then asks for a repaint of the pixels from corner
-    // (x0, y0) to corner (x1, y1), both included, given in either order: a
-    // figure drawn from reversed corners reaches the screen too.
-    void release_and_refresh(int x0, int y0, int x1, int y1) {
-        RECT rect = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
-        LPtoDP(dc, reinterpret_cast<POINT*>(&rect), 2);
-        release();
-        if (data->refreshing && data->VisualPage == data->ActivePage) InvalidateRect(data->hWnd, &rect, FALSE);
-    }
-    // Releases the page, then asks for a repaint of the whole window.
-    void release_and_refresh_all() {
-        release();
-        RefreshWindow(nullptr);
-    }
-
-    WindowData* const data;
-    HDC dc;
-
- private:
-    void release() {
-        if (held) ReleaseMutex(data->hDCMutex);
-        held = false;
-    }
-    bool held = true;
-};
 
 // Fill colour in the text colour around a fill call: pattern brushes paint
 // their set bits in it.
@@ -83,29 +39,33 @@ std::vector<POINT> to_points(int n_points, const int* points) {
 }  // namespace
 
 WindowData* BGI__GetWindowDataPtr(HWND hWnd) {
-    hWnd = resolve_window(hWnd);
-    if (!hWnd) {
-        showerrorbox("Drawing operation was attempted when there was no current window.");
-        exit(0);
+    if (hWnd) return reinterpret_cast<WindowData*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    // The current window's record straight from its slot: this runs once per
+    // drawing call.
+    if (BGI__CurrentWindow >= 0 && BGI__CurrentWindow < BGI__WindowCount) {
+        if (WindowData* pWndData = BGI__WindowDataTable[BGI__CurrentWindow]) return pWndData;
     }
-    return reinterpret_cast<WindowData*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+    showerrorbox("Drawing operation was attempted when there was no current window.");
+    exit(0);
 }
 
 HDC BGI__GetWinbgiDC(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    // After the time-out the caller draws anyway.
+    // After the time-out the caller draws anyway. Callers inside the library
+    // use PageLock, which knows whether it got the lock.
     WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
     return pWndData->hDC[pWndData->ActivePage];
 }
 
+// Releasing a mutex the thread does not own fails and changes nothing.
 void BGI__ReleaseWinbgiDC(HWND hWnd) { ReleaseMutex(BGI__GetWindowDataPtr(hWnd)->hDCMutex); }
 
 void RefreshWindow(RECT* rect) {
     WindowData* pWndData = BGI__GetWindowDataPtr();
     if (rect) {
-        HDC hDC = BGI__GetWinbgiDC();
-        LPtoDP(hDC, reinterpret_cast<POINT*>(rect), 2);
-        BGI__ReleaseWinbgiDC();
+        PageLock lock(pWndData);
+        LPtoDP(pWndData->hDC[pWndData->ActivePage], reinterpret_cast<POINT*>(rect), 2);
+        lock.release();
         if (!pWndData->refreshing) return;
     }
     if (pWndData->VisualPage == pWndData->ActivePage) InvalidateRect(pWndData->hWnd, rect, FALSE);
@@ -118,9 +78,10 @@ void refreshbgi(int left, int top, int right, int bottom) {
     // Inclusive corners: the right column and bottom row are repainted too.
     RECT rect = {std::min(left, right), std::min(top, bottom), std::max(left, right) + 1,
                  std::max(top, bottom) + 1};
-    HDC hDC = BGI__GetWinbgiDC();
-    LPtoDP(hDC, reinterpret_cast<POINT*>(&rect), 2);
-    BGI__ReleaseWinbgiDC();
+    {
+        PageLock lock(pWndData);
+        LPtoDP(pWndData->hDC[pWndData->ActivePage], reinterpret_cast<POINT*>(&rect), 2);
+    }
     if (pWndData->VisualPage == pWndData->ActivePage) InvalidateRect(pWndData->hWnd, &rect, FALSE);
 }
 
@@ -134,7 +95,7 @@ void line(int x1, int y1, int x2, int y2) {
     MoveToEx(page.dc, x1, y1, &old);
     LineTo(page.dc, x2, y2);
     MoveToEx(page.dc, old.x, old.y, nullptr);
-    page.release_and_refresh(x1, y1, x2, y2);
+    page.release_and_refresh_outline(x1, y1, x2, y2);
 }
 
 static void line_from_cp(int x, int y, bool relative) {
@@ -146,7 +107,7 @@ static void line_from_cp(int x, int y, bool relative) {
         y += cp.y;
     }
     LineTo(page.dc, x, y);
-    page.release_and_refresh(cp.x, cp.y, x, y);
+    page.release_and_refresh_outline(cp.x, cp.y, x, y);
 }
 
 void lineto(int x, int y) { line_from_cp(x, y, false); }
@@ -157,7 +118,7 @@ void rectangle(int left, int top, int right, int bottom) {
     const POINT outline[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
     HeldPage page;
     Polyline(page.dc, outline, 5);
-    page.release_and_refresh(left, top, right, bottom);
+    page.release_and_refresh_outline(left, top, right, bottom);
 }
 
 void drawpoly(int n_points, const int* points) {
@@ -172,7 +133,7 @@ void circle(int x, int y, int radius) {
     CenterToBox(x, y, radius, radius, &left, &top, &right, &bottom);
     HeldPage page;
     Arc(page.dc, left, top, right, bottom, x + radius, y, x + radius, y);
-    page.release_and_refresh(left, top, right, bottom);
+    page.release_and_refresh_outline(left, top, right, bottom);
 }
 
 static void elliptic_arc(int x, int y, int stangle, int endangle, int xradius, int yradius, bool record) {
@@ -181,7 +142,7 @@ static void elliptic_arc(int x, int y, int stangle, int endangle, int xradius, i
     ArcEndPoints(x, y, xradius, yradius, stangle, endangle, &xstart, &ystart, &xend, &yend);
     HeldPage page;
     Arc(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
-    page.release_and_refresh(left, top, right, bottom);
+    page.release_and_refresh_outline(left, top, right, bottom);
     if (record) page.data->arcInfo = arccoordstype{x, y, xstart, ystart, xend, yend};
 }
 
@@ -221,7 +182,7 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
         Polyline(page.dc, roof, 3);
     }
     // The faces' whole extent, whichever way the corners and the depth run.
-    page.release_and_refresh(std::min({left, right, left + depth, right + depth}),
+    page.release_and_refresh_outline(std::min({left, right, left + depth, right + depth}),
                              std::min({top, bottom, top - dy, bottom - dy}),
                              std::max({left, right, left + depth, right + depth}),
                              std::max({top, bottom, top - dy, bottom - dy}));
@@ -235,7 +196,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
         FillColour fill(page.dc, page.data);
         Ellipse(page.dc, left, top, right, bottom);
     }
-    page.release_and_refresh(left, top, right, bottom);
+    page.release_and_refresh_outline(left, top, right, bottom);
 }
 
 void fillpoly(int n_points, const int* points) {
@@ -267,7 +228,7 @@ void sector(int x, int y, int stangle, int endangle, int xradius, int yradius) {
         FillColour fill(page.dc, page.data);
         Pie(page.dc, left, top, right, bottom, xstart, ystart, xend, yend);
     }
-    page.release_and_refresh(left, top, right, bottom);
+    page.release_and_refresh_outline(left, top, right, bottom);
 }
 
 void pieslice(int x, int y, int stangle, int endangle, int radius) {
@@ -282,9 +243,10 @@ void putpixel(int x, int y, int color) {
 }
 
 void cleardevice(void) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
+    HeldPage held;
+    WindowData* pWndData = held.data;
+    HDC hDC = held.dc;
     COLORREF background = converttorgb(pWndData->bgColor);
-    HDC hDC = BGI__GetWinbgiDC();
     POINT corner = {0, 0};
     DPtoLP(hDC, &corner, 1);
     // The whole page in viewport coordinates, wherever the origin lies.
@@ -298,20 +260,17 @@ void cleardevice(void) {
     moveto(corner.x, corner.y);  // hDCMutex is re-entrant
     if (clipped) SelectClipRgn(hDC, saved);
     DeleteObject(saved);
-    BGI__ReleaseWinbgiDC();
-    RefreshWindow(nullptr);
+    held.release_and_refresh_all();
 }
 
 void clearviewport(void) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
-    COLORREF background = converttorgb(pWndData->bgColor);
-    const viewporttype& vp = pWndData->viewportInfo;
+    HeldPage held;
+    const viewporttype& vp = held.data->viewportInfo;
     RECT area = {0, 0, vp.right - vp.left, vp.bottom - vp.top};
-    HDC hDC = BGI__GetWinbgiDC();
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(hDC, &area, brush);
+    HBRUSH brush = CreateSolidBrush(converttorgb(held.data->bgColor));
+    FillRect(held.dc, &area, brush);
     DeleteObject(brush);
-    BGI__ReleaseWinbgiDC();
+    held.release();
     moveto(0, 0);
     RefreshWindow(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 COLORREF BGI__Colors[16];
 
@@ -103,14 +104,15 @@ void CreateNewPen() {
     case USERBIT_LINE: style = CreateUserStyle(); break;
     default: style = SOLID; break;  // SOLID_LINE, and any unknown style draws solid
     }
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) {
-        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE,
-                                static_cast<DWORD>(pWndData->lineInfo.thickness), &lb,
-                                static_cast<DWORD>(style.width), style.pattern);
-        DeleteObject(SelectObject(pWndData->hDC[i], pen));
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE,
+                                    static_cast<DWORD>(pWndData->lineInfo.thickness), &lb,
+                                    static_cast<DWORD>(style.width), style.pattern);
+            DeleteObject(SelectObject(pWndData->hDC[i], pen));
+        }
     }
-    ReleaseMutex(pWndData->hDCMutex);
 }
 
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom) {
@@ -149,9 +151,10 @@ void setcolor(int color) {
     WindowData* pWndData = BGI__GetWindowDataPtr();
     pWndData->drawColor = color;
     COLORREF rgb = converttorgb(color);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) SetTextColor(pWndData->hDC[i], rgb);
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) SetTextColor(pWndData->hDC[i], rgb);
+    }
     CreateNewPen();
 }
 
@@ -161,9 +164,10 @@ void setbkcolor(int color) {
     WindowData* pWndData = BGI__GetWindowDataPtr();
     pWndData->bgColor = color;
     COLORREF rgb = converttorgb(color);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) SetBkColor(pWndData->hDC[i], rgb);
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) SetBkColor(pWndData->hDC[i], rgb);
+    }
 }
 
 int getbkcolor(void) { return BGI__GetWindowDataPtr()->bgColor; }
@@ -181,20 +185,21 @@ void setlinestyle(int linestyle, unsigned upattern, int thickness) {
 void getlinesettings(struct linesettingstype* lineinfo) { *lineinfo = BGI__GetWindowDataPtr()->lineInfo; }
 
 void setwritemode(int mode) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     if (mode == COPY_PUT)
         SetROP2(hDC, R2_COPYPEN);
     else if (mode == XOR_PUT)
         SetROP2(hDC, R2_XORPEN);
-    BGI__ReleaseWinbgiDC();
+    held.release();
 }
 
 // ---- Fill styles --------------------------------------------------------------------
 
 void setfillstyle(int pattern, int color) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    WindowData* pWndData = held.data;
+    HDC hDC = held.dc;
     COLORREF rgb = converttorgb(color);
     HBRUSH brush = nullptr;
     switch (pattern) {
@@ -221,7 +226,7 @@ void setfillstyle(int pattern, int color) {
                                                            : static_cast<int>(rgb);
         DeleteObject(SelectObject(hDC, brush));
     }
-    BGI__ReleaseWinbgiDC();
+    held.release();
 }
 
 void setfillpattern(const char* upattern, int color) {
@@ -235,10 +240,11 @@ void setfillpattern(const char* upattern, int color) {
     pWndData->fillInfo.pattern = USER_FILL;
     pWndData->fillInfo.color = color;
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i)
-        DeleteObject(SelectObject(pWndData->hDC[i], CreatePatternBrush(bitmap)));
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i)
+            DeleteObject(SelectObject(pWndData->hDC[i], CreatePatternBrush(bitmap)));
+    }
     DeleteObject(bitmap);
 }
 
@@ -255,40 +261,41 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
     WindowData* pWndData = BGI__GetWindowDataPtr();
     pWndData->viewportInfo = viewporttype{left, top, right, bottom, clip};
     HRGN region = clip ? CreateRectRgn(left, top, right, bottom) : nullptr;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) {
-        SelectClipRgn(pWndData->hDC[i], region);  // GDI keeps a copy
-        SetViewportOrgEx(pWndData->hDC[i], left, top, nullptr);
-        MoveToEx(pWndData->hDC[i], 0, 0, nullptr);
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            SelectClipRgn(pWndData->hDC[i], region);  // GDI keeps a copy
+            SetViewportOrgEx(pWndData->hDC[i], left, top, nullptr);
+            MoveToEx(pWndData->hDC[i], 0, 0, nullptr);
+        }
     }
-    ReleaseMutex(pWndData->hDCMutex);
     if (region) DeleteObject(region);
 }
 
 void getviewsettings(struct viewporttype* viewport) { *viewport = BGI__GetWindowDataPtr()->viewportInfo; }
 
 void moveto(int x, int y) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     MoveToEx(hDC, x, y, nullptr);
-    BGI__ReleaseWinbgiDC();
+    held.release();
 }
 
 void moverel(int dx, int dy) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     POINT cp;
     GetCurrentPositionEx(hDC, &cp);
     MoveToEx(hDC, cp.x + dx, cp.y + dy, nullptr);
-    BGI__ReleaseWinbgiDC();
+    held.release();
 }
 
 static POINT current_position() {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     POINT cp;
     GetCurrentPositionEx(hDC, &cp);
-    BGI__ReleaseWinbgiDC();
+    held.release();
     return cp;
 }
 
@@ -315,15 +322,19 @@ int getwindowheight(void) {
     return BGI__GetWindowDataPtr()->height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
 }
 
-void delay(int msec) { Sleep(static_cast<DWORD>(msec)); }
+void delay(int msec) {
+    // A pacing loop's delay(16 - elapsed) can go negative: that means no
+    // wait, not the near-endless wait its DWORD value would ask for.
+    if (msec > 0) Sleep(static_cast<DWORD>(msec));
+}
 
 // ---- Pixels and arcs --------------------------------------------------------------------------
 
 int getpixel(int x, int y) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     COLORREF rgb = GetPixel(hDC, x, y);
-    BGI__ReleaseWinbgiDC();
+    held.release();
     if (rgb == CLR_INVALID) return -1;
     return colour_value(rgb);
 }

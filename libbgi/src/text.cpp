@@ -6,10 +6,13 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 std::ostringstream bgiout;
 
@@ -108,23 +111,37 @@ void set_align(WindowData* pWndData) {
 // outtextxy and outtext: the alignment wanted (0 = keep the position, 1 =
 // move it), applied to the pages when it differs from the last one applied.
 void draw_text(int x, int y, const char* textstring, UINT alignment) {
-    WindowData* pWndData = BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    WindowData* pWndData = held.data;
+    HDC hDC = held.dc;
     if (pWndData->alignment != alignment) {
         pWndData->alignment = alignment;
         set_align(pWndData);
     }
-    TextOutA(hDC, x, y, textstring, static_cast<int>(strlen(textstring)));
-    BGI__ReleaseWinbgiDC();
-    RefreshWindow(nullptr);
+    const int length = static_cast<int>(strlen(textstring));
+    POINT at = {x, y};
+    if (alignment == TA_UPDATECP) GetCurrentPositionEx(hDC, &at);
+    SIZE extent{0, 0};
+    GetTextExtentPoint32A(hDC, textstring, length, &extent);
+    TextOutA(hDC, x, y, textstring, length);
+    // Whatever the justification and direction, the text lies within its
+    // length and height of the reference point, either way; glyphs may
+    // overhang their cells by a part of the height.
+    // With refreshing off, text still repaints the whole window, as it
+    // always has (programs may count on it).
+    const int reach = std::max(extent.cx, extent.cy) + extent.cy / 2 + 2;
+    if (pWndData->refreshing)
+        held.release_and_refresh(at.x - reach, at.y - reach, at.x + reach, at.y + reach);
+    else
+        held.release_and_refresh_all();
 }
 
 SIZE text_extent(const char* textstring) {
-    BGI__GetWindowDataPtr();
-    HDC hDC = BGI__GetWinbgiDC();
+    HeldPage held;
+    HDC hDC = held.dc;
     SIZE extent{0, 0};
     GetTextExtentPoint32A(hDC, textstring, static_cast<int>(strlen(textstring)), &extent);
-    BGI__ReleaseWinbgiDC();
+    held.release();
     return extent;
 }
 
@@ -137,9 +154,10 @@ void settextstyle(int font, int direction, int charsize) {
     pWndData->textInfo.font = font;
     pWndData->textInfo.direction = direction;
     pWndData->textInfo.charsize = charsize;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    set_font(pWndData);
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        set_font(pWndData);
+    }
 }
 
 void setusercharsize(int multx, int divx, int multy, int divy) {
@@ -148,18 +166,20 @@ void setusercharsize(int multx, int divx, int multy, int divy) {
     pWndData->t_scale[1] = divx;
     pWndData->t_scale[2] = multy;
     pWndData->t_scale[3] = divy;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    set_font(pWndData);
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        set_font(pWndData);
+    }
 }
 
 void settextjustify(int horiz, int vert) {
     WindowData* pWndData = BGI__GetWindowDataPtr();
     pWndData->textInfo.horiz = horiz;
     pWndData->textInfo.vert = vert;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    set_align(pWndData);
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        set_align(pWndData);
+    }
 }
 
 void gettextsettings(struct textsettingstype* texttypeinfo) {

@@ -2,7 +2,10 @@
 // error box, keyboard input and pages.
 #include <windows.h>
 
+#include <stdio.h>
+
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 namespace {
 
@@ -121,6 +124,7 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
 
     int id = BGI__WindowCount++;
     BGI__WindowTable.push_back(pWndData->hWnd);
+    BGI__WindowDataTable.push_back(pWndData);
     window_threads.push_back(hThread);
     BGI__CurrentWindow = id;
 
@@ -154,6 +158,7 @@ void closegraph(int wid) {
     CloseHandle(window_threads[wid]);
     window_threads[wid] = nullptr;
     BGI__WindowTable[wid] = nullptr;
+    BGI__WindowDataTable[wid] = nullptr;
     if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
 }
 
@@ -176,14 +181,15 @@ void graphdefaults(void) {
     pWndData->fillInfo.pattern = SOLID_FILL;
     pWndData->fillInfo.color = WHITE;
 
-    BGI__GetWinbgiDC();
-    for (int i = 0; i < BGI__Pages; ++i) {
-        // Deleting a stock object does nothing, so a fresh DC stays intact.
-        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
-        DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));
-        SetTextColor(pWndData->hDC[i], converttorgb(WHITE));
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            // Deleting a stock object does nothing, so a fresh DC stays intact.
+            DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
+            DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));
+            SetTextColor(pWndData->hDC[i], converttorgb(WHITE));
+        }
     }
-    BGI__ReleaseWinbgiDC();
 
     pWndData->textInfo = {0, 0, 1, 0, 2};  // DEFAULT_FONT, horizontal, size 1, LEFT_TEXT, TOP_TEXT
     pWndData->alignment = 2;
@@ -192,9 +198,10 @@ void graphdefaults(void) {
     pWndData->lineInfo.linestyle = SOLID_LINE;
     pWndData->lineInfo.thickness = 1;
     pWndData->ActivePage = pWndData->DoubleBuffer ? 1 : 0;
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // the paint handler reads it
-    pWndData->VisualPage = 0;
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);  // the paint handler reads it
+        pWndData->VisualPage = 0;
+    }
     pWndData->x_aspect_ratio = 10000;
     pWndData->y_aspect_ratio = 10000;
 }
@@ -229,9 +236,10 @@ void setactivepage(int page) {
 
 static void show_page(WindowData* pWndData, int page) {
     // VisualPage is read by the paint handler under the same lock.
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    pWndData->VisualPage = page;
-    ReleaseMutex(pWndData->hDCMutex);
+    {
+        PageLock lock(pWndData);
+        pWndData->VisualPage = page;
+    }
     InvalidateRect(pWndData->hWnd, nullptr, FALSE);
 }
 
@@ -258,5 +266,240 @@ void swapbuffers(void) {
 void setrefreshingbgi(bool value) { BGI__GetWindowDataPtr()->refreshing = value; }
 
 bool getrefreshingbgi(void) { return BGI__GetWindowDataPtr()->refreshing; }
+
+}  // extern "C"
+
+// ---- Drivers, modes and errors ------------------------------------------------
+
+namespace {
+
+struct ModeSize {
+    int width, height;
+};
+
+// The drawing area a classic driver and mode had; 0 x 0 for a mode the
+// driver does not list.
+ModeSize mode_size(int driver, int mode) {
+    switch (driver) {
+    case MCGA:
+        if (mode >= 0 && mode <= 3) return {320, 200};
+        if (mode == 4) return {640, 200};
+        if (mode == 5) return {640, 480};
+        return {0, 0};
+    case EGA:
+    case EGA64:
+        if (mode == 0) return {640, 200};
+        if (mode == 1) return {640, 350};
+        return {0, 0};
+    case EGAMONO: return {640, 350};
+    case IBM8514:
+        if (mode == 0) return {640, 480};
+        if (mode == 1) return {1024, 768};
+        return {0, 0};
+    case HERCMONO: return {720, 348};
+    case ATT400:
+        if (mode >= 0 && mode <= 3) return {320, 200};
+        if (mode == 4) return {640, 200};
+        if (mode == 5) return {640, 400};
+        return {0, 0};
+    case VGA:
+        if (mode == 0) return {640, 200};
+        if (mode == 1) return {640, 350};
+        if (mode == 2) return {640, 480};
+        return {0, 0};
+    case PC3270: return {720, 350};
+    default:  // CGA, and any unknown driver
+        if (mode >= 0 && mode <= 3) return {320, 200};
+        if (mode == 4) return {640, 200};
+        return {0, 0};
+    }
+}
+
+bool known_driver(int driver) { return driver >= CGA && driver <= PC3270; }
+
+const char* const error_messages[16] = {
+    "No error",
+    "Graphics not installed",
+    "Graphics hardware not detected",
+    "Device driver not found",
+    "Invalid device driver file",
+    "Insufficient memory to load driver",
+    "Out of memory in scan fill",
+    "Out of memory in flood fill",
+    "Font file not found",
+    "Not enough meory to load font",
+    "Invalid mode for selected driver",
+    "Graphics error",
+    "Graphics I/O error",
+    "Invalid font file",
+    "Invalid font number",
+    "Invalid device number",
+};
+
+}  // namespace
+
+extern "C" {
+
+void detectgraph(int* graphdriver, int* graphmode) {
+    if (graphdriver) *graphdriver = VGA;
+    if (graphmode) *graphmode = VGAHI;
+}
+
+// Null pointers count as DETECT and are not written to.
+void initgraph(int* graphdriver, int* graphmode, const char* /*pathtodriver*/) {
+    int driver = graphdriver ? *graphdriver : DETECT;
+    int mode = graphmode ? *graphmode : 0;
+    if (driver == DETECT) {
+        detectgraph(graphdriver, graphmode);
+        driver = VGA;
+        mode = VGAHI;
+    }
+    const ModeSize size = mode_size(driver, mode);
+    initwindow(size.width, size.height, "Windows BGI", 0, 0, false, true);
+    if (!known_driver(driver)) BGI__GetWindowDataPtr()->error_code = grInvalidDriver;
+}
+
+const char* getdrivername(void) { return "EGAVGA"; }
+
+int getgraphmode(void) { return VGAHI; }
+
+int getmaxmode(void) { return VGAHI; }
+
+char* getmodename(int /*mode_number*/) {
+    static char name[20];
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    snprintf(name, sizeof name, "%d*%d VGAHI", pWndData->width, pWndData->height);
+    return name;
+}
+
+void getmoderange(int graphdriver, int* lomode, int* himode) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    if (graphdriver == -1) detectgraph(&graphdriver, nullptr);
+    int low = 0, high = 0;
+    switch (graphdriver) {
+    case CGA: high = 4; break;
+    case MCGA: high = 5; break;
+    case EGA:
+    case EGA64:
+    case IBM8514: high = 1; break;
+    case EGAMONO: low = high = 3; break;
+    case HERCMONO:
+    case PC3270: break;
+    case ATT400: high = 5; break;
+    case VGA: high = 2; break;
+    default:
+        low = high = -1;
+        pWndData->error_code = grInvalidDriver;
+        break;
+    }
+    if (lomode) *lomode = low;
+    if (himode) *himode = high;
+}
+
+void setgraphmode(int /*mode*/) {
+    graphdefaults();
+    cleardevice();
+}
+
+void restorecrtmode(void) {}
+
+void getaspectratio(int* xasp, int* yasp) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    if (xasp) *xasp = pWndData->x_aspect_ratio;
+    if (yasp) *yasp = pWndData->y_aspect_ratio;
+}
+
+void setaspectratio(int xasp, int yasp) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    pWndData->x_aspect_ratio = xasp;
+    pWndData->y_aspect_ratio = yasp;
+}
+
+int graphresult(void) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int code = pWndData->error_code;
+    pWndData->error_code = grOk;
+    return code;
+}
+
+const char* grapherrormsg(int errorcode) {
+    if (errorcode > 0 || errorcode < -15) return nullptr;
+    return error_messages[-errorcode];
+}
+
+// ---- Mouse --------------------------------------------------------------------
+
+}  // extern "C"
+
+namespace {
+
+// The recorded kind for a mouse message number, or -1 for any other number.
+int mouse_kind(int message) {
+    int kind = message - WM_MOUSEFIRST;
+    return kind >= 0 && kind < BGI__MouseKinds ? kind : -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool ismouseclick(int kind) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int k = mouse_kind(kind);
+    if (k < 0) return false;
+    PageLock lock(pWndData);
+    return !pWndData->clicks[k].empty();
+}
+
+void getmouseclickxy(int kind, int* x, int* y) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int k = mouse_kind(kind);
+    POINTS where = {-1, -1};
+    if (k >= 0) {
+        PageLock lock(pWndData);
+        if (!pWndData->clicks[k].empty()) {
+            where = pWndData->clicks[k].front();
+            pWndData->clicks[k].pop();
+        }
+    }
+    if (x) *x = where.x;
+    if (y) *y = where.y;
+}
+
+void clearmouseclick(int kind) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int k = mouse_kind(kind);
+    if (k < 0) return;
+    PageLock lock(pWndData);
+    pWndData->clicks[k] = {};
+}
+
+int mousex(void) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    PageLock lock(pWndData);
+    return pWndData->mouse.x;
+}
+
+int mousey(void) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    PageLock lock(pWndData);
+    return pWndData->mouse.y;
+}
+
+void registermousehandler(int kind, void (*handler)(int x, int y)) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int k = mouse_kind(kind);
+    if (k < 0) return;
+    PageLock lock(pWndData);
+    pWndData->mouse_handlers[k] = handler;
+}
+
+void setmousequeuestatus(int kind, bool queue) {
+    WindowData* pWndData = BGI__GetWindowDataPtr();
+    int k = mouse_kind(kind);
+    if (k < 0) return;
+    PageLock lock(pWndData);
+    pWndData->mouse_queuing[k] = queue;
+}
 
 }  // extern "C"

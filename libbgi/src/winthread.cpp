@@ -6,8 +6,10 @@
 #include <mutex>
 
 #include "bgi/winbgitypes.h"
+#include "page_lock.h"
 
 std::vector<HWND>& BGI__WindowTable = *new std::vector<HWND>;
+std::vector<WindowData*>& BGI__WindowDataTable = *new std::vector<WindowData*>;
 int BGI__WindowCount = 0;
 int BGI__CurrentWindow = -3;
 HINSTANCE BGI__hInstance = nullptr;
@@ -59,24 +61,27 @@ void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
 
 void cls_OnPaint(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    WaitForSingleObject(pWndData->hDCMutex, INFINITE);
     PAINTSTRUCT ps;
     HDC hPaintDC = BeginPaint(hWnd, &ps);
-    HDC hSource = pWndData->hDC[pWndData->VisualPage];
-    // The page DCs carry the viewport origin: the source corner in their terms.
-    POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
-    DPtoLP(hSource, &corner, 1);
-    BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-           ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
+    {
+        // Only the copy needs the pages; EndPaint then puts the pixels on
+        // the screen while the program draws on.
+        PageLock lock(pWndData, INFINITE);
+        HDC hSource = pWndData->hDC[pWndData->VisualPage];
+        // The page DCs carry the viewport origin: the source corner in their terms.
+        POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
+        DPtoLP(hSource, &corner, 1);
+        BitBlt(hPaintDC, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
+    }
     EndPaint(hWnd, &ps);
-    ReleaseMutex(pWndData->hDCMutex);
 }
 
 [[noreturn]] void cls_OnClose(HWND) { exit(0); }
 
 void cls_OnDestroy(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
+    PageLock lock(pWndData);
     // The text font is shared by the four pages: every page lets go of it,
     // then it is deleted once (a stock font survives DeleteObject).
     HGDIOBJ textFont = nullptr;
@@ -92,7 +97,7 @@ void cls_OnDestroy(HWND hWnd) {
         DeleteDC(pWndData->hDC[i]);
         pWndData->hDC[i] = nullptr;
     }
-    ReleaseMutex(pWndData->hDCMutex);
+    lock.release();
     if (pWndData->hbitmap) DeleteObject(pWndData->hbitmap);
     CloseHandle(pWndData->key_waiting);
     CloseHandle(pWndData->WindowCreated);
@@ -135,12 +140,17 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam
         POINTS where;
         where.x = static_cast<SHORT>(LOWORD(lParam));
         where.y = static_cast<SHORT>(HIWORD(lParam));
-        if (!pWndData->mouse_queuing[kind]) {
-            while (!pWndData->clicks[kind].empty()) pWndData->clicks[kind].pop();
+        Handler handler;
+        {
+            // The program reads these under the same lock (ismouseclick...).
+            PageLock lock(pWndData, INFINITE);
+            if (!pWndData->mouse_queuing[kind]) pWndData->clicks[kind] = {};
+            pWndData->clicks[kind].push(where);
+            pWndData->mouse = where;
+            handler = pWndData->mouse_handlers[kind];
         }
-        pWndData->clicks[kind].push(where);
-        pWndData->mouse = where;
-        if (pWndData->mouse_handlers[kind]) pWndData->mouse_handlers[kind](where.x, where.y);
+        // Outside the lock: a handler that draws does not hold up the program.
+        if (handler) handler(where.x, where.y);
     }
 
     switch (uiMessage) {
@@ -229,13 +239,14 @@ DWORD WINAPI BGI__ThreadInitWindow(LPVOID pThreadData) {
 
     HDC hScreenDC = GetDC(hWnd);
     pWndData->hDCMutex = CreateMutexA(nullptr, FALSE, nullptr);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);
-    for (int i = 0; i < BGI__Pages; ++i) {
-        pWndData->hDC[i] = CreateCompatibleDC(hScreenDC);
-        HBITMAP hPage = CreateCompatibleBitmap(hScreenDC, pWndData->width, pWndData->height);
-        pWndData->hOldBitmap[i] = static_cast<HBITMAP>(SelectObject(pWndData->hDC[i], hPage));
+    {
+        PageLock lock(pWndData);
+        for (int i = 0; i < BGI__Pages; ++i) {
+            pWndData->hDC[i] = CreateCompatibleDC(hScreenDC);
+            HBITMAP hPage = CreateCompatibleBitmap(hScreenDC, pWndData->width, pWndData->height);
+            pWndData->hOldBitmap[i] = static_cast<HBITMAP>(SelectObject(pWndData->hDC[i], hPage));
+        }
     }
-    ReleaseMutex(pWndData->hDCMutex);
     ReleaseDC(hWnd, hScreenDC);
 
     ShowWindow(hWnd, SW_SHOWNORMAL);

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
 
 namespace {
 
 class Colours : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(200, 120, "colours"); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(200, 120, "colours"); }
   void TearDown() override { closegraph(-2); }
 };
 

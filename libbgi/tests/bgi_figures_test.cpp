@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
 
 namespace {
 
 class Figures : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(400, 400, "figures"); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(400, 400, "figures"); }
   void TearDown() override { closegraph(-2); }
 };
 

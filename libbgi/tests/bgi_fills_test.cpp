@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
 
 namespace {
 
 class Fills : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(200, 120, "fills"); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(200, 120, "fills"); }
   void TearDown() override { closegraph(-2); }
 };
 

@@ -1,9 +1,11 @@
 // Keys typed in the window reach getch in the classic byte scheme.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
@@ -14,7 +16,7 @@ using bgitest::XServer;
 
 class Input : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(160, 120, kTitle); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(160, 120, kTitle); }
   void TearDown() override { closegraph(-2); }
 
   // Waits until kbhit reports a key (the window thread queues it).
@@ -36,12 +38,9 @@ TEST_F(Input, LetterThenLeftArrow) {
   x.press_key(kTitle, "a");
   x.press_key(kTitle, "Left");
   ASSERT_TRUE(wait_for_key());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let Left arrive too
-  EXPECT_EQ(kbhit(), 1);
   EXPECT_EQ(getch(), 97);
-  EXPECT_EQ(kbhit(), 1);
-  EXPECT_EQ(getch(), 0);
-  EXPECT_EQ(kbhit(), 1);
+  EXPECT_EQ(getch(), 0);  // waits for Left if it has not arrived yet
+  EXPECT_EQ(kbhit(), 1) << "a special key's two bytes are queued together";
   EXPECT_EQ(getch(), 75);
   EXPECT_EQ(kbhit(), 0);
 }
@@ -103,6 +102,94 @@ TEST_F(Input, MouseMessagesAreRecordedByKind) {
   EXPECT_EQ(data->clicks[3].front().x, -5);
   EXPECT_EQ(data->mouse.x, -5);
   EXPECT_EQ(data->mouse.y, 7);
+}
+
+// ---- Mouse -------------------------------------------------------------------
+
+// Waits until a position of that kind is recorded.
+bool wait_for_click(int kind) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!ismouseclick(kind)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Clicks at (x, y) and waits until the window has recorded the release.
+void click_and_wait(XServer& x, const char* title, int cx, int cy) {
+  clearmouseclick(WM_LBUTTONUP);
+  x.click(title, cx, cy, 1);
+  ASSERT_TRUE(wait_for_click(WM_LBUTTONUP)) << "click at " << cx << "," << cy;
+}
+
+TEST_F(Input, MouseKeepsTheLatestPositionOfAKindUnlessQueued) {
+  int mx = 0, my = 0;
+  EXPECT_FALSE(ismouseclick(WM_LBUTTONDOWN));
+  getmouseclick(WM_LBUTTONDOWN, mx, my);
+  EXPECT_EQ(mx, -1);
+  EXPECT_EQ(my, -1);
+
+  click_and_wait(x, kTitle, 10, 20);
+  click_and_wait(x, kTitle, 30, 40);
+  EXPECT_EQ(mousex(), 30);
+  EXPECT_EQ(mousey(), 40);
+  getmouseclick(WM_LBUTTONDOWN, mx, my);
+  EXPECT_EQ(mx, 30) << "only the latest press is kept";
+  EXPECT_EQ(my, 40);
+  EXPECT_FALSE(ismouseclick(WM_LBUTTONDOWN)) << "taken";
+
+  setmousequeuestatus(WM_LBUTTONDOWN);
+  click_and_wait(x, kTitle, 50, 60);
+  click_and_wait(x, kTitle, 70, 80);
+  int got[4];
+  getmouseclickxy(WM_LBUTTONDOWN, &got[0], &got[1]);
+  getmouseclickxy(WM_LBUTTONDOWN, &got[2], &got[3]);
+  EXPECT_EQ((std::vector<int>(got, got + 4)), (std::vector<int>{50, 60, 70, 80})) << "queued: oldest first";
+  EXPECT_FALSE(ismouseclick(WM_LBUTTONDOWN));
+
+  click_and_wait(x, kTitle, 90, 100);
+  clearmouseclick(WM_LBUTTONDOWN);
+  EXPECT_FALSE(ismouseclick(WM_LBUTTONDOWN));
+}
+
+std::atomic<int> handled_x{-1}, handled_y{-1};
+std::atomic<DWORD> handler_thread{0};
+
+TEST_F(Input, MouseHandlerRunsOnTheWindowThreadWithThePosition) {
+  registermousehandler(WM_RBUTTONDOWN, [](int hx, int hy) {
+    handled_x = hx;
+    handled_y = hy;
+    handler_thread = GetCurrentThreadId();
+  });
+  x.click(kTitle, 33, 44, 3);
+  ASSERT_TRUE(wait_for_click(WM_RBUTTONUP));
+  EXPECT_EQ(handled_x, 33);
+  EXPECT_EQ(handled_y, 44);
+  EXPECT_EQ(handler_thread, BGI__GetWindowDataPtr()->threadID);
+  EXPECT_TRUE(ismouseclick(WM_RBUTTONDOWN)) << "the position is recorded too";
+
+  registermousehandler(WM_RBUTTONDOWN, nullptr);
+  handled_x = -1;
+  clearmouseclick(WM_RBUTTONUP);
+  x.click(kTitle, 20, 20, 3);
+  ASSERT_TRUE(wait_for_click(WM_RBUTTONUP));
+  EXPECT_EQ(handled_x, -1) << "unregistered";
+}
+
+TEST_F(Input, MouseCallsIgnoreKindsThatAreNotMouseMessages) {
+  for (int kind : {0, WM_KEYDOWN, WM_MOUSEFIRST - 1, WM_MOUSEFIRST + BGI__MouseKinds}) {
+    EXPECT_FALSE(ismouseclick(kind)) << kind;
+    int mx = 0, my = 0;
+    getmouseclick(kind, mx, my);
+    EXPECT_EQ(mx, -1) << kind;
+    EXPECT_EQ(my, -1) << kind;
+    clearmouseclick(kind);
+    setmousequeuestatus(kind);
+    registermousehandler(kind, nullptr);
+  }
+  EXPECT_EQ(NORM_WIDTH, 1);
+  EXPECT_EQ(THICK_WIDTH, 3);
 }
 
 }  // namespace

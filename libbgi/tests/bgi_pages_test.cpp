@@ -6,6 +6,7 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
+#include "x11_access.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr long kBlack = 0;
 
 class Pages : public ::testing::Test {
  protected:
-  void SetUp() override { initwindow(200, 150, kTitle); }
+  void SetUp() override { BGITEST_OPEN_WINDOW(200, 150, kTitle); }
   void TearDown() override { closegraph(-2); }
 
   // Paints a marker pixel and makes only it reach the screen; once it shows,
@@ -53,10 +54,74 @@ TEST_F(Pages, DrawingOnAHiddenPageShowsWhenItBecomesVisible) {
   EXPECT_TRUE(screen.wait_for_pixel(kTitle, 20, 20, kRedRGB));
 }
 
+// A thick pen spreads a figure beyond its geometry: what it covers reaches
+// the screen with the figure, not only on the next repaint of the window.
+TEST_F(Pages, ThickOutlinesReachTheScreenWhole) {
+  struct Case {
+    const char* name;
+    int thickness;
+    void (*draw)();
+    POINT on_geometry, outer_edge;  // both covered by the pen
+  };
+  const Case cases[] = {
+      {"line, 3", 3, [] { line(20, 50, 180, 50); }, {100, 50}, {100, 51}},
+      {"line, 7", 7, [] { line(20, 50, 180, 50); }, {100, 50}, {100, 53}},
+      {"rectangle, 7", 7, [] { rectangle(40, 40, 160, 110); }, {100, 40}, {100, 37}},
+      {"rectangle from reversed corners, 3", 3, [] { rectangle(160, 110, 40, 40); }, {100, 110}, {100, 111}},
+      {"circle, 7", 7, [] { circle(100, 75, 40); }, {100, 35}, {100, 32}},
+      {"arc, 7", 7, [] { arc(100, 75, 0, 180, 40); }, {100, 35}, {100, 32}},
+  };
+  constexpr long kWhite = 0xFFFFFF;
+  for (const Case& c : cases) {
+    cleardevice();
+    // The previous figure has gone from the screen too.
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.on_geometry.x, c.on_geometry.y, kBlack)) << c.name;
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.outer_edge.x, c.outer_edge.y, kBlack)) << c.name;
+    setlinestyle(SOLID_LINE, 0, c.thickness);
+    c.draw();
+    ASSERT_EQ(getpixel(c.outer_edge.x, c.outer_edge.y), WHITE) << c.name << ": the page has the pen's width";
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, c.on_geometry.x, c.on_geometry.y, kWhite)) << c.name;
+    // One repaint carries the whole figure: once a part shows, all of it does.
+    EXPECT_EQ(screen.screen_pixel(kTitle, c.outer_edge.x, c.outer_edge.y), kWhite) << c.name;
+  }
+}
+
+// Text repaints only around itself, but all of itself, in every
+// justification and direction.
+TEST_F(Pages, TextReachesTheScreenWhole) {
+  struct Case {
+    int direction, horiz, vert, x, y;
+  };
+  const Case cases[] = {{HORIZ_DIR, LEFT_TEXT, TOP_TEXT, 10, 10},      {HORIZ_DIR, CENTER_TEXT, VCENTER_TEXT, 100, 75},
+                        {HORIZ_DIR, RIGHT_TEXT, BOTTOM_TEXT, 190, 140}, {VERT_DIR, LEFT_TEXT, TOP_TEXT, 20, 140},
+                        {VERT_DIR, RIGHT_TEXT, BOTTOM_TEXT, 180, 10}};
+  for (const Case& c : cases) {
+    cleardevice();
+    // The clearing has reached the screen (the marker below is black again).
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, 0, 149, kBlack));
+    settextstyle(SANS_SERIF_FONT, c.direction, 3);
+    settextjustify(c.horiz, c.vert);
+    outtextxy(c.x, c.y, "Wgj");
+    sync_screen(0, 149);  // every repaint asked for so far has been served
+    testpng::Picture shown = x11test::grab(screen.display(), screen.client(kTitle));
+    ASSERT_EQ(shown.width, 200);
+    int lit = 0, missing = 0;
+    for (int y = 0; y < 149; ++y)
+      for (int x = 1; x < 199; ++x) {
+        if (getpixel(x, y) != WHITE) continue;
+        ++lit;
+        const uint8_t* p = shown.at(x, y);
+        missing += p[0] != 255 || p[1] != 255 || p[2] != 255;
+      }
+    EXPECT_GT(lit, 20) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
+    EXPECT_EQ(missing, 0) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
+  }
+}
+
 TEST_F(Pages, SwapBuffersShowsThePageJustDrawn) {
   closegraph(-2);
   ASSERT_TRUE(screen.wait_until_gone(kTitle));
-  initwindow(200, 150, kTitle, 0, 0, true, false);
+  BGITEST_OPEN_WINDOW(200, 150, kTitle, 0, 0, true, false);
   putpixel(30, 30, RED);  // page 1
   swapbuffers();
   EXPECT_EQ(getvisualpage(), 1);

@@ -1,7 +1,10 @@
-// What the window tests need from the X server: the window a BGI window
-// became, its pixels as they reach the screen, and input sent through the
-// server (XTest), as a user would give it.
+// What the window tests need from the X server, by window title: the window
+// a BGI window became, its pixels as they reach the screen, and input sent
+// through the server (XTest), as a user would give it.
 #pragma once
+
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's headers.
+#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
@@ -10,6 +13,11 @@
 
 namespace bgitest {
 
+// Opens a window with initwindow and fails the test (fatally, from a
+// fixture's SetUp or a test body) when it cannot be opened: without a window
+// every later call would end the program.
+#define BGITEST_OPEN_WINDOW(...) ASSERT_GE(initwindow(__VA_ARGS__), 0) << "the window did not open"
+
 class XServer {
  public:
   XServer();
@@ -17,6 +25,7 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
+  Display* display() const { return display_; }
   // The top-level (frame) window with this title; 0 when there is none.
   ::Window frame(const std::string& title);
   // The client area inside the frame (its largest child), or the frame itself.
@@ -36,6 +45,9 @@ class XServer {
 
   // Gives the window the keyboard focus, then presses and releases a key.
   void press_key(const std::string& title, const char* keysym_name);
+  // Moves the pointer to (x, y) of the client area, then presses and
+  // releases a button (1 left, 2 middle, 3 right).
+  void click(const std::string& title, int x, int y, unsigned button);
   // What the frame's close box sends (no window manager runs under Xvfb).
   void send_close(const std::string& title);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bgi/winbgitypes.h"
+#include "bgi_test_support.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ Box colour_box(int color, int width, int height) {
 
 class Text : public ::testing::Test {
  protected:
-    void SetUp() override { initwindow(200, 160, "text"); }
+    void SetUp() override { BGITEST_OPEN_WINDOW(200, 160, "text"); }
     void TearDown() override { closegraph(-2); }
 };
 

@@ -9,6 +9,7 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
+#include "page_lock.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ TEST_F(Windows, IdsCountUpAndAreNeverReused) {
 TEST_F(Windows, CurrentWindowRules) {
   int a = initwindow(120, 90, "cur-a");
   int b = initwindow(120, 90, "cur-b");
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
   setcurrentwindow(a);
   EXPECT_EQ(getcurrentwindow(), a);
   closegraph(b);
@@ -53,6 +56,7 @@ TEST_F(Windows, CloseAllSkipsClosedWindowsAndLeavesNoCurrentWindow) {
   int a = initwindow(120, 90, "all-a");
   int b = initwindow(120, 90, "all-b");
   int c = initwindow(120, 90, "all-c");
+  ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0) << "the windows did not open";
   closegraph(b);
   ASSERT_TRUE(x.wait_until_gone("all-b"));
   closegraph(-2);
@@ -62,6 +66,7 @@ TEST_F(Windows, CloseAllSkipsClosedWindowsAndLeavesNoCurrentWindow) {
 
 TEST_F(Windows, ClosegraphReturnsOnceTheWindowThreadHasFinished) {
   int id = initwindow(120, 90, "finished");
+  ASSERT_GE(id, 0);
   HWND hwnd = BGI__WindowTable[id];
   closegraph(id);
   // The thread detaches the record from the window as the last thing it does.
@@ -70,7 +75,7 @@ TEST_F(Windows, ClosegraphReturnsOnceTheWindowThreadHasFinished) {
 
 TEST_F(Windows, NewWindowStartsBlackWithTheDefaults) {
   XServer x;
-  initwindow(160, 120, "fresh");
+  BGITEST_OPEN_WINDOW(160, 120, "fresh");
   EXPECT_EQ(getpixel(0, 0), BLACK);
   EXPECT_EQ(getpixel(159, 119), BLACK);
   EXPECT_EQ(getpixel(80, 60), BLACK) << "the clearing diagonal is black too";
@@ -92,14 +97,14 @@ TEST_F(Windows, NewWindowStartsBlackWithTheDefaults) {
 }
 
 TEST_F(Windows, DoubleBufferedWindowDrawsOnPageOne) {
-  initwindow(100, 80, "double", 0, 0, true, false);
+  BGITEST_OPEN_WINDOW(100, 80, "double", 0, 0, true, false);
   EXPECT_EQ(getactivepage(), 1);
   EXPECT_EQ(getvisualpage(), 0);
 }
 
 TEST_F(Windows, WindowWithoutTitleHasTheRequestedClientArea) {
   XServer x;
-  initwindow(200, 150, "", 0, 0);
+  BGITEST_OPEN_WINDOW(200, 150, "", 0, 0);
   putpixel(199, 149, YELLOW);
   EXPECT_EQ(getpixel(199, 149), YELLOW);
   EXPECT_EQ(getwindowwidth(), 200 + 2 * GetSystemMetrics(SM_CXDLGFRAME));
@@ -191,7 +196,7 @@ TEST(WindowsDeathTest, ClosingAsSoonAsTheWindowAppearsEndsTheProgram) {
 
 TEST_F(Windows, ClosingFromTheFrameIsIgnoredOtherwise) {
   XServer x;
-  initwindow(150, 100, "close-stays", 0, 0, false, false);
+  BGITEST_OPEN_WINDOW(150, 100, "close-stays", 0, 0, false, false);
   x.send_close("close-stays");
   x.press_key("close-stays", "b");  // arrives after the close request
   EXPECT_EQ(getch(), 'b');
@@ -201,7 +206,7 @@ TEST_F(Windows, ClosingFromTheFrameIsIgnoredOtherwise) {
 }
 
 TEST_F(Windows, NestedDrawingUnderTheLockDoesNotBlock) {
-  initwindow(100, 80, "nested");
+  BGITEST_OPEN_WINDOW(100, 80, "nested");
   BGI__GetWinbgiDC();
   auto start = std::chrono::steady_clock::now();
   putpixel(3, 3, GREEN);  // takes the same lock again on this thread
@@ -209,6 +214,52 @@ TEST_F(Windows, NestedDrawingUnderTheLockDoesNotBlock) {
   BGI__ReleaseWinbgiDC();
   EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "a blocked lock gives up only after 5 s";
   EXPECT_EQ(getpixel(3, 3), GREEN);
+}
+
+// A frame-pacing loop computes delay(16 - elapsed), which goes negative when
+// a frame runs late: that must not wait (as a DWORD it would be ~49 days).
+TEST(Delay, ZeroOrNegativeReturnsAtOncePositiveWaits) {
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  delay(-1);
+  delay(-16);
+  delay(0);
+  EXPECT_LT(clock::now() - start, std::chrono::seconds(1));
+  start = clock::now();
+  delay(30);
+  EXPECT_GE(clock::now() - start, std::chrono::milliseconds(30));
+}
+
+// The page guard releases only what its wait gave it: after a time-out the
+// mutex still belongs to the thread that holds it.
+TEST(PageLockGuard, ReleasesOnlyWhatItsWaitGot) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+  ASSERT_NE(mutex, nullptr);
+  HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(taken);
+    WaitForSingleObject(done, INFINITE);
+    EXPECT_TRUE(ReleaseMutex(mutex)) << "still the holder's after the guard gave up";
+  });
+  ASSERT_EQ(WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+  {
+    PageLock lock(mutex, 20);
+    EXPECT_FALSE(lock.owned());
+  }
+  SetEvent(done);
+  holder.join();
+  {
+    PageLock lock(mutex, 20);
+    EXPECT_TRUE(lock.owned());
+    PageLock again(mutex, 0);
+    EXPECT_TRUE(again.owned()) << "re-entrant";
+  }
+  EXPECT_FALSE(ReleaseMutex(mutex)) << "both levels were released";
+  CloseHandle(done);
+  CloseHandle(taken);
+  CloseHandle(mutex);
 }
 
 }  // namespace

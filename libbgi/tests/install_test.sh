@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# install_test.sh <build dir> <example.cpp> [extra compiler flags]
-# Installs the build into a fresh prefix, then builds a BGI program against it
-# twice: with pkg-config, and as a CMake project using find_package(bgi).
+# install_test.sh <build dir> <extra compiler flags> <example.cpp>...
+# Installs the build into a fresh prefix, then builds each BGI program against
+# it with pkg-config, and the first also as a CMake project using
+# find_package(bgi).
 set -euo pipefail
 build=$1
-example=$2
-flags=${3:-}
+flags=$2
+shift 2
+examples=("$@")
+example=${examples[0]}
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -15,9 +18,11 @@ test -f "$prefix/lib/pkgconfig/bgi.pc"
 test -f "$prefix/include/bgi/graphics.h"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-# shellcheck disable=SC2046,SC2086
-g++ $flags "$example" $(pkg-config --cflags --libs bgi) -o "$prefix/with-pkg-config"
-test -x "$prefix/with-pkg-config"
+for program in "${examples[@]}"; do
+  # shellcheck disable=SC2046,SC2086
+  g++ $flags "$program" $(pkg-config --cflags --libs bgi) -o "$prefix/with-pkg-config"
+  test -x "$prefix/with-pkg-config"
+done
 
 cmake -S "$here/consumer" -B "$prefix/consumer-build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="$flags" -DBGI_EXAMPLE="$example" >/dev/null

@@ -1,10 +1,10 @@
 #include "gdi_picture.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+
+#include "png_file.h"
 
 Page::Page(int width, int height, COLORREF paper) : width_(width), height_(height) {
   HDC screen = GetDC(nullptr);
@@ -70,32 +70,16 @@ std::vector<std::string> Page::text(const std::map<COLORREF, char>& legend) cons
 bool Page::save_png(const std::string& path) const {
   std::vector<uint32_t> bits(static_cast<size_t>(width_) * height_);
   GetBitmapBits(bitmap_, static_cast<LONG>(bits.size() * 4), bits.data());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
-  for (int y = 0; y < height_; ++y) {
+  testpng::Picture picture{width_, height_, std::vector<uint8_t>(bits.size() * 3)};
+  for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
       uint32_t p = bits[static_cast<size_t>(y) * width_ + x];
-      row[x * 3] = (p >> 16) & 0xFF;
-      row[x * 3 + 1] = (p >> 8) & 0xFF;
-      row[x * 3 + 2] = p & 0xFF;
+      uint8_t* out = picture.at(x, y);
+      out[0] = (p >> 16) & 0xFF;
+      out[1] = (p >> 8) & 0xFF;
+      out[2] = p & 0xFF;
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return testpng::write_png(picture, path);
 }
 
 std::map<COLORREF, char> default_legend() { return {{kPaper, '.'}, {kInk, '#'}, {kFill, 'o'}, {kOther, 'x'}}; }

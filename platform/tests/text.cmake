@@ -10,10 +10,9 @@ target_include_directories(text_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
 
 # Text on memory DCs through the Win32 calls. A failing picture test writes
 # the page as a PNG under test-output/ in the build folder.
-find_package(PNG REQUIRED)
 orva_add_gtest(text_output_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gdi_picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_output_test.cpp
-  LIBS platform_text PNG::PNG)
+  LIBS platform_text orva_png)
 target_compile_definitions(text_output_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")

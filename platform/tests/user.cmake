@@ -8,7 +8,7 @@ orva_add_gtest(user_tests
     ${CMAKE_CURRENT_LIST_DIR}/user_messages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/user_input_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/user_threads_test.cpp
-  LIBS platform_user PkgConfig::ORVA_XTST
+  LIBS platform_user orva_x11_access
   LABELS x11 threads)
 # No display at all: no X server needed.
 orva_add_gtest(user_no_display_tests

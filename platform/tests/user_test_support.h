@@ -8,8 +8,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "x11_access.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -160,7 +161,6 @@ class TestWindow {
 
   void run() {
     static std::once_flag once;
-    static ATOM atoms[2];
     std::call_once(once, [] {
       for (int dbl = 0; dbl < 2; ++dbl) {
         WNDCLASSEXA wc{};
@@ -170,7 +170,7 @@ class TestWindow {
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         wc.lpszClassName = dbl ? "UserTestDbl" : "UserTestPlain";
-        atoms[dbl] = RegisterClassExA(&wc);
+        RegisterClassExA(&wc);
       }
     });
     SIZE outer = outer_size(setup_.style, setup_.client_width, setup_.client_height);
@@ -217,40 +217,23 @@ class TestWindow {
 };
 
 // The test's own connection to the server: finds windows, reads pixels back
-// and sends input through XTest.
+// and sends input through XTest (the shared x11_access helpers).
 class XServer {
  public:
-  XServer() {
-    for (int i = 0; i < 5 && !display_; ++i) {  // a busy server may turn one connection away
-      display_ = XOpenDisplay(nullptr);
-      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  XServer() : display_(x11test::open_display()) {}
   ~XServer() {
     if (display_) XCloseDisplay(display_);
   }
   Display* display() const { return display_; }
   ::Window root() const { return DefaultRootWindow(display_); }
 
-  // The frame (top-level) window with this name, and the client window in it.
+  // The frame (top-level) window with this name, once it is there; 0 after 2 s.
   ::Window frame(const std::string& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      ::Window r, parent, *children = nullptr;
-      unsigned n = 0;
-      XQueryTree(display_, root(), &r, &parent, &children, &n);
-      ::Window found = 0;
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* wm_name = nullptr;
-        if (XFetchName(display_, children[i], &wm_name) && wm_name) {
-          if (name == wm_name) found = children[i];
-          XFree(wm_name);
-        }
-      }
-      if (children) XFree(children);
-      if (found) return found;
+    ::Window found = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!(found = x11test::find_window(display_, name)) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+    return found;
   }
   ::Window client(::Window frame) {
     ::Window r, parent, *children = nullptr;
@@ -273,11 +256,8 @@ class XServer {
   }
   // 0x00RRGGBB of a pixel on screen.
   unsigned long pixel(::Window w, int x, int y) {
-    XImage* img = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return ~0ul;
-    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
+    long p = x11test::pixel(display_, w, x, y);
+    return p < 0 ? ~0ul : static_cast<unsigned long>(p);
   }
   bool wait_viewable(::Window w) {
     for (int i = 0; i < 250; ++i) {
@@ -287,54 +267,21 @@ class XServer {
     return false;
   }
 
-  KeyCode keycode(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(display_, sym);
-    if (code) return code;
-    // Not on the keyboard: put it on a spare key code for the test.
-    int lo, hi;
-    XDisplayKeycodes(display_, &lo, &hi);
-    int per;
-    KeySym* map = XGetKeyboardMapping(display_, lo, hi - lo + 1, &per);
-    for (int c = hi; c >= lo; --c) {
-      bool empty = true;
-      for (int i = 0; i < per; ++i) empty = empty && map[(c - lo) * per + i] == NoSymbol;
-      if (!empty) continue;
-      KeySym syms[2] = {sym, sym};
-      XChangeKeyboardMapping(display_, c, 2, syms, 1);
-      XSync(display_, False);
-      XFree(map);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // clients see the new mapping
-      return static_cast<KeyCode>(c);
-    }
-    XFree(map);
-    return 0;
-  }
-  void key(KeySym sym, bool press) {
-    XTestFakeKeyEvent(display_, keycode(sym), press, CurrentTime);
-    XSync(display_, False);
-  }
+  KeyCode keycode(KeySym sym) { return x11test::keycode(display_, sym); }
+  void key(KeySym sym, bool press) { x11test::key(display_, sym, press); }
   void tap(KeySym sym, std::vector<KeySym> modifiers = {}) {
     for (KeySym m : modifiers) key(m, true);
     key(sym, true);
     key(sym, false);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) key(*it, false);
   }
-  void move_to(int x, int y) {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XSync(display_, False);
-  }
-  void button(unsigned b, bool press) {
-    XTestFakeButtonEvent(display_, b, press, CurrentTime);
-    XSync(display_, False);
-  }
+  void move_to(int x, int y) { x11test::move_pointer(display_, x, y); }
+  void button(unsigned b, bool press) { x11test::button(display_, b, press); }
   void click(unsigned b) {
     button(b, true);
     button(b, false);
   }
-  void focus(::Window w) {
-    XSetInputFocus(display_, w, RevertToParent, CurrentTime);
-    XSync(display_, False);
-  }
+  void focus(::Window w) { x11test::focus(display_, w); }
 
  private:
   Display* display_ = nullptr;

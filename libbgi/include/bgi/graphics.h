@@ -52,6 +52,7 @@ enum colors {
     DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
 };
 enum line_styles { SOLID_LINE, DOTTED_LINE, CENTER_LINE, DASHED_LINE, USERBIT_LINE };
+enum line_widths { NORM_WIDTH = 1, THICK_WIDTH = 3 };
 enum fill_styles {
     EMPTY_FILL, SOLID_FILL, LINE_FILL, LTSLASH_FILL, SLASH_FILL, BKSLASH_FILL, LTBKSLASH_FILL,
     HATCH_FILL, XHATCH_FILL, INTERLEAVE_FILL, WIDE_DOT_FILL, CLOSE_DOT_FILL, USER_FILL
@@ -62,6 +63,14 @@ enum graph_errors {
     grNoLoadMem = -5, grNoScanMem = -6, grNoFloodMem = -7, grFontNotFound = -8, grNoFontMem = -9,
     grInvalidMode = -10, grError = -11, grIOerror = -12, grInvalidFont = -13, grInvalidFontNum = -14,
     grInvalidDeviceNum = -15, grInvalidVersion = -18
+};
+enum graphics_drivers { DETECT, CGA, MCGA, EGA, EGA64, EGAMONO, IBM8514, HERCMONO, ATT400, VGA, PC3270 };
+enum graphics_modes {
+    CGAC0 = 0, CGAC1 = 1, CGAC2 = 2, CGAC3 = 3, CGAHI = 4,
+    MCGAC0 = 0, MCGAC1 = 1, MCGAC2 = 2, MCGAC3 = 3, MCGAMED = 4, MCGAHI = 5,
+    EGALO = 0, EGAHI = 1, EGA64LO = 0, EGA64HI = 1, EGAMONOHI = 3, HERCMONOHI = 0,
+    ATT400C0 = 0, ATT400C1 = 1, ATT400C2 = 2, ATT400C3 = 3, ATT400MED = 4, ATT400HI = 5,
+    VGALO = 0, VGAMED = 1, VGAHI = 2, PC3270HI = 0, IBM8514LO = 0, IBM8514HI = 1
 };
 
 /* ---- Windows ------------------------------------------------------------ */
@@ -77,6 +86,29 @@ int initwindow(int width, int height, const char* title BGI_DEFAULT("Windows BGI
                bool dbflag BGI_DEFAULT(false), bool closeflag BGI_DEFAULT(true));
 /* Closes window wid; -1 the current window, -2 every window. */
 void closegraph(int wid BGI_DEFAULT(-2));
+/* The classic way in: opens a window whose drawing area has the size of the
+ * driver's mode (DETECT: VGA, VGAHI, 640x480), titled "Windows BGI", at the
+ * screen's top-left; closing it ends the program. pathtodriver is ignored.
+ * An unknown driver gives the CGA size and graphresult() == grInvalidDriver. */
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+void detectgraph(int* graphdriver, int* graphmode);   /* VGA, VGAHI */
+const char* getdrivername(void);        /* "EGAVGA" */
+int getgraphmode(void);                 /* VGAHI */
+int getmaxmode(void);                   /* VGAHI */
+/* "<width>*<height> VGAHI" of the current window, in a buffer the next call reuses. */
+char* getmodename(int mode_number);
+/* Lowest and highest mode of a driver (-1: the detected one); -1, -1 and
+ * grInvalidDriver for an unknown driver. */
+void getmoderange(int graphdriver, int* lomode, int* himode);
+void setgraphmode(int mode);            /* graphdefaults() and cleardevice() */
+void restorecrtmode(void);              /* nothing to do in a window */
+void getaspectratio(int* xasp, int* yasp);
+void setaspectratio(int xasp, int yasp);  /* kept for programs; nothing uses it */
+/* The current window's last error (graph_errors), then grOk until the next one. */
+int graphresult(void);
+/* The text of an error code from grOk down to grInvalidDeviceNum; null for others. */
+const char* grapherrormsg(int errorcode);
+
 /* Resets colours, styles, viewport, pages and refreshing to the defaults. */
 void graphdefaults(void);
 int getcurrentwindow(void);             /* -3 when there is none */
@@ -204,6 +236,33 @@ enum special_keys {
     KEY_F1 = 59, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9
 };
 
+/* The mouse. kind is the Windows mouse message: WM_MOUSEMOVE,
+ * WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTON..., WM_MBUTTON...
+ * The window records the position of each message of a kind: only the latest
+ * one, or every one in order after setmousequeuestatus(kind, true). */
+#ifndef WM_MOUSEMOVE
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_RBUTTONDBLCLK 0x0206
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#endif
+bool ismouseclick(int kind);            /* a position of that kind is recorded */
+/* Takes the oldest recorded position of that kind; -1, -1 when there is none. */
+void getmouseclickxy(int kind, int* x, int* y);
+void clearmouseclick(int kind);         /* forgets the recorded positions */
+int mousex(void);                       /* where the last mouse message happened */
+int mousey(void);
+/* Called on the window's own thread with the position of each message of
+ * that kind (null: none); keep it short, the window waits for it. */
+void registermousehandler(int kind, void (*handler)(int x, int y));
+void setmousequeuestatus(int kind, bool queue BGI_DEFAULT(true));
+
 /* ---- Images ------------------------------------------------------------- */
 
 /* Image blocks: a rectangle of the active page saved in memory you allocate
@@ -220,11 +279,6 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
                     int right BGI_DEFAULT(2147483647), int bottom BGI_DEFAULT(2147483647),
                     bool active BGI_DEFAULT(true), struct HWND__* hwnd BGI_DEFAULT(0));
 
-/* ---- Still to come ------------------------------------------------------
- * Picture files (readimagefile), printing, and initgraph with the driver,
- * mode and error calls (graphresult, grapherrormsg) are declared here once
- * they exist. */
-
 #ifdef __cplusplus
 }
 #endif
@@ -234,6 +288,8 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
 #include <sstream>
 
 int textheight(const char* textstring);     /* height of the text's cell */
+/* getmouseclickxy with references: getmouseclick(WM_LBUTTONDOWN, x, y). */
+inline void getmouseclick(int kind, int& x, int& y) { getmouseclickxy(kind, &x, &y); }
 /* Formatted text: write into bgiout (or any std::ostringstream) with <<,
  * then draw it with outstreamxy or outstream, one line per '\n'; the stream
  * is emptied. */

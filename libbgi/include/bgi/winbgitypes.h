@@ -68,6 +68,9 @@ struct WindowData {
 // By window id; null once closed. Never destroyed: a window thread may end
 // the program (close from the frame) while the caller's thread still reads it.
 extern std::vector<HWND>& BGI__WindowTable;
+// The record of each window by id, beside BGI__WindowTable (null once
+// closed): every drawing call finds the current window's record here.
+extern std::vector<WindowData*>& BGI__WindowDataTable;
 extern int BGI__WindowCount;                  // ids issued so far
 extern int BGI__CurrentWindow;                // -3: no current window
 extern HINSTANCE BGI__hInstance;

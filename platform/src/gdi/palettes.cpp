@@ -25,10 +25,10 @@ HPALETTE WINAPI CreatePalette(CONST LOGPALETTE* plpal) {
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
   DcObject* dc = dc_from(hdc);
   auto* palette = lookup_as<PaletteObject>(hPal, Kind::Palette);
-  if (!dc || !palette || palette->delete_pending) return nullptr;
+  if (!dc || !palette) return nullptr;
   PaletteObject* old = dc->palette;
   auto previous = static_cast<HPALETTE>(handle_of(old));
-  palette->selected_in++;
+  if (!acquire_selection(palette, false)) return nullptr;
   dc->palette = palette;
   release_selection(old);
   return previous;

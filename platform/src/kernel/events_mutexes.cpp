@@ -80,8 +80,8 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   handle = kernel::insert_handle(state, mutex);
   if (!handle) return nullptr;
   if (bInitialOwner) {
-    mutex->owner = me;
     mutex->recursion = 1;
+    mutex->owner.store(me);
     kernel::note_mutex_owned(mutex);
   }
   if (lpName) {
@@ -91,23 +91,17 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   return handle;
 }
 
+// No kernel lock unless a thread waits for the mutex.
 extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
-  const DWORD me = GetCurrentThreadId();
-  KernelState& state = kernel::kernel_state();
-  std::lock_guard guard(state.lock);
-  auto mutex = kernel::find_as<kernel::Mutex>(state, hMutex, ObjectKind::mutex);
+  kernel::Mutex* mutex = kernel::find_mutex_unlocked(hMutex);
   if (!mutex) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (mutex->owner != me) {
+  if (mutex->owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
-  if (--mutex->recursion == 0) {
-    mutex->owner = 0;
-    kernel::note_mutex_released(mutex.get());
-    state.changed.notify_all();
-  }
+  kernel::release_mutex_level(*mutex);
   return TRUE;
 }

@@ -10,8 +10,6 @@
 namespace kernel {
 namespace {
 
-constexpr size_t kMaxSlots = 0xFFFF / 4;  // keeps every handle value below 0x10000
-
 std::atomic<DWORD> g_next_thread_id{1};
 thread_local DWORD t_thread_id = 0;
 
@@ -51,9 +49,9 @@ struct ThreadEndRecord {
       std::lock_guard guard(state.lock);
       abandoned.swap(owned);
       for (auto& mutex : abandoned) {
-        mutex->owner = 0;
         mutex->recursion = 0;
-        mutex->abandoned = true;
+        mutex->abandoned.store(true);
+        mutex->owner.store(0);
       }
       // Without t_ending the thread called exit(): the process is ending
       // and the thread with it, not before it. Waiters on the handle (which
@@ -80,6 +78,35 @@ ThreadEndRecord* current_record() {
 
 }  // namespace
 
+std::atomic<Object*> g_fast_slots[kMaxSlots];
+
+DWORD try_take_mutex(Mutex& mutex, DWORD me) {
+  DWORD current = mutex.owner.load(std::memory_order_relaxed);
+  if (current == me) {
+    ++mutex.recursion;
+    return WAIT_OBJECT_0;
+  }
+  if (current != 0 || !mutex.owner.compare_exchange_strong(current, me)) return WAIT_TIMEOUT;
+  mutex.recursion = 1;
+  note_mutex_owned(mutex.shared_from_this());
+  return mutex.abandoned.exchange(false) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+}
+
+void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
+  if (--mutex.recursion != 0) return;
+  note_mutex_released(&mutex);
+  mutex.owner.store(0);  // sequentially consistent with the waiters count below
+  if (mutex.waiters.load() > 0) {
+    KernelState& state = kernel_state();
+    if (kernel_lock_held) {
+      state.changed.notify_all();
+    } else {
+      std::lock_guard guard(state.lock);
+      state.changed.notify_all();
+    }
+  }
+}
+
 KernelState& kernel_state() {
   static KernelState* state = new KernelState;
   return *state;
@@ -90,9 +117,11 @@ HANDLE insert_handle(KernelState& state, std::shared_ptr<Object> object) {
   if (!state.free_slots.empty()) {
     slot = state.free_slots.front();
     state.free_slots.pop_front();
+    g_fast_slots[slot].store(object.get(), std::memory_order_release);
     state.slots[slot] = std::move(object);
   } else if (state.slots.size() < kMaxSlots) {
     slot = state.slots.size();
+    g_fast_slots[slot].store(object.get(), std::memory_order_release);
     state.slots.push_back(std::move(object));
   } else {
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);
@@ -147,8 +176,8 @@ void add_thread_end_hook(void (*hook)()) {
   g_hooks[slot].store(hook, std::memory_order_release);
 }
 
-void note_mutex_owned(const std::shared_ptr<Mutex>& mutex) {
-  if (!t_record_gone) current_record()->owned.push_back(mutex);
+void note_mutex_owned(std::shared_ptr<Mutex> mutex) {
+  if (!t_record_gone) current_record()->owned.push_back(std::move(mutex));
 }
 
 void note_mutex_released(const Mutex* mutex) {
@@ -181,6 +210,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+    kernel::g_fast_slots[slot].store(nullptr, std::memory_order_release);
     released = std::move(state.slots[slot]);
     state.free_slots.push_back(slot);
   }

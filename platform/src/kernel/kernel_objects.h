@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -30,11 +31,16 @@ struct Event final : Object {
   bool signalled;
 };
 
-struct Mutex final : Object {
+// Taken and released without the kernel lock when nobody waits (see
+// try_take_mutex): `owner` changes only by compare-and-swap from 0, or from
+// the owner back to 0. Slow-path waiters count themselves in `waiters`
+// (under the kernel lock) so a release knows to wake them.
+struct Mutex final : Object, std::enable_shared_from_this<Mutex> {
   Mutex() : Object(ObjectKind::mutex) {}
-  DWORD owner = 0;  // thread id, 0 when free
-  DWORD recursion = 0;
-  bool abandoned = false;  // owner ended holding it; told to the next thread that takes it
+  std::atomic<DWORD> owner{0};  // thread id, 0 when free
+  DWORD recursion = 0;          // touched by the owner only
+  std::atomic<bool> abandoned{false};  // owner ended holding it; told to the next thread that takes it
+  std::atomic<int> waiters{0};
 };
 
 struct Thread final : Object {
@@ -59,6 +65,27 @@ struct KernelState {
   std::deque<size_t> free_slots;
   std::unordered_map<std::string, std::weak_ptr<Object>> names;
 };
+
+// Handle value -> object, readable without the kernel lock: set by
+// insert_handle and cleared by CloseHandle (both under the lock). A mutex is
+// found here on its uncontended path. As in Win32, closing a handle while
+// another thread still uses it is the program's error.
+constexpr size_t kMaxSlots = 0xFFFF / 4;  // keeps every handle value below 0x10000
+extern std::atomic<Object*> g_fast_slots[kMaxSlots];
+
+inline Mutex* find_mutex_unlocked(HANDLE handle) {
+  const auto value = reinterpret_cast<uintptr_t>(handle);
+  if (value == 0 || value % 4 != 0 || value / 4 - 1 >= kMaxSlots) return nullptr;
+  Object* object = g_fast_slots[value / 4 - 1].load(std::memory_order_acquire);
+  return object && object->kind == ObjectKind::mutex ? static_cast<Mutex*>(object) : nullptr;
+}
+
+// Takes the mutex for the calling thread `me` if it is free or already its
+// own, without the kernel lock. WAIT_OBJECT_0 or WAIT_ABANDONED_0 when taken,
+// WAIT_TIMEOUT when another thread owns it.
+DWORD try_take_mutex(Mutex& mutex, DWORD me);
+// The owner lets go of one level; at the last, wakes slow-path waiters.
+void release_mutex_level(Mutex& mutex, bool kernel_lock_held = false);
 
 // Created on first use and never destroyed: detached threads may still run
 // while the process exits.
@@ -94,10 +121,10 @@ void attach_thread_object(std::shared_ptr<Thread> thread);
 // ExitThread) with this code.
 void set_current_exit_code(DWORD code);
 
-// Lock held: a mutex becomes owned by / is released by the calling thread,
-// which keeps the list of what it owns (a mutex stays alive while owned, so
+// A mutex becomes owned by / is released by the calling thread, which keeps
+// the list of what it owns (its own list: no lock needed) (a mutex stays alive while owned, so
 // the owner's end can abandon it).
-void note_mutex_owned(const std::shared_ptr<Mutex>& mutex);
+void note_mutex_owned(std::shared_ptr<Mutex> mutex);
 void note_mutex_released(const Mutex* mutex);
 
 }  // namespace kernel

@@ -19,8 +19,8 @@ bool is_signalled(const Object& object, DWORD me) {
     case ObjectKind::event:
       return static_cast<const kernel::Event&>(object).signalled;
     case ObjectKind::mutex: {
-      const auto& mutex = static_cast<const kernel::Mutex&>(object);
-      return mutex.owner == 0 || mutex.owner == me;
+      const DWORD owner = static_cast<const kernel::Mutex&>(object).owner.load();
+      return owner == 0 || owner == me;
     }
     case ObjectKind::thread:
       return static_cast<const kernel::Thread&>(object).ended;
@@ -31,24 +31,17 @@ bool is_signalled(const Object& object, DWORD me) {
 }
 
 // Lock held, object signalled. Applies what a satisfied wait does to the
-// object; true when it was a mutex abandoned by its last owner.
-bool take(const std::shared_ptr<Object>& object, DWORD me) {
+// object: WAIT_OBJECT_0, WAIT_ABANDONED_0 for a mutex abandoned by its last
+// owner, or WAIT_TIMEOUT when a thread on the lock-free path took the mutex
+// first.
+DWORD take(const std::shared_ptr<Object>& object, DWORD me) {
   if (object->kind == ObjectKind::event) {
     auto& event = static_cast<kernel::Event&>(*object);
     if (!event.manual_reset) event.signalled = false;
-    return false;
+    return WAIT_OBJECT_0;
   }
-  if (object->kind == ObjectKind::mutex) {
-    auto& mutex = static_cast<kernel::Mutex&>(*object);
-    if (mutex.recursion++ == 0) {
-      mutex.owner = me;
-      kernel::note_mutex_owned(std::static_pointer_cast<kernel::Mutex>(object));
-    }
-    const bool abandoned = mutex.abandoned;
-    mutex.abandoned = false;
-    return abandoned;
-  }
-  return false;
+  if (object->kind == ObjectKind::mutex) return kernel::try_take_mutex(static_cast<kernel::Mutex&>(*object), me);
+  return WAIT_OBJECT_0;
 }
 
 // Lock held. The result when the wait can be satisfied now.
@@ -56,10 +49,10 @@ std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> object
                                  bool wait_all, DWORD me) {
   if (!wait_all) {
     for (size_t i = 0; i < objects.size(); ++i) {
-      if (is_signalled(*objects[i], me)) {
-        const bool abandoned = take(objects[i], me);
-        return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
-      }
+      if (!is_signalled(*objects[i], me)) continue;
+      const DWORD taken = take(objects[i], me);
+      if (taken == WAIT_TIMEOUT) continue;
+      return taken + static_cast<DWORD>(i);
     }
     return std::nullopt;
   }
@@ -67,12 +60,45 @@ std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> object
   for (const auto& object : objects) {
     if (!is_signalled(*object, me)) return std::nullopt;
   }
+  // Mutexes first: one may still be taken on the lock-free path, and then
+  // the ones already taken are given back and nothing else is touched.
   std::optional<size_t> first_abandoned;
   for (size_t i = 0; i < objects.size(); ++i) {
-    if (take(objects[i], me) && !first_abandoned) first_abandoned = i;
+    if (objects[i]->kind != ObjectKind::mutex) continue;
+    const DWORD taken = take(objects[i], me);
+    if (taken == WAIT_TIMEOUT) {
+      for (size_t j = 0; j < i; ++j) {
+        if (objects[j]->kind == ObjectKind::mutex)
+          kernel::release_mutex_level(static_cast<kernel::Mutex&>(*objects[j]), true);
+      }
+      return std::nullopt;
+    }
+    if (taken == WAIT_ABANDONED_0 && !first_abandoned) first_abandoned = i;
+  }
+  for (const auto& object : objects) {
+    if (object->kind != ObjectKind::mutex) take(object, me);
   }
   return first_abandoned ? WAIT_ABANDONED_0 + static_cast<DWORD>(*first_abandoned) : WAIT_OBJECT_0;
 }
+
+// Counts the wait among the waiters of its mutexes while it may sleep, so a
+// release on the lock-free path wakes it.
+class CountedAsWaiter {
+ public:
+  explicit CountedAsWaiter(std::span<const std::shared_ptr<Object>> objects) : objects_(objects) {
+    for (const auto& object : objects_)
+      if (object->kind == ObjectKind::mutex) static_cast<kernel::Mutex&>(*object).waiters.fetch_add(1);
+  }
+  ~CountedAsWaiter() {
+    for (const auto& object : objects_)
+      if (object->kind == ObjectKind::mutex) static_cast<kernel::Mutex&>(*object).waiters.fetch_sub(1);
+  }
+  CountedAsWaiter(const CountedAsWaiter&) = delete;
+  CountedAsWaiter& operator=(const CountedAsWaiter&) = delete;
+
+ private:
+  std::span<const std::shared_ptr<Object>> objects_;
+};
 
 // The objects of one wait, held so they outlive a close of their handles.
 // Room for the most a wait takes, constructed only as far as used: waits are
@@ -109,6 +135,13 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
     return WAIT_FAILED;
   }
   const DWORD me = GetCurrentThreadId();
+  // One mutex free or already ours: taken without the kernel lock or the clock.
+  if (count == 1) {
+    if (kernel::Mutex* mutex = kernel::find_mutex_unlocked(handles[0])) {
+      const DWORD taken = kernel::try_take_mutex(*mutex, me);
+      if (taken != WAIT_TIMEOUT || milliseconds == 0) return taken;
+    }
+  }
   // A thread that may come to own a mutex must have its end noticed.
   kernel::watch_current_thread_end();
   // The clock is read only for a wait that can time out later.
@@ -132,6 +165,9 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
     held.push_back(std::move(object));
   }
   const auto objects = held.all();
+  // Counted before the first look at the mutexes: a release after that look
+  // sees the count and wakes this wait.
+  CountedAsWaiter counted(objects);
 
   const auto deadline = start + std::chrono::milliseconds(milliseconds == INFINITE ? 0 : milliseconds);
   for (;;) {

@@ -91,6 +91,11 @@ DesignMetrics design_metrics(FT_Face f) {
   }
   d.ave_width = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth
                                                                         : f->max_advance_width / 2.0;
+  // A fixed-pitch face is scaled by the advance its glyphs really have: its
+  // OS/2 average may count wider glyphs too (645 for an advance of 600 in
+  // one common monospace face), which would draw narrower cells than asked.
+  if (FT_IS_FIXED_WIDTH(f) && FT_Load_Char(f, '0', FT_LOAD_NO_SCALE) == 0 && f->glyph->advance.x > 0)
+    d.ave_width = static_cast<double>(f->glyph->advance.x);
   if (hhea) {
     double hhea_extent = hhea->Ascender - hhea->Descender;
     d.line_gap = std::max(0.0, hhea->Line_Gap - ((d.ascent + d.descent) - hhea_extent));

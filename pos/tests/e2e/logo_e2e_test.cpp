@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bgi_test_support.h"
-#include "window_capture.h"
+#include "x11_access.h"
 
 extern char** environ;
 
@@ -126,22 +126,22 @@ class PosChild {
 // Waits until the logo window shows the reviewed picture; glyph edges may
 // differ a little from one font rasteriser version to another.
 ::testing::AssertionResult ShowsTheReviewedLogo(Display* display) {
-  capture::Picture expected;
-  if (!capture::read_png(LOGO_REFERENCE, expected)) return ::testing::AssertionFailure() << "cannot read " << LOGO_REFERENCE;
-  ::Window w = capture::wait_for_window(display, kTitle, std::chrono::seconds(15));
+  testpng::Picture expected;
+  if (!testpng::read_png(LOGO_REFERENCE, expected)) return ::testing::AssertionFailure() << "cannot read " << LOGO_REFERENCE;
+  ::Window w = x11test::wait_for_window(display, kTitle, std::chrono::seconds(15));
   if (!w) return ::testing::AssertionFailure() << "no logo window appeared";
   const long allowed = static_cast<long>(expected.width) * expected.height / 200;  // 0.5 %
-  capture::Picture shown;
+  testpng::Picture shown;
   long differences = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    shown = capture::grab(display, w);
-    differences = capture::count_differences(shown, expected, 48);
+    shown = x11test::grab(display, w);
+    differences = testpng::count_differences(shown, expected, 48);
     if (differences <= allowed) return ::testing::AssertionSuccess();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::string out = std::string(LOGO_OUTPUT_DIR) + "/logo-shown.png";
   mkdir(LOGO_OUTPUT_DIR, 0755);
-  capture::write_png(shown, out);
+  testpng::write_png(shown, out);
   return ::testing::AssertionFailure() << differences << " pixels differ (allowed " << allowed << "); the window is in "
                                        << out;
 }
@@ -158,7 +158,7 @@ TEST(LogoEndToEnd, ShowsTheLogoAndOnlyAKeyInItsWindowStartsTheMenus) {
   EXPECT_EQ(pos.wait_exit(std::chrono::milliseconds(0)), -1);
   EXPECT_EQ(pos.out().find(kMenuHeading), std::string::npos);
   XSync(display, False);
-  EXPECT_NE(capture::find_window(display, kTitle), 0u);
+  EXPECT_NE(x11test::find_window(display, kTitle), 0u);
 
   server.press_key(kTitle, "space");
   EXPECT_EQ(pos.wait_exit(std::chrono::seconds(15)), 0) << pos.err();
@@ -166,7 +166,7 @@ TEST(LogoEndToEnd, ShowsTheLogoAndOnlyAKeyInItsWindowStartsTheMenus) {
   EXPECT_NE(pos.out().find(kMenuHeading), std::string::npos) << pos.out();
   EXPECT_NE(pos.out().find("Exiting program..."), std::string::npos);
   XSync(display, False);
-  EXPECT_EQ(capture::find_window(display, kTitle), 0u);
+  EXPECT_EQ(x11test::find_window(display, kTitle), 0u);
   XCloseDisplay(display);
 }
 
@@ -175,7 +175,7 @@ TEST(LogoEndToEnd, ClosingTheLogoWindowEndsPosWithStatusZeroBeforeAnyStoreFile) 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   PosChild pos(true);
-  ASSERT_NE(capture::wait_for_window(display, kTitle, std::chrono::seconds(15)), 0u);
+  ASSERT_NE(x11test::wait_for_window(display, kTitle, std::chrono::seconds(15)), 0u);
   server.send_close(kTitle);
   EXPECT_EQ(pos.wait_exit(std::chrono::seconds(15)), 0) << pos.err();
   EXPECT_EQ(pos.out().find(kMenuHeading), std::string::npos);

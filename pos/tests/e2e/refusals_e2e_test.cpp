@@ -27,7 +27,7 @@ struct Refusal {
     std::vector<std::string> login;
     std::vector<std::string> input; // after the login; the menus are then left
     std::vector<std::string> expected;
-    std::string productsAfter; // empty: products.txt stays as it was
+    std::string productsAfter = {}; // empty: products.txt stays as it was
 };
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }

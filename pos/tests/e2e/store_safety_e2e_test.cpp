@@ -57,7 +57,7 @@ TEST_F(StoreSafetyTest, CashierPasswordWithCommaSurvivesSaveAndLoad)
 struct CutOff {
     const char* name;
     std::vector<std::string> lines;
-    std::string productsAfter; // empty: unchanged
+    std::string productsAfter = {}; // empty: unchanged
 };
 
 void PrintTo(const CutOff& c, std::ostream* os) { *os << c.name; }

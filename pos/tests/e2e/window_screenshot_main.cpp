@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "window_capture.h"
+#include "x11_access.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -16,15 +16,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the X display\n");
     return 1;
   }
-  ::Window w = capture::wait_for_window(display, argv[1], std::chrono::seconds(20));
+  ::Window w = x11test::wait_for_window(display, argv[1], std::chrono::seconds(20));
   if (!w) {
     std::fprintf(stderr, "no window titled \"%s\" appeared\n", argv[1]);
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the first paint
-  capture::Picture p = capture::grab(display, w);
+  testpng::Picture p = x11test::grab(display, w);
   XCloseDisplay(display);
-  if (p.width == 0 || !capture::write_png(p, argv[2])) {
+  if (p.width == 0 || !testpng::write_png(p, argv[2])) {
     std::fprintf(stderr, "could not capture the window into %s\n", argv[2]);
     return 1;
   }
