@@ -202,6 +202,14 @@ enum special_keys {
     KEY_F1 = 59, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9
 };
 
+/* ---- Picture files ------------------------------------------------------ */
+
+/* Draws a picture file (BMP, GIF, JPEG, PNG, icon, EMF or WMF) stretched to
+ * fill the rectangle between the two corners, either one first, in viewport
+ * coordinates. A null name asks for the file with the open dialog. A file
+ * that is missing or no picture draws nothing. */
+void readimagefile(const char* filename, int left, int top, int right, int bottom);
+
 /* ---- Still to come ------------------------------------------------------
  * Image blocks (getimage,
  * putimage), bitmap files, printing, and initgraph with the driver, mode and
