@@ -33,6 +33,74 @@ void subtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
 
 double nonzero(double v) { return v == 0 ? 1 : v; }
 
+constexpr LONG kGuardMargin = 4096;
+constexpr int kMaxPenWidth = 1024;     // below the guard margin, so cut edges never show
+constexpr LONG kMaxFontHeight = 1024;  // pixels; a lying font record would cost FreeType dearly
+
+// Liang-Barsky: the part of segment a-b inside box (right/bottom included).
+bool clip_segment(const RECT& box, double& ax, double& ay, double& bx, double& by) {
+  double t0 = 0, t1 = 1;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double x0 = ax + t0 * dx, y0 = ay + t0 * dy, x1 = ax + t1 * dx, y1 = ay + t1 * dy;
+  ax = x0, ay = y0, bx = x1, by = y1;
+  return true;
+}
+
+// Sutherland-Hodgman: the polygon cut to the box.
+std::vector<POINT> clip_polygon(const std::vector<POINT>& in, const RECT& box) {
+  std::vector<std::pair<double, double>> poly;
+  for (const POINT& p : in) poly.emplace_back(p.x, p.y);
+  for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+    auto inside = [&](const std::pair<double, double>& p) {
+      switch (edge) {
+        case 0: return p.first >= box.left;
+        case 1: return p.first <= box.right;
+        case 2: return p.second >= box.top;
+        default: return p.second <= box.bottom;
+      }
+    };
+    auto cross = [&](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      double t;
+      switch (edge) {
+        case 0: t = (box.left - a.first) / (b.first - a.first); break;
+        case 1: t = (box.right - a.first) / (b.first - a.first); break;
+        case 2: t = (box.top - a.second) / (b.second - a.second); break;
+        default: t = (box.bottom - a.second) / (b.second - a.second); break;
+      }
+      return std::make_pair(a.first + t * (b.first - a.first), a.second + t * (b.second - a.second));
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const auto& cur = poly[i];
+      const auto& prev = poly[(i + poly.size() - 1) % poly.size()];
+      if (inside(cur)) {
+        if (!inside(prev)) out.push_back(cross(prev, cur));
+        out.push_back(cur);
+      } else if (inside(prev)) {
+        out.push_back(cross(prev, cur));
+      }
+    }
+    poly = std::move(out);
+  }
+  std::vector<POINT> result;
+  for (const auto& [x, y] : poly) result.push_back(POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
+  return result;
+}
+
 }  // namespace
 
 double Affine::scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
@@ -73,6 +141,9 @@ MetafileCanvas::MetafileCanvas(HDC dc, Kind kind, double fl, double ft, double f
     base_clip_ = nullptr;
   }
   LPtoDP(dc, &device_offset_, 1);
+  RECT box{0, 0, 0, 0};
+  GetClipBox(dc, &box);
+  guard_ = RECT{box.left - kGuardMargin, box.top - kGuardMargin, box.right + kGuardMargin, box.bottom + kGuardMargin};
   // a metafile starts from a fresh DC's settings
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -287,7 +358,7 @@ void MetafileCanvas::realise_pen() {
     const double scale = map().scale();
     const DWORD kind = o.style & PS_STYLE_MASK;
     int width = o.cosmetic || o.width <= 0 ? 1 : std::max(1, static_cast<int>(round(o.width * scale)));
-    width = std::min(width, 0x7FFF);
+    width = std::min(width, kMaxPenWidth);
     if (!o.cosmetic && (o.style & PS_TYPE_MASK) == PS_GEOMETRIC) {
       LOGBRUSH lb{BS_SOLID, o.color & 0x00FFFFFF, 0};
       std::vector<DWORD> dashes;
@@ -349,6 +420,8 @@ void MetafileCanvas::realise_font() {
   lf.lfHeight = round(lf.lfHeight * sy);
   lf.lfWidth = round(lf.lfWidth * sx);
   if (lf.lfHeight == 0 && objects_[*state_.font]->font.lfHeight != 0) lf.lfHeight = -1;
+  lf.lfHeight = std::clamp(lf.lfHeight, -kMaxFontHeight, kMaxFontHeight);
+  lf.lfWidth = std::clamp(lf.lfWidth, -kMaxFontHeight, kMaxFontHeight);
   // a y axis turned upwards turns the text's angle the other way
   if ((m.a * m.d - m.b * m.c) < 0) lf.lfEscapement = -lf.lfEscapement, lf.lfOrientation = -lf.lfOrientation;
   HFONT made = CreateFontIndirectA(&lf);
@@ -521,6 +594,7 @@ void MetafileCanvas::move_to(double x, double y) {
     return;
   }
   MoveToEx(dc_, p.x, p.y, nullptr);
+  position_device_ = p;
 }
 
 void MetafileCanvas::line_to(double x, double y) {
@@ -534,7 +608,60 @@ void MetafileCanvas::line_to(double x, double y) {
     path_position_ = p;
     return;
   }
-  LineTo(dc_, p.x, p.y);
+  const POINT from = position_device_;
+  position_device_ = p;
+  if (within_guard(from, p)) {
+    LineTo(dc_, p.x, p.y);
+    return;
+  }
+  out_polyline({from, p});
+  MoveToEx(dc_, p.x, p.y, nullptr);
+}
+
+bool MetafileCanvas::within_guard(const POINT* pts, size_t n) const {
+  for (size_t i = 0; i < n; ++i)
+    if (pts[i].x < guard_.left || pts[i].x > guard_.right || pts[i].y < guard_.top || pts[i].y > guard_.bottom)
+      return false;
+  return true;
+}
+
+void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
+  if (pts.size() < 2) return;
+  if (within_guard(pts.data(), pts.size())) {
+    Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
+    return;
+  }
+  // the visible pieces, each drawn as a polyline of its own
+  std::vector<POINT> run;
+  auto flush = [&] {
+    if (run.size() >= 2) Polyline(dc_, run.data(), static_cast<int>(run.size()));
+    run.clear();
+  };
+  for (size_t i = 1; i < pts.size(); ++i) {
+    double ax = pts[i - 1].x, ay = pts[i - 1].y, bx = pts[i].x, by = pts[i].y;
+    if (!clip_segment(guard_, ax, ay, bx, by)) {
+      flush();
+      continue;
+    }
+    const POINT a{static_cast<LONG>(std::lround(ax)), static_cast<LONG>(std::lround(ay))};
+    const POINT b{static_cast<LONG>(std::lround(bx)), static_cast<LONG>(std::lround(by))};
+    if (run.empty() || run.back().x != a.x || run.back().y != a.y) {
+      flush();
+      run.push_back(a);
+    }
+    run.push_back(b);
+  }
+  flush();
+}
+
+void MetafileCanvas::out_polygon(const std::vector<POINT>& pts) {
+  if (pts.size() < 2) return;
+  if (within_guard(pts.data(), pts.size())) {
+    Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+    return;
+  }
+  std::vector<POINT> cut = clip_polygon(pts, guard_);
+  if (cut.size() >= 3) Polygon(dc_, cut.data(), static_cast<int>(cut.size()));
 }
 
 void MetafileCanvas::polyline(const std::vector<POINT>& logical, bool from_current) {
@@ -551,13 +678,12 @@ void MetafileCanvas::polyline(const std::vector<POINT>& logical, bool from_curre
     if (!pts.empty()) path_position_ = pts.back();
     return;
   }
-  if (from_current) {
-    POINT cp;
-    GetCurrentPositionEx(dc_, &cp);
-    pts.insert(pts.begin(), cp);
+  if (from_current) pts.insert(pts.begin(), position_device_);
+  out_polyline(pts);
+  if (from_current && !pts.empty()) {
+    MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
+    position_device_ = pts.back();
   }
-  if (pts.size() >= 2) Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
-  if (from_current && !pts.empty()) MoveToEx(dc_, pts.back().x, pts.back().y, nullptr);
 }
 
 void MetafileCanvas::polygon(const std::vector<POINT>& logical) {
@@ -568,7 +694,7 @@ void MetafileCanvas::polygon(const std::vector<POINT>& logical) {
     path_closed_.push_back(true);
     return;
   }
-  if (pts.size() >= 2) Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+  out_polygon(pts);
 }
 
 void MetafileCanvas::poly_polygon(const std::vector<POINT>& logical, const std::vector<size_t>& counts) {
@@ -609,25 +735,30 @@ void MetafileCanvas::fill_device_polygons(const std::vector<std::vector<POINT>>&
     if (r.size() >= 2) usable.push_back(&r);
   if (usable.empty()) return;
   if (usable.size() == 1 && stroke && fill) {
-    Polygon(dc_, usable[0]->data(), static_cast<int>(usable[0]->size()));
+    out_polygon(*usable[0]);
     return;
   }
   if (fill) {
-    std::vector<POINT> walk;
+    std::vector<std::vector<POINT>> cut;
     for (const auto* r : usable) {
-      walk.insert(walk.end(), r->begin(), r->end());
-      walk.push_back(r->front());
+      cut.push_back(within_guard(r->data(), r->size()) ? *r : clip_polygon(*r, guard_));
+      if (cut.back().empty()) cut.pop_back();
     }
-    for (size_t i = usable.size() - 1; i-- > 1;) walk.push_back(usable[i]->front());
+    std::vector<POINT> walk;
+    for (const auto& r : cut) {
+      walk.insert(walk.end(), r.begin(), r.end());
+      walk.push_back(r.front());
+    }
+    for (size_t i = cut.size() > 0 ? cut.size() - 1 : 0; i-- > 1;) walk.push_back(cut[i].front());
     HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
-    Polygon(dc_, walk.data(), static_cast<int>(walk.size()));
+    if (walk.size() >= 3) Polygon(dc_, walk.data(), static_cast<int>(walk.size()));
     SelectObject(dc_, pen);
   }
   if (stroke) {
     for (const auto* r : usable) {
       std::vector<POINT> closed(*r);
       closed.push_back(r->front());
-      Polyline(dc_, closed.data(), static_cast<int>(closed.size()));
+      out_polyline(closed);
     }
   }
 }
@@ -640,10 +771,7 @@ void MetafileCanvas::poly_bezier(const std::vector<POINT>& logical, bool from_cu
   POINT start;
   size_t i = 0;
   if (from_current) {
-    if (recording_)
-      start = path_position_;
-    else
-      GetCurrentPositionEx(dc_, &start);
+    start = recording_ ? path_position_ : position_device_;
   } else {
     if (ctl.empty()) return;
     start = ctl[0];
@@ -670,13 +798,16 @@ void MetafileCanvas::poly_bezier(const std::vector<POINT>& logical, bool from_cu
     path_position_ = out.back();
     return;
   }
-  if (out.size() >= 2) Polyline(dc_, out.data(), static_cast<int>(out.size()));
-  if (from_current) MoveToEx(dc_, out.back().x, out.back().y, nullptr);
+  out_polyline(out);
+  if (from_current) {
+    MoveToEx(dc_, out.back().x, out.back().y, nullptr);
+    position_device_ = out.back();
+  }
 }
 
 void MetafileCanvas::rectangle(double l, double t, double r, double b) {
   const Affine& m = map();
-  if (!m.axis_aligned() || recording_) {
+  if (!m.axis_aligned() || recording_ || !within_guard(point(l, t), point(r, b))) {
     polygon({POINT{round(l), round(t)}, POINT{round(r), round(t)}, POINT{round(r), round(b)}, POINT{round(l), round(b)}});
     return;
   }
@@ -688,7 +819,8 @@ void MetafileCanvas::flattened_arc(std::vector<POINT>& out, double l, double t, 
                                    double sweep) {
   const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
   const double size = (rx + ry) * map().scale();
-  const int steps = std::clamp(static_cast<int>(size * std::fabs(sweep) / 4), 4, 720);
+  const double wanted = size * std::fabs(sweep) / 4;  // a step per 4 pixels of curve, 4 to 720 of them
+  const int steps = !(wanted > 4) ? 4 : wanted > 720 ? 720 : static_cast<int>(wanted);
   for (int k = 0; k <= steps; ++k) {
     double a = a0 + sweep * k / steps;
     double x = cx + rx * std::cos(a), y = cy - ry * std::sin(a);
@@ -712,19 +844,19 @@ void MetafileCanvas::round_rect(double l, double t, double r, double b, double w
     path_closed_.push_back(true);
     return;
   }
-  Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+  out_polygon(pts);
 }
 
 void MetafileCanvas::ellipse(double l, double t, double r, double b) {
   const Affine& m = map();
-  if (!m.axis_aligned() || recording_) {
+  if (!m.axis_aligned() || recording_ || !within_guard(point(l, t), point(r, b))) {
     std::vector<POINT> pts;
     flattened_arc(pts, l, t, r, b, 0, 2 * std::numbers::pi);
     if (recording_) {
       path_.push_back(pts);
       path_closed_.push_back(true);
     } else {
-      Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+      out_polygon(pts);
     }
     return;
   }
@@ -739,7 +871,7 @@ void MetafileCanvas::arc(ArcKind kind, double l, double t, double r, double b, d
   // GDI draws counterclockwise on the device; a mirroring map or the
   // clockwise direction swaps the two radial points
   if (mirrored != state_.arc_clockwise) std::swap(x1, x2), std::swap(y1, y2);
-  if (m.axis_aligned() && kind != ArcKind::Chord && !recording_) {
+  if (m.axis_aligned() && kind != ArcKind::Chord && !recording_ && within_guard(point(l, t), point(r, b))) {
     POINT p0 = point(l, t), p1 = point(r, b), s = point(x1, y1), e = point(x2, y2);
     int L = std::min(p0.x, p1.x), T = std::min(p0.y, p1.y), R = std::max(p0.x, p1.x), B = std::max(p0.y, p1.y);
     if (kind == ArcKind::Arc)
@@ -767,9 +899,9 @@ void MetafileCanvas::arc(ArcKind kind, double l, double t, double r, double b, d
     return;
   }
   if (kind == ArcKind::Arc)
-    Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
+    out_polyline(pts);
   else
-    Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+    out_polygon(pts);
 }
 
 void MetafileCanvas::set_pixel(double x, double y, COLORREF c) {
@@ -789,7 +921,7 @@ void MetafileCanvas::text(double x, double y, const std::string& s, const RECT* 
   }
   if (s.empty()) return;
   POINT p = point(x, y);
-  TextOutA(dc_, p.x, p.y, s.data(), static_cast<int>(std::min<size_t>(s.size(), 8192)));
+  TextOutA(dc_, p.x, p.y, s.data(), static_cast<int>(std::min<size_t>(s.size(), 1024)));
 }
 
 void MetafileCanvas::draw_image(const RasterImage& image, double x, double y, double cx, double cy, int64_t sx,
@@ -808,7 +940,7 @@ void MetafileCanvas::pat_blt(double x, double y, double cx, double cy, DWORD rop
 void MetafileCanvas::begin_path() {
   path_.clear();
   path_closed_.clear();
-  GetCurrentPositionEx(dc_, &path_position_);
+  path_position_ = position_device_;
   recording_ = true;
 }
 
@@ -830,7 +962,7 @@ void MetafileCanvas::fill_path(bool stroke, bool fill) {
     for (size_t i = 0; i < path_.size(); ++i) {
       std::vector<POINT> pts = path_[i];
       if (path_closed_[i] && !pts.empty()) pts.push_back(pts.front());
-      if (pts.size() >= 2) Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
+      out_polyline(pts);
     }
   }
   path_.clear();

@@ -160,6 +160,11 @@ class MetafileCanvas {
   void fill_device_polygons(const std::vector<std::vector<POINT>>& rings, bool stroke, bool fill);
   void flattened_arc(std::vector<POINT>& out, double l, double t, double r, double b, double a0, double sweep);
   std::vector<RECT> rect_region(double l, double t, double r, double b);
+  // Output to GDI, cut to the guard box first when a figure reaches far out.
+  bool within_guard(const POINT* pts, size_t n) const;
+  bool within_guard(POINT a, POINT b) const { const POINT p[2] = {a, b}; return within_guard(p, 2); }
+  void out_polyline(const std::vector<POINT>& pts);
+  void out_polygon(const std::vector<POINT>& pts);
 
   HDC dc_;
   Kind kind_;
@@ -179,6 +184,11 @@ class MetafileCanvas {
   POINT old_position_;
   HRGN base_clip_ = nullptr;  // the DC's clip when playback began (null: none)
   POINT device_offset_{0, 0};  // logical → device of the destination DC
+  // The DC's clip box widened by a margin wider than any pen: GDI walks every
+  // row of a figure, so one that reaches a billion pixels out is cut to this
+  // box first (what lies beyond it can never show).
+  RECT guard_{};
+  POINT position_device_{0, 0};  // the current position, as last set
   HPEN pen_ = nullptr;
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
@@ -188,7 +198,6 @@ class MetafileCanvas {
   std::vector<std::vector<POINT>> path_;
   std::vector<bool> path_closed_;
   POINT path_position_{0, 0};
-  POINT position_{0, 0};  // logical destination position while recording
 };
 
 std::string cp1252_from_utf16(const uint16_t* text, size_t n);
