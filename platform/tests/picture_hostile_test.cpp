@@ -161,3 +161,25 @@ TEST(PictureHostile, RecordLengthsAndRunsThatLie) {
     EXPECT_TRUE(load_and_draw(b));
   }
 }
+
+// Figures reaching a billion pixels out are cut to the visible area before
+// GDI walks their rows: the part in view is drawn, and at once.
+TEST(PictureHostile, FiguresReachingFarOutAreCutToTheView) {
+  EmfWriter w(1270, 635);
+  w.handles = 2;
+  w.record(39, {1, BS_SOLID, RGB(0, 0, 200), 0});
+  w.record(37, {1});
+  const uint32_t far = 1000000000, near = static_cast<uint32_t>(-1000000000);
+  w.record(43, {near, near, far, 12});             // a rectangle from far away down to row 12
+  w.record(42, {near, near, far, far});            // an ellipse around everything
+  w.record(27, {near, 20});                        // a line across row 20, from far to far
+  w.record(54, {far, 20});
+  w.record(47, {near, near, far, far, far, 0, near, 0});  // a pie of the top half
+  IPicture* picture = load_picture(w.finish());
+  ASSERT_NE(picture, nullptr);
+  Page page(48, 24);
+  ASSERT_EQ(render_whole(picture, page.dc(), 0, 0, 48, 24), S_OK);
+  picture->Release();
+  EXPECT_EQ(page.at(10, 5), RGB(0, 0, 200));
+  EXPECT_EQ(page.at(30, 20), RGB(0, 0, 0));  // the black pen's line
+}
