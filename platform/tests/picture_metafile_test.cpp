@@ -247,3 +247,32 @@ TEST(PictureMetafile, EmfMappingModeScalesRecords) {
   Rectangle(direct.dc(), 4, 4, 20, 16);
   EXPECT_TRUE(PageIs(played, direct.text(default_legend())));
 }
+
+// A plain metafile (no placeable header) takes its frame from its window
+// origin and extent; without an extent it has no size and is refused.
+TEST(PictureMetafile, PlainWmfFrameIsItsWindow) {
+  auto plain = [](bool with_extent) {
+    WmfWriter w(false, 0, 0, 0, 0, 0);
+    w.record(0x020B, {0, 0});  // SETWINDOWORG y, x
+    if (with_extent) w.record(0x020C, {12, 24});  // SETWINDOWEXT height, width
+    w.record(0x02FC, {BS_SOLID, static_cast<int16_t>(kFill & 0xFFFF), static_cast<int16_t>(kFill >> 16), 0});
+    w.record(0x012D, {0});
+    w.record(0x02FA, {PS_NULL, 0, 0, 0, 0});
+    w.record(0x012D, {1});
+    w.record(0x041B, {8, 10, 2, 2});  // RECTANGLE bottom, right, top, left
+    return w.finish(2);
+  };
+  EXPECT_EQ(load_picture(plain(false)), nullptr);
+  IPicture* picture = load_picture(plain(true));
+  ASSERT_NE(picture, nullptr);
+  LONG w = 0;
+  picture->get_Width(&w);
+  EXPECT_EQ(w, 635);  // 24 units at 96 per inch
+  Page played(kW, kH), direct(kW, kH);
+  render_whole(picture, played.dc(), 0, 0, kW, kH);
+  picture->Release();
+  direct.use_pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
+  direct.use_brush(CreateSolidBrush(kFill));
+  Rectangle(direct.dc(), 4, 4, 20, 16);
+  EXPECT_TRUE(PageIs(played, direct.text(default_legend())));
+}
