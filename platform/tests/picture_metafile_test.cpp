@@ -276,3 +276,79 @@ TEST(PictureMetafile, PlainWmfFrameIsItsWindow) {
   Rectangle(direct.dc(), 4, 4, 20, 16);
   EXPECT_TRUE(PageIs(played, direct.text(default_legend())));
 }
+
+namespace {
+
+void put16(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void put32(Bytes& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+}  // namespace
+
+// A world transform, a filled path and wide text, against the same figures
+// drawn directly at the transformed coordinates.
+TEST(PictureMetafile, WorldTransformPathAndTextMatchDirectDrawing) {
+  EmfWriter w(1270, 635);
+  w.handles = 4;
+  w.record(35, {0x40000000, 0, 0, 0x40000000, 0, 0});  // world transform: x2 (floats 2.0)
+  w.record(39, {1, BS_SOLID, kFill, 0});
+  w.record(37, {1});
+  w.record(59, {});                      // BEGINPATH
+  w.record(27, {1, 1});                  // MOVETOEX
+  w.record(54, {10, 1});                 // LINETO
+  w.record(54, {4, 8});
+  w.record(61, {});                      // CLOSEFIGURE
+  w.record(60, {});                      // ENDPATH
+  w.record(62, {0, 0, 0, 0});            // FILLPATH
+  Bytes font;  // EXTCREATEFONTINDIRECTW: index, LOGFONTW (height -7 logical: 14 pixels)
+  put32(font, 2);
+  put32(font, static_cast<uint32_t>(-7));
+  for (int i = 0; i < 3; ++i) put32(font, 0);
+  put32(font, 400);
+  for (int i = 0; i < 8; ++i) font.push_back(0);
+  const char* face = "DejaVu Sans";
+  for (int i = 0; i < 32; ++i) put16(font, i < 11 ? face[i] : 0);
+  w.raw(82, font);
+  w.record(37, {2});
+  w.record(24, {kInk});                  // SETTEXTCOLOR
+  w.record(18, {TRANSPARENT});           // SETBKMODE
+  Bytes text;  // EXTTEXTOUTW at logical (12, 2): bounds, mode, scales, EMRTEXT, string
+  for (int i = 0; i < 4; ++i) put32(text, 0);
+  put32(text, 1);
+  put32(text, 0);
+  put32(text, 0);
+  put32(text, 12), put32(text, 2), put32(text, 2), put32(text, 76), put32(text, 0);
+  for (int i = 0; i < 4; ++i) put32(text, 0);
+  put32(text, 0);
+  put16(text, 'O'), put16(text, 'k');
+  w.raw(84, text);
+  IPicture* picture = load_picture(w.finish());
+  ASSERT_NE(picture, nullptr);
+  Page played(kW, kH), direct(kW, kH);
+  render_whole(picture, played.dc(), 0, 0, kW, kH);
+  picture->Release();
+
+  direct.use_pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
+  direct.use_brush(CreateSolidBrush(kFill));
+  const POINT tri[] = {{2, 2}, {20, 2}, {8, 16}};
+  Polygon(direct.dc(), tri, 3);
+  LOGFONTA lf{};
+  lf.lfHeight = -14;
+  lf.lfWeight = 400;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(direct.dc(), f);
+  SetTextColor(direct.dc(), kInk);
+  SetBkMode(direct.dc(), TRANSPARENT);
+  TextOutA(direct.dc(), 24, 4, "Ok", 2);
+  SelectObject(direct.dc(), old);
+  DeleteObject(f);
+  const auto legend = legend_of(direct, played);
+  EXPECT_TRUE(PageIs(played, direct.text(legend), legend));
+  EXPECT_NE(direct.text(legend), Page(kW, kH).text(legend));  // the text and the path did draw
+}
