@@ -183,3 +183,17 @@ TEST(PictureHostile, FiguresReachingFarOutAreCutToTheView) {
   EXPECT_EQ(page.at(10, 5), RGB(0, 0, 200));
   EXPECT_EQ(page.at(30, 20), RGB(0, 0, 0));  // the black pen's line
 }
+
+// Counts that would make playback slow rather than crash: a full object
+// table filled again and again, a clip cut into ever more holes, saves
+// without restores. Each is bounded, so this test finishes at once.
+TEST(PictureHostile, TablesClipsAndSavesStayBounded) {
+  WmfWriter w(true, 0, 0, 48, 24, 96);
+  for (int i = 0; i < 30000; ++i) w.record(0x02FC, {BS_SOLID, 200, 0, 0});  // into a table of 65535, then full
+  for (int i = 0; i < 3000; ++i) w.record(0x0415, {static_cast<int16_t>(i % 24 + 1), static_cast<int16_t>(i % 48 + 1),
+                                                   static_cast<int16_t>(i % 24), static_cast<int16_t>(i % 48)});
+  for (int i = 0; i < 3000; ++i) w.record(0x001E, {});  // SAVEDC
+  w.record(0x012D, {7});
+  w.record(0x041B, {20, 30, 1, 1});
+  EXPECT_TRUE(load_and_draw(w.finish(65535)));
+}

@@ -35,7 +35,11 @@ double nonzero(double v) { return v == 0 ? 1 : v; }
 
 constexpr LONG kGuardMargin = 4096;
 constexpr int kMaxPenWidth = 1024;     // below the guard margin, so cut edges never show
-constexpr LONG kMaxFontHeight = 1024;  // pixels; a lying font record would cost FreeType dearly
+constexpr LONG kMaxFontHeight = 1024;
+// A metafile's clip is a short list of rectangles, rebuilt as a region on each
+// change; real files keep it to a few. Saved states each hold a copy of it.
+constexpr size_t kMaxClipRects = 64;
+constexpr size_t kMaxSavedStates = 256;  // pixels; a lying font record would cost FreeType dearly
 
 // Liang-Barsky: the part of segment a-b inside box (right/bottom included).
 bool clip_segment(const RECT& box, double& ax, double& ay, double& bx, double& by) {
@@ -292,9 +296,10 @@ bool MetafileCanvas::store(size_t index, RecordedObject object) {
   return true;
 }
 
-std::optional<size_t> MetafileCanvas::lowest_free() const {
-  for (size_t i = 0; i < objects_.size(); ++i)
-    if (!objects_[i]) return i;
+// Every slot below free_from_ is taken, so a full table answers at once.
+std::optional<size_t> MetafileCanvas::lowest_free() {
+  while (free_from_ < objects_.size() && objects_[free_from_]) ++free_from_;
+  if (free_from_ < objects_.size()) return free_from_;
   return std::nullopt;
 }
 
@@ -349,6 +354,7 @@ void MetafileCanvas::select_stock(DWORD stock) {
 // deselected), so only the record goes.
 void MetafileCanvas::remove(size_t index) {
   if (index < objects_.size()) objects_[index].reset();
+  free_from_ = std::min(free_from_, index);
 }
 
 void MetafileCanvas::realise_pen() {
@@ -434,7 +440,7 @@ void MetafileCanvas::realise_font() {
 // ---- state --------------------------------------------------------------------
 
 void MetafileCanvas::save() {
-  if (saved_.size() >= 1024) return;  // a file that only saves would grow without end
+  if (saved_.size() >= kMaxSavedStates) return;  // a file that only saves would grow without end
   State s = state_;
   s.text = GetTextColor(dc_);
   s.bk = GetBkColor(dc_);
@@ -500,7 +506,7 @@ void MetafileCanvas::exclude_clip(double l, double t, double r, double b) {
   std::vector<RECT> from = state_.clipped ? state_.clip : std::vector<RECT>{RECT{-1000000000, -1000000000, 1000000000, 1000000000}};
   std::vector<RECT> out;
   for (const RECT& c : from) subtract(c, without, out);
-  if (out.size() > 4096) return;  // a hostile file piling up holes: keep the clip as it was
+  if (out.size() > kMaxClipRects) return;  // a file piling up holes: the clip stays as it was
   state_.clip = std::move(out);
   state_.clipped = true;
   apply_clip();
@@ -539,6 +545,7 @@ void MetafileCanvas::select_clip_rects(const std::vector<RECT>& reference_rects,
       if (!state_.clipped) return;  // the union with "everything" is everything
       out = state_.clip;
       out.insert(out.end(), rects.begin(), rects.end());
+      if (out.size() > kMaxClipRects) return;
       break;
     case RGN_DIFF: {
       out = state_.clipped ? state_.clip : std::vector<RECT>{RECT{-1000000000, -1000000000, 1000000000, 1000000000}};
@@ -546,7 +553,7 @@ void MetafileCanvas::select_clip_rects(const std::vector<RECT>& reference_rects,
         std::vector<RECT> next;
         for (const RECT& c : out) subtract(c, r, next);
         out = std::move(next);
-        if (out.size() > 4096) return;
+        if (out.size() > kMaxClipRects) return;
       }
       break;
     }
@@ -554,6 +561,7 @@ void MetafileCanvas::select_clip_rects(const std::vector<RECT>& reference_rects,
       out = rects;
       break;
   }
+  if (out.size() > kMaxClipRects) return;
   state_.clip = std::move(out);
   state_.clipped = true;
   apply_clip();

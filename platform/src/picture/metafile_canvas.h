@@ -82,7 +82,7 @@ class MetafileCanvas {
   void resize_table(size_t n);
   // Index of the lowest free slot (WMF) or the given one (EMF); false when out of range.
   bool store(size_t index, RecordedObject object);
-  std::optional<size_t> lowest_free() const;
+  std::optional<size_t> lowest_free();
   void select(size_t index);
   void select_stock(DWORD stock);
   void remove(size_t index);
@@ -175,6 +175,7 @@ class MetafileCanvas {
   State state_;
   std::vector<State> saved_;
   std::vector<std::optional<RecordedObject>> objects_;
+  size_t free_from_ = 0;
 
   // what the destination DC had, restored at the end
   HGDIOBJ old_pen_, old_brush_, old_font_;
