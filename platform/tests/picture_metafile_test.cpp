@@ -352,3 +352,28 @@ TEST(PictureMetafile, WorldTransformPathAndTextMatchDirectDrawing) {
   EXPECT_TRUE(PageIs(played, direct.text(legend), legend));
   EXPECT_NE(direct.text(legend), Page(kW, kH).text(legend));  // the text and the path did draw
 }
+
+// StretchDIBits records keep their raster operation: SRCINVERT of red and
+// black over white paper gives cyan and white.
+TEST(PictureMetafile, StretchDibitsKeepsItsRasterOperation) {
+  const Bytes bmp = write_bmp(pixels_from_rows({"rk"}, {{'r', 0xFFFF0000}, {'k', 0xFF000000}}), BmpOptions{});
+  const Bytes dib(bmp.begin() + 14, bmp.end());  // 40-byte header, then one padded row
+  std::vector<uint32_t> p = {0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 80, 40, 120, static_cast<uint32_t>(dib.size() - 40), 0,
+                             SRCINVERT, 4, 2};  // bounds, dest x y, src x y w h, offsets, usage, rop, dest w h
+  Bytes params;
+  for (uint32_t v : p)
+    for (int k = 0; k < 4; ++k) params.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  params.insert(params.end(), dib.begin(), dib.end());
+  EmfWriter w(1270, 635);
+  w.raw(81, params);
+  IPicture* picture = load_picture(w.finish());
+  ASSERT_NE(picture, nullptr);
+  Page page(kW, kH);
+  render_whole(picture, page.dc(), 0, 0, kW, kH);
+  picture->Release();
+  EXPECT_EQ(page.at(0, 0), RGB(0, 255, 255));
+  EXPECT_EQ(page.at(1, 1), RGB(0, 255, 255));
+  EXPECT_EQ(page.at(2, 0), RGB(255, 255, 255));
+  EXPECT_EQ(page.at(3, 1), RGB(255, 255, 255));
+  EXPECT_EQ(page.at(4, 0), kPaper);
+}

@@ -332,7 +332,8 @@ void play_record(MetafileCanvas& c, uint32_t type, Bytes r) {
       if (!read_record_dib(r, le32(r, 48), le32(r, 52), le32(r, 56), le32(r, 60), image)) return;
       // the source rectangle's y counts from the DIB's bottom row
       int64_t sx = le32s(r, 32), sy = le32s(r, 36), sw = le32s(r, 40), sh = le32s(r, 44);
-      c.draw_image(image, le32s(r, 24), le32s(r, 28), le32s(r, 72), le32s(r, 76), sx, image.height - sy - sh, sw, sh);
+      c.draw_image(image, le32s(r, 24), le32s(r, 28), le32s(r, 72), le32s(r, 76), sx, image.height - sy - sh, sw, sh,
+                   le32(r, 68));
       return;
     }
     case EMR_SETDIBITSTODEVICE: {
@@ -355,7 +356,7 @@ void play_record(MetafileCanvas& c, uint32_t type, Bytes r) {
       if (!read_record_dib(r, le32(r, 84), le32(r, 88), le32(r, 92), le32(r, 96), image)) return;
       int64_t sw = type == EMR_STRETCHBLT ? le32s(r, 100) : static_cast<int64_t>(w);
       int64_t sh = type == EMR_STRETCHBLT ? le32s(r, 104) : static_cast<int64_t>(h);
-      c.draw_image(image, x, y, w, h, le32s(r, 44), le32s(r, 48), sw, sh);
+      c.draw_image(image, x, y, w, h, le32s(r, 44), le32s(r, 48), sw, sh, rop);
       return;
     }
     case EMR_EXTTEXTOUTA:

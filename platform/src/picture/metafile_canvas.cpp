@@ -933,9 +933,9 @@ void MetafileCanvas::text(double x, double y, const std::string& s, const RECT* 
 }
 
 void MetafileCanvas::draw_image(const RasterImage& image, double x, double y, double cx, double cy, int64_t sx,
-                                int64_t sy, int64_t sw, int64_t sh) {
+                                int64_t sy, int64_t sw, int64_t sh, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
-  render_raster(image, dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, SourceRect{sx, sy, sw, sh});
+  render_raster(image, dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, SourceRect{sx, sy, sw, sh}, rop);
 }
 
 void MetafileCanvas::pat_blt(double x, double y, double cx, double cy, DWORD rop) {

@@ -123,7 +123,7 @@ class MetafileCanvas {
   void text(double x, double y, const std::string& cp1252, const RECT* opaque_logical, bool opaque);
   // A DIB (already decoded) stretched over a logical destination rectangle.
   void draw_image(const RasterImage& image, double x, double y, double cx, double cy, int64_t sx, int64_t sy,
-                  int64_t sw, int64_t sh);
+                  int64_t sw, int64_t sh, DWORD rop = SRCCOPY);
   void pat_blt(double x, double y, double cx, double cy, DWORD rop);
 
   // --- paths

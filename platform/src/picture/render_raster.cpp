@@ -43,7 +43,7 @@ struct MemoryDc {
 
 }  // namespace
 
-bool render_raster(const RasterImage& image, HDC dc, LONG x, LONG y, LONG cx, LONG cy, SourceRect src) {
+bool render_raster(const RasterImage& image, HDC dc, LONG x, LONG y, LONG cx, LONG cy, SourceRect src, DWORD rop) {
   RECT clip;
   if (GetClipBox(dc, &clip) == ERROR) return false;
   if (cx == 0 || cy == 0 || src.width == 0 || src.height == 0 || image.pixels.empty()) return true;
@@ -80,7 +80,7 @@ bool render_raster(const RasterImage& image, HDC dc, LONG x, LONG y, LONG cx, LO
   temp.bitmap = gdi_create_bitmap_over(pixels.data(), vw, vh, vw * 4);
   if (!temp.dc || !temp.bitmap) return false;
   temp.old = SelectObject(temp.dc, temp.bitmap);
-  const bool see_through = image.has_transparency || outside;
+  const bool see_through = rop == SRCCOPY && (image.has_transparency || outside);
   if (see_through) BitBlt(temp.dc, 0, 0, vw, vh, dc, static_cast<int>(vx0), static_cast<int>(vy0), SRCCOPY);
 
   for (int j = 0; j < vh; ++j) {
@@ -88,8 +88,11 @@ bool render_raster(const RasterImage& image, HDC dc, LONG x, LONG y, LONG cx, LO
     const int sy = rows[static_cast<size_t>(j)];
     if (sy < 0) continue;
     const uint32_t* in = image.row(sy);
-    if (!see_through) {
-      for (int i = 0; i < vw; ++i) out[i] = in[columns[static_cast<size_t>(i)]] & 0x00FFFFFFu;
+    if (!see_through) {  // (columns outside the picture can only occur with a raster operation: black)
+      for (int i = 0; i < vw; ++i) {
+        const int sx = columns[static_cast<size_t>(i)];
+        out[i] = sx >= 0 ? in[sx] & 0x00FFFFFFu : 0;
+      }
       continue;
     }
     for (int i = 0; i < vw; ++i) {
@@ -97,7 +100,7 @@ bool render_raster(const RasterImage& image, HDC dc, LONG x, LONG y, LONG cx, LO
       if (sx >= 0) out[i] = blend(in[sx], out[i]) & 0x00FFFFFFu;
     }
   }
-  BitBlt(dc, static_cast<int>(vx0), static_cast<int>(vy0), vw, vh, temp.dc, 0, 0, SRCCOPY);
+  BitBlt(dc, static_cast<int>(vx0), static_cast<int>(vy0), vw, vh, temp.dc, 0, 0, rop);
   return true;
 }
 

@@ -195,7 +195,7 @@ void play_record(MetafileCanvas& c, uint16_t function, Bytes r) {
       if (function == META_STRETCHDIB) {
         if (!read_dib(r, 11, image)) return;
         int64_t sh = p16(r, 3), sw = p16(r, 4), sy = p16(r, 5), sx = p16(r, 6);
-        c.draw_image(image, p16(r, 10), p16(r, 9), p16(r, 8), p16(r, 7), sx, image.height - sy - sh, sw, sh);
+        c.draw_image(image, p16(r, 10), p16(r, 9), p16(r, 8), p16(r, 7), sx, image.height - sy - sh, sw, sh, p32(r, 0));
       } else if (function == META_DIBSTRETCHBLT) {
         if (words(r) <= 10) {  // no bitmap: a pattern operation
           c.pat_blt(p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), p32(r, 0));
@@ -203,7 +203,7 @@ void play_record(MetafileCanvas& c, uint16_t function, Bytes r) {
         }
         if (!read_dib(r, 10, image)) return;
         int64_t sh = p16(r, 2), sw = p16(r, 3), sy = p16(r, 4), sx = p16(r, 5);
-        c.draw_image(image, p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), sx, sy, sw, sh);
+        c.draw_image(image, p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), sx, sy, sw, sh, p32(r, 0));
       } else if (function == META_DIBBITBLT) {
         if (words(r) <= 9) {
           c.pat_blt(p16(r, 8), p16(r, 7), p16(r, 6), p16(r, 5), p32(r, 0));
@@ -211,7 +211,7 @@ void play_record(MetafileCanvas& c, uint16_t function, Bytes r) {
         }
         if (!read_dib(r, 8, image)) return;
         int64_t h = p16(r, 4), w = p16(r, 5), sy = p16(r, 2), sx = p16(r, 3);
-        c.draw_image(image, p16(r, 7), p16(r, 6), static_cast<double>(w), static_cast<double>(h), sx, sy, w, h);
+        c.draw_image(image, p16(r, 7), p16(r, 6), static_cast<double>(w), static_cast<double>(h), sx, sy, w, h, p32(r, 0));
       } else {  // META_SETDIBTODEV: usage, scans, start, y, x of the DIB, height, width, dest y, x
         if (!read_dib(r, 9, image)) return;
         int64_t sy = p16(r, 3), sx = p16(r, 4), h = p16(r, 5), w = p16(r, 6);
