@@ -33,8 +33,10 @@ void subtract(const RECT& a, const RECT& b, std::vector<RECT>& out) {
 
 double nonzero(double v) { return v == 0 ? 1 : v; }
 
-constexpr LONG kGuardMargin = 4096;
-constexpr int kMaxPenWidth = 1024;     // below the guard margin, so cut edges never show
+constexpr int kMaxPenWidth = 1024;
+// How far past the clip box a figure is kept: further than its pen reaches
+// (a mitred corner reaches out several widths), so cut edges never show.
+LONG guard_margin(int pen_width) { return 6 * static_cast<LONG>(pen_width) + 16; }
 constexpr LONG kMaxFontHeight = 1024;
 // A metafile's clip is a short list of rectangles, rebuilt as a region on each
 // change; real files keep it to a few. Saved states each hold a copy of it.
@@ -145,9 +147,8 @@ MetafileCanvas::MetafileCanvas(HDC dc, Kind kind, double fl, double ft, double f
     base_clip_ = nullptr;
   }
   LPtoDP(dc, &device_offset_, 1);
-  RECT box{0, 0, 0, 0};
-  GetClipBox(dc, &box);
-  guard_ = RECT{box.left - kGuardMargin, box.top - kGuardMargin, box.right + kGuardMargin, box.bottom + kGuardMargin};
+  GetClipBox(dc, &clip_box_);
+  set_guard(1);
   // a metafile starts from a fresh DC's settings
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -377,6 +378,13 @@ void MetafileCanvas::realise_pen() {
   SelectObject(dc_, made ? static_cast<HGDIOBJ>(made) : GetStockObject(static_cast<int>(state_.stock_pen)));
   if (pen_) DeleteObject(pen_);
   pen_ = made;
+  LOGPEN lp{};
+  set_guard(made && GetObjectA(made, sizeof lp, &lp) == sizeof lp ? std::max<int>(1, lp.lopnWidth.x) : 1);
+}
+
+void MetafileCanvas::set_guard(int pen_width) {
+  const LONG m = guard_margin(pen_width);
+  guard_ = RECT{clip_box_.left - m, clip_box_.top - m, clip_box_.right + m, clip_box_.bottom + m};
 }
 
 void MetafileCanvas::realise_brush() {

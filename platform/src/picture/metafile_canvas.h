@@ -189,6 +189,8 @@ class MetafileCanvas {
   // row of a figure, so one that reaches a billion pixels out is cut to this
   // box first (what lies beyond it can never show).
   RECT guard_{};
+  RECT clip_box_{0, 0, 0, 0};  // the DC's, in its logical coordinates
+  void set_guard(int pen_width);
   POINT position_device_{0, 0};  // the current position, as last set
   HPEN pen_ = nullptr;
   HBRUSH brush_ = nullptr;
