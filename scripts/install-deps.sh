@@ -15,6 +15,8 @@ packages=(
   # the dialog helper program (GTK 3 file chooser)
   libgtk-3-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
+  # platform/ pictures: JPEG, GIF and PNG decoders
+  libjpeg62-turbo-dev libgif-dev libpng-dev
   # pos's outside programs
   zint curl cups-client
   # tests: loopback HTTPS server, picture checks

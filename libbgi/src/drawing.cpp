@@ -1,10 +1,11 @@
 // Record access and refresh, outline and filled figures, clearing, image
-// blocks and image files.
+// blocks, image files and picture files.
 //
 // Every drawing call follows the same frame: find the record, compute the
 // geometry, take the active page under hDCMutex, draw with GDI in viewport
 // coordinates, release, then ask for a repaint of what was touched.
 #include <windows.h>
+#include <olectl.h>
 
 #include <math.h>
 #include <stdlib.h>
@@ -397,6 +398,85 @@ void writeimagefile(const char* filename, int left, int top, int right, int bott
         ReleaseMutex(pWndData->hDCMutex);
         DestroyDIB(dib);
     }
+
+// ---- Picture files ------------------------------------------------------------
+
+// The picture in a file, through the platform's picture loader (a stream over
+// a global memory block); null when the file cannot be read or is no picture
+// the loader knows. Only running out of memory is reported.
+static IPicture* readipicture(const char* filename) {
+    HANDLE file = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD size = GetFileSize(file, nullptr);
+    if (size == 0xFFFFFFFF) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) {
+        CloseHandle(file);
+        showerrorbox("Insufficient memory to read image");
+        return nullptr;
+    }
+    void* bytes = GlobalLock(block);
+    DWORD read = 0;
+    BOOL ok = FALSE;
+    if (bytes) {
+        ok = ReadFile(file, bytes, size, &read, nullptr);
+        GlobalUnlock(block);
+    }
+    CloseHandle(file);
+    if (!bytes || !ok || read < size) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    IStream* stream = nullptr;
+    HRESULT hr = CreateStreamOnHGlobal(block, TRUE, &stream);
+    if (!stream) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    if (FAILED(hr)) {
+        stream->Release();  // frees the block too
+        return nullptr;
+    }
+    IPicture* picture = nullptr;
+    hr = OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    stream->Release();  // the block goes with it
+    if (FAILED(hr)) {
+        if (picture) picture->Release();
+        return nullptr;
+    }
+    return picture;
+}
+
+extern "C" {
+
+void readimagefile(const char* filename, int left, int top, int right, int bottom) {
+    char chosen[MAX_PATH + 1] = {0};
+    if (!filename) {
+        if (!BGI__AskImageFileName(chosen, sizeof chosen)) return;  // cancelled
+        filename = chosen;
+    }
+    IPicture* picture = readipicture(filename);
+    if (!picture) return;
+    // Either corner may come first; the picture fills the rectangle whatever
+    // its own shape. (Sizes in 64 bits: far-apart corners do not overflow.)
+    const long long width = llabs(static_cast<long long>(right) - left) + 1;
+    const long long height = llabs(static_cast<long long>(bottom) - top) + 1;
+    OLE_XSIZE_HIMETRIC full_width = 0;
+    OLE_YSIZE_HIMETRIC full_height = 0;
+    picture->get_Width(&full_width);
+    picture->get_Height(&full_height);
+    {
+        HeldPage page;
+        // HIMETRIC pictures are addressed from their bottom edge upwards
+        picture->Render(page.dc, left, top, static_cast<LONG>(std::min(width, 0x7FFFFFFFLL)),
+                        static_cast<LONG>(std::min(height, 0x7FFFFFFFLL)), 0, full_height, full_width, -full_height,
+                        nullptr);
+    }
+    picture->Release();
+    RefreshWindow(nullptr);
 }
 
 }  // extern "C"

@@ -279,6 +279,14 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
                     int right BGI_DEFAULT(2147483647), int bottom BGI_DEFAULT(2147483647),
                     bool active BGI_DEFAULT(true), struct HWND__* hwnd BGI_DEFAULT(0));
 
+/* ---- Picture files ------------------------------------------------------ */
+
+/* Draws a picture file (BMP, GIF, JPEG, PNG, icon, EMF or WMF) stretched to
+ * fill the rectangle between the two corners, either one first, in viewport
+ * coordinates. A null name asks for the file with the open dialog. A file
+ * that is missing or no picture draws nothing. */
+void readimagefile(const char* filename, int left, int top, int right, int bottom);
+
 #ifdef __cplusplus
 }
 #endif

@@ -92,6 +92,10 @@ bool BGI__KeyWaiting(WindowData* pWndData);
 
 void showerrorbox(const char* msg = nullptr);
 
+// The open dialog of readimagefile: fills name (size bytes, zero-filled by
+// the caller) and answers true, or false when the user cancels.
+bool BGI__AskImageFileName(char* name, int size);
+
 bool DllMain_XRV(HINSTANCE hinstDll, DWORD Reason, LPVOID Reserved);
 BOOL registerWindowClass();
 void unregisterWindowClass();
