@@ -17,3 +17,6 @@
 #if __has_include("winuser.h")
 #include "winuser.h"
 #endif
+#if __has_include("commdlg_print.h")
+#include "commdlg_print.h"
+#endif
