@@ -13,6 +13,8 @@ packages=(
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev xvfb x11-utils
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
+  # platform/ printing: libcups, a private scheduler in tests, pdftoppm to read jobs back
+  libcups2-dev cups-daemon poppler-utils
   # pos's outside programs
   zint curl cups-client
   # tests: loopback HTTPS server, picture checks
