@@ -44,7 +44,7 @@ function(bgi_collect_system_libs target out_var)
 endfunction()
 
 if(WIN32)
-  set(bgi_system_libs gdi32 user32)
+  set(bgi_system_libs gdi32 user32 comdlg32)
   set(bgi_pc_cflags "-I\${includedir}")
 else()
   foreach(area kernel gdi text user dialogs print picture)

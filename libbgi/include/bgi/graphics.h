@@ -27,6 +27,9 @@
 #ifndef BGI_GRAPHICS_H
 #define BGI_GRAPHICS_H
 
+#include <limits.h>
+#include <stddef.h>
+
 #ifdef __cplusplus
 #define BGI_DEFAULT(value) = value
 extern "C" {
@@ -202,9 +205,26 @@ enum special_keys {
     KEY_F1 = 59, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9
 };
 
+/* ---- Printing ----------------------------------------------------------- */
+
+struct HWND__; /* a window handle (HWND) */
+
+/* Prints the rectangle (left, top)-(right, bottom) of a page, width_inches
+ * wide, on a printer chosen in the print dialog (the first time it opens on
+ * the default printer, later on the last choice). The title, or the window's
+ * caption when title is NULL, stands above the picture; the borders are
+ * measured from the printable area's top-left corner. active: the page
+ * drawn on, else the page shown. hwnd NULL: the current window. Nothing
+ * happens without a printer or when the dialog is cancelled. */
+void printimage(const char* title BGI_DEFAULT(NULL), double width_inches BGI_DEFAULT(7),
+                double border_left_inches BGI_DEFAULT(0.75), double border_top_inches BGI_DEFAULT(0.75),
+                int left BGI_DEFAULT(0), int top BGI_DEFAULT(0), int right BGI_DEFAULT(INT_MAX),
+                int bottom BGI_DEFAULT(INT_MAX), bool active BGI_DEFAULT(true),
+                struct HWND__* hwnd BGI_DEFAULT(NULL));
+
 /* ---- Still to come ------------------------------------------------------
  * Image blocks (getimage,
- * putimage), bitmap files, printing, and initgraph with the driver, mode and
+ * putimage), bitmap files, and initgraph with the driver, mode and
  * error calls (graphresult, grapherrormsg) are declared here once they exist. */
 
 #ifdef __cplusplus
