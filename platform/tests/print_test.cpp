@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "print/choose_printer.h"
 #include "print_test_support.h"
 
+using printtest::FakeDialog;
 using printtest::PrivateCups;
 
 namespace {
@@ -40,33 +40,6 @@ void free_record(PRINTDLGA& pd) {
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   pd = PRINTDLGA{};
 }
-
-// The dialog, answered as a user would: records what it was opened on.
-struct FakeDialog {
-  print::DialogResult result = print::DialogResult::Chosen;
-  std::string pick;
-  int dpi_x = 0, dpi_y = 0;
-  print::Paper paper;
-  std::vector<std::string> listed;
-  std::string opened_on;
-  int calls = 0;
-
-  FakeDialog() {
-    print::set_print_dialog_answer([this](const std::vector<std::string>& printers, print::PrinterSettings& s) {
-      ++calls;
-      listed = printers;
-      opened_on = s.printer;
-      if (result == print::DialogResult::Chosen) {
-        if (!pick.empty()) s.printer = pick;
-        if (dpi_x) s.dpi_x = dpi_x;
-        if (dpi_y) s.dpi_y = dpi_y;
-        s.paper = paper;
-      }
-      return result;
-    });
-  }
-  ~FakeDialog() { print::set_print_dialog_answer(nullptr); }
-};
 
 #define START_CUPS(name, ...)                 \
   PrivateCups name(__VA_ARGS__);              \

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,25 @@ int PrivateCups::jobs_written() const {
   return n;
 }
 
+FakeDialog::FakeDialog() {
+  // Dialogs may run on a window's thread while the test waits on its own.
+  print::set_print_dialog_answer([this](const std::vector<std::string>& printers, print::PrinterSettings& s) {
+    ++calls;
+    listed = printers;
+    opened_on = s.printer;
+    opened_dpi_x = s.dpi_x;
+    if (result == print::DialogResult::Chosen) {
+      if (!pick.empty()) s.printer = pick;
+      if (dpi_x) s.dpi_x = dpi_x;
+      if (dpi_y) s.dpi_y = dpi_y;
+      s.paper = paper;
+    }
+    return result;
+  });
+}
+
+FakeDialog::~FakeDialog() { print::set_print_dialog_answer(nullptr); }
+
 uint32_t Raster::at(int x, int y) const {
   const uint8_t* p = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
   return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
@@ -200,6 +220,60 @@ std::vector<int> Raster::ink_box(int x0, int y0, int x1, int y1) const {
         box[3] = y;
       }
   return box;
+}
+
+namespace {
+int dictionary_number(const std::string& dict, const std::string& key) {
+  size_t at = dict.find(key + " ");
+  return at == std::string::npos ? -1 : atoi(dict.c_str() + at + key.size() + 1);
+}
+}  // namespace
+
+std::optional<Raster> pdf_page_image(const std::string& pdf, int page) {
+  // The n-th image object of the file belongs to the n-th page.
+  size_t at = 0;
+  for (int n = 0; n < page; ++n) {
+    at = pdf.find("/Subtype /Image", at + 1);
+    if (at == std::string::npos) return std::nullopt;
+  }
+  const size_t dict_start = pdf.rfind("<<", at), stream = pdf.find("stream\n", at);
+  if (dict_start == std::string::npos || stream == std::string::npos) return std::nullopt;
+  const std::string dict = pdf.substr(dict_start, stream - dict_start);
+  const int width = dictionary_number(dict, "/Width"), height = dictionary_number(dict, "/Height"),
+            length = dictionary_number(dict, "/Length");
+  if (width <= 0 || height <= 0 || length <= 0 || dict.find("/Predictor 15") == std::string::npos ||
+      dict.find("/DeviceRGB") == std::string::npos)
+    return std::nullopt;
+  const size_t row = static_cast<size_t>(width) * 3 + 1;
+  std::vector<uint8_t> filtered(row * height);
+  uLongf size = filtered.size();
+  if (uncompress(filtered.data(), &size, reinterpret_cast<const Bytef*>(pdf.data() + stream + 7), length) != Z_OK ||
+      size != filtered.size())
+    return std::nullopt;
+  Raster r{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = filtered.data() + y * row;
+    uint8_t* out = r.rgb.data() + static_cast<size_t>(y) * width * 3;
+    const uint8_t* up = y > 0 ? out - static_cast<size_t>(width) * 3 : nullptr;
+    for (size_t i = 0; i < row - 1; ++i) {
+      const int a = i >= 3 ? out[i - 3] : 0, b = up ? up[i] : 0, c = up && i >= 3 ? up[i - 3] : 0;
+      int predicted;
+      switch (in[0]) {
+        case 0: predicted = 0; break;
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: return std::nullopt;
+      }
+      out[i] = static_cast<uint8_t>(in[1 + i] + predicted);
+    }
+  }
+  return r;
 }
 
 std::optional<Raster> render_pdf_page(const std::string& pdf, int page, int dpi_x, int dpi_y, int x, int y,

@@ -5,11 +5,14 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "print/choose_printer.h"
 
 namespace printtest {
 
@@ -48,6 +51,26 @@ class PrivateCups {
   pid_t pid_ = -1;
 };
 
+// Answers the print dialog in this process, as a user would, while it
+// lives: picks `pick` (or keeps the printer it opened on), the resolution
+// when given and the paper; records what the dialog was opened on.
+struct FakeDialog {
+  FakeDialog();
+  ~FakeDialog();
+  FakeDialog(const FakeDialog&) = delete;
+  FakeDialog& operator=(const FakeDialog&) = delete;
+
+  print::DialogResult result = print::DialogResult::Chosen;
+  std::string pick;
+  int dpi_x = 0, dpi_y = 0;
+  print::Paper paper;
+  // What the last dialog listed and opened on, and how many were shown.
+  std::vector<std::string> listed;
+  std::string opened_on;
+  int opened_dpi_x = 0;
+  std::atomic<int> calls{0};
+};
+
 // A page of a PDF rendered by pdftoppm at dpi_x x dpi_y, cut to the
 // rectangle (x, y, width, height) in those dots.
 struct Raster {
@@ -61,6 +84,9 @@ struct Raster {
   // bottom inclusive; all -1 when there is none.
   std::vector<int> ink_box(int x0, int y0, int x1, int y1) const;
 };
+// The image a page of the PDF carries, decoded from the file itself (Flate,
+// PNG predictors): the printer's own dots, with no renderer in between.
+std::optional<Raster> pdf_page_image(const std::string& pdf, int page);
 std::optional<Raster> render_pdf_page(const std::string& pdf, int page, int dpi_x, int dpi_y, int x, int y,
                                       int width, int height);
 
