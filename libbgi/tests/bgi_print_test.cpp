@@ -52,7 +52,37 @@ class Keyboard {
     return true;
   }
 
+  // Waits until the keyboard focus is in `frame` (the frame or a window
+  // inside it).
+  bool wait_for_focus(::Window frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!focus_in(frame)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  bool focus(::Window frame) {
+    XSetInputFocus(display_, frame, RevertToParent, CurrentTime);
+    return wait_for_focus(frame);
+  }
+
  private:
+  bool focus_in(::Window frame) {
+    ::Window w;
+    int revert;
+    XGetInputFocus(display_, &w, &revert);
+    while (w && w != PointerRoot) {
+      if (w == frame) return true;
+      ::Window root, parent, *children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(display_, w, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      if (parent == root) return false;
+      w = parent;
+    }
+    return false;
+  }
   // Another client's grab makes ours fail.
   bool keyboard_taken() {
     int status = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
@@ -197,9 +227,10 @@ TEST(PrintImage, TheSystemMenuPrintsAndRemembersThePrinter) {
   dialog.dpi_x = dialog.dpi_y = 600;
 
   initwindow(640, 480, "Menu print");
-  initwindow(200, 100, "Other window");  // now the current one
+  initwindow(200, 100, "Other window");  // now the current one, and focused when shown
+  ASSERT_TRUE(keys.wait_for_focus(server.frame("Other window"))) << "the second window never took the focus";
   auto choose = [&](int downs) {
-    server.press_key("Menu print", "Escape");  // focus the window
+    ASSERT_TRUE(keys.focus(server.frame("Menu print"))) << "cannot focus the window to print";
     keys.chord({"Alt_L", "space"});
     ASSERT_TRUE(keys.wait_for_menu(true)) << "the system menu did not open";
     for (int i = 0; i < downs; ++i) keys.chord({"Down"});

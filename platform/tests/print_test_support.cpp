@@ -79,6 +79,7 @@ PrivateCups::PrivateCups(const std::vector<Queue>& queues) {
 
   write_file(d / "conf/cupsd.conf", "Listen " + socket_ +
                                         "\nBrowsing No\nWebInterface No\nLogLevel warn\nDefaultAuthType None\n"
+                                        "MaxJobs 0\nPreserveJobHistory No\n"
                                         "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                         "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
   std::string files = "ServerRoot " + dir_ + "/conf\nServerBin " + dir_ + "/bin\nRequestRoot " + dir_ +
@@ -151,6 +152,12 @@ void PrivateCups::stop() {
 
 PrivateCups::~PrivateCups() {
   stop();
+  // ORVA_KEEP_PRINT_JOBS=<folder> keeps what was printed, to look at.
+  if (const char* keep = getenv("ORVA_KEEP_PRINT_JOBS"); keep && !dir_.empty()) {
+    std::error_code ignored;
+    fs::create_directories(keep, ignored);
+    fs::copy(out_, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive, ignored);
+  }
   if (!dir_.empty()) {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
