@@ -44,9 +44,10 @@ struct Setup {
   }
 };
 
+Setup* the_setup = nullptr;  // the window and the scheduler live for the run
 Setup& setup() {
-  static Setup* s = new Setup;  // the window and the scheduler live for the run
-  return *s;
+  if (!the_setup) the_setup = new Setup;
+  return *the_setup;
 }
 
 // A printer DC as the dialog gives it, 600 dpi on Letter.
@@ -60,19 +61,53 @@ HDC printer_dc() {
   return pd.hDC;
 }
 
-void BM_PrintWindow7InchesAt600Dpi(benchmark::State& state) {
-  HWND window = setup().window;
-  for (auto _ : state) printimage(nullptr, 7.0, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false, window);
-  if (setup().cups.jobs_written() == 0 && !setup().cups.wait_for_job(1)) state.SkipWithError("no job arrived");
-}
-BENCHMARK(BM_PrintWindow7InchesAt600Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 DOCINFOA doc_info() {
   DOCINFOA di{};
   di.cbSize = sizeof di;
   di.lpszDocName = "Windows BGI";
   return di;
 }
+
+void BM_PrintWindow7InchesAt600Dpi(benchmark::State& state) {
+  HWND window = setup().window;
+  for (auto _ : state) printimage(nullptr, 7.0, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false, window);
+  if (!setup().cups.wait_for_job(1)) state.SkipWithError("no job arrived");
+  setup().cups.keep_jobs();
+}
+BENCHMARK(BM_PrintWindow7InchesAt600Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The dialog (answered at once) and the printer DC it returns.
+void BM_StepDialogAndPrinterDc(benchmark::State& state) {
+  setup();
+  for (auto _ : state) DeleteDC(printer_dc());
+}
+BENCHMARK(BM_StepDialogAndPrinterDc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// StartDocA asks the scheduler whether the printer takes jobs.
+void BM_StepStartDoc(benchmark::State& state) {
+  setup();
+  HDC dc = printer_dc();
+  DOCINFOA di = doc_info();
+  for (auto _ : state) {
+    StartDocA(dc, &di);
+    AbortDoc(dc);
+  }
+  DeleteDC(dc);
+}
+BENCHMARK(BM_StepStartDoc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The caption in the printer's default font (100 dots high at 600 dpi).
+void BM_StepCaption(benchmark::State& state) {
+  setup();
+  HDC dc = printer_dc();
+  DOCINFOA di = doc_info();
+  StartDocA(dc, &di);
+  StartPage(dc);
+  for (auto _ : state) TextOutA(dc, 450, 450, "Print bench", 11);
+  AbortDoc(dc);
+  DeleteDC(dc);
+}
+BENCHMARK(BM_StepCaption)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // StartPage: 5100 x 6600 dots of white paper.
 void BM_StepWhitePage(benchmark::State& state) {
@@ -145,4 +180,14 @@ BENCHMARK(BM_StepSubmitJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (the_setup) {
+    closegraph();
+    the_setup->cups.stop();
+  }
+  return 0;
+}

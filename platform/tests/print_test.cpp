@@ -196,6 +196,13 @@ TEST(PrintJob, PagesArriveAsOnePdfJobTitledByTheDocument) {
   EXPECT_NE(job->data.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos) << "Letter, in points";
   EXPECT_NE(job->data.find("/Count 2"), std::string::npos) << "two pages";
 
+  // The page's own dots, decoded from the file (zlib checks its sum)...
+  auto image = printtest::pdf_page_image(job->data, 1);
+  ASSERT_TRUE(image) << "the page image does not decode";
+  EXPECT_EQ(image->width, 5100);
+  EXPECT_EQ(image->height, 3300);
+  EXPECT_EQ(image->ink_box(400, 200, 1999, 999), (std::vector<int>{600, 300, 1799, 749}));
+  // ...and as a PDF reader renders them.
   auto page1 = printtest::render_pdf_page(job->data, 1, 600, 300, 0, 0, 2000, 1000);
   ASSERT_TRUE(page1) << "pdftoppm could not read the job";
   EXPECT_EQ(page1->ink_box(400, 200, 1999, 999), (std::vector<int>{600, 300, 1799, 749}));

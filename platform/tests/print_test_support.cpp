@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -101,6 +102,8 @@ PrivateCups::PrivateCups(const std::vector<Queue>& queues) {
   }
   pid_ = fork();
   if (pid_ == 0) {
+    // The scheduler ends with this process, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     int log = open((dir_ + "/log/cupsd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 1);
     dup2(log, 2);
@@ -150,14 +153,17 @@ void PrivateCups::stop() {
   pid_ = -1;
 }
 
-PrivateCups::~PrivateCups() {
-  stop();
-  // ORVA_KEEP_PRINT_JOBS=<folder> keeps what was printed, to look at.
+void PrivateCups::keep_jobs() const {
   if (const char* keep = getenv("ORVA_KEEP_PRINT_JOBS"); keep && !dir_.empty()) {
     std::error_code ignored;
     fs::create_directories(keep, ignored);
     fs::copy(out_, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive, ignored);
   }
+}
+
+PrivateCups::~PrivateCups() {
+  stop();
+  keep_jobs();
   if (!dir_.empty()) {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);

@@ -43,6 +43,9 @@ class PrivateCups {
   std::optional<Job> wait_for_job(int id, std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Jobs the backend has written so far.
   int jobs_written() const;
+  // With ORVA_KEEP_PRINT_JOBS=<folder>, copies the jobs written so far
+  // there, to look at (the destructor does too).
+  void keep_jobs() const;
   // Ends the scheduler now (its socket stays pointed at).
   void stop();
 
