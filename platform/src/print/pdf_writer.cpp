@@ -226,7 +226,11 @@ std::string PdfWriter::finish(const std::string& title) {
   out_ += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
   offsets_[kPages] = out_.size();
   out_ += "2 0 obj\n<< /Type /Pages /Kids [";
-  for (int id : page_ids_) out_ += " " + std::to_string(id) + " 0 R";
+  for (int id : page_ids_) {
+    out_ += ' ';
+    out_ += std::to_string(id);
+    out_ += " 0 R";
+  }
   out_ += " ] /Count " + std::to_string(page_ids_.size()) + " >>\nendobj\n";
   offsets_[kInfo] = out_.size();
   out_ += "3 0 obj\n<< /Title " + pdf_string(title) + " /Producer (libbgi) >>\nendobj\n";

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <mutex>
 #include <new>
 
 namespace print {
@@ -28,6 +29,30 @@ HFONT make_default_font(int dpi_x, int dpi_y) {
   return CreateFontA(kDefaultFontCell * dpi_y / kScreenDpi, width, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
                      ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      VARIABLE_PITCH | FF_SWISS, "System");
+}
+
+// A 600-dpi Letter page is 134 MB. The last page's memory waits here for
+// the next page, so printing again does not fault 134 MB back in from the
+// system; only one page's worth is ever kept.
+std::mutex spare_lock;
+std::unique_ptr<uint8_t[]> spare_page;
+size_t spare_size = 0;
+
+std::unique_ptr<uint8_t[]> take_page_memory(size_t size) {
+  {
+    std::lock_guard<std::mutex> hold(spare_lock);
+    if (spare_page && spare_size == size) {
+      spare_size = 0;
+      return std::move(spare_page);
+    }
+  }
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
+void give_back_page_memory(std::unique_ptr<uint8_t[]> memory, size_t size) {
+  std::lock_guard<std::mutex> hold(spare_lock);
+  spare_page = std::move(memory);
+  spare_size = size;
 }
 
 }  // namespace
@@ -93,7 +118,7 @@ int PrinterDevice::device_caps(int index) const {
 bool PrinterDevice::begin_page() {
   if (page_width <= 0 || page_height <= 0) return false;
   const size_t stride = static_cast<size_t>(page_width) * 4, size = stride * page_height;
-  page_bits_.reset(new (std::nothrow) uint8_t[size]);
+  page_bits_ = take_page_memory(size);
   if (!page_bits_) return false;
   memset(page_bits_.get(), 0xFF, size);  // white paper
   page_bitmap_ = gdi_create_bitmap_over(page_bits_.get(), page_width, page_height, static_cast<int>(stride));
@@ -122,7 +147,7 @@ void PrinterDevice::drop_page() {
   if (dc) SelectObject(dc, idle_bitmap);
   DeleteObject(page_bitmap_);
   page_bitmap_ = nullptr;
-  page_bits_.reset();
+  give_back_page_memory(std::move(page_bits_), static_cast<size_t>(page_width) * 4 * page_height);
 }
 
 HDC create_printer_dc(const PrinterSettings& settings) {
