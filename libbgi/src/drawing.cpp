@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "bgi/winbgitypes.h"
@@ -345,8 +346,16 @@ extern "C" void printimage(const char* title, double width_inches, double border
                            double border_top_inches, int left, int top, int right, int bottom, bool active,
                            HWND hwnd) {
     static PRINTDLGA pd_Printer;  // the choice, kept for the whole process
-    if (!BGI__ChoosePrinter(pd_Printer)) return;
-    HDC hPrinterDC = pd_Printer.hDC;
+    // Each window prints from its own thread: one choice at a time, or two
+    // dialogs at once would free each other's device-mode blocks.
+    static std::mutex choice_lock;
+    HDC hPrinterDC;
+    {
+        std::lock_guard<std::mutex> hold(choice_lock);
+        if (!BGI__ChoosePrinter(pd_Printer)) return;
+        hPrinterDC = pd_Printer.hDC;
+        pd_Printer.hDC = nullptr;
+    }
 
     WindowData* pWndData = BGI__GetWindowDataPtr(hwnd);
     WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // after the time-out, print anyway
@@ -396,5 +405,4 @@ extern "C" void printimage(const char* title, double width_inches, double border
     DeleteDC(hCopyDC);
     // Only the choice is kept between calls; every call gets a DC of its own.
     DeleteDC(hPrinterDC);
-    pd_Printer.hDC = nullptr;
 }

@@ -262,3 +262,28 @@ TEST(PrintImage, TheSystemMenuPrintsAndRemembersThePrinter) {
   EXPECT_EQ(read_job(*second, 590).image, box({450, 600, 2700, 2025}));
   EXPECT_EQ(cups.jobs_written(), 2) << "the cancelled dialog sent nothing";
 }
+
+// Two windows' menus used at once: their threads take turns with the printer
+// choice, and both pictures print.
+TEST(PrintImage, TwoWindowsPrintingAtOnceBothPrint) {
+  PrivateCups cups({{"office", true}});
+  ASSERT_EQ(cups.error(), "");
+  FakeDialog dialog;
+  dialog.pick = "office";  // whatever an earlier test in this process chose
+  dialog.dpi_x = dialog.dpi_y = 300;
+  dialog.delay = std::chrono::milliseconds(100);
+  initwindow(640, 480, "First");
+  HWND first = current_hwnd();
+  initwindow(320, 240, "Second");
+  HWND second = current_hwnd();
+  PostMessageA(first, WM_SYSCOMMAND, kPrint2Command, 0);
+  PostMessageA(second, WM_SYSCOMMAND, kPrint2Command, 0);
+  auto one = cups.wait_for_job(1), two = cups.wait_for_job(2);
+  closegraph();
+  ASSERT_TRUE(one);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(dialog.calls.load(), 2);
+  // 2" at 300 dpi: 600 x 450 dots for either window, below its caption.
+  EXPECT_EQ(read_job(*one, 290).image, box({225, 300, 600, 450}));
+  EXPECT_EQ(read_job(*two, 290).image, box({225, 300, 600, 450}));
+}

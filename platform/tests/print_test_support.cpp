@@ -196,6 +196,8 @@ int PrivateCups::jobs_written() const {
 FakeDialog::FakeDialog() {
   // Dialogs may run on a window's thread while the test waits on its own.
   print::set_print_dialog_answer([this](const std::vector<std::string>& printers, print::PrinterSettings& s) {
+    if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    std::lock_guard<std::mutex> hold(lock);
     ++calls;
     listed = printers;
     opened_on = s.printer;

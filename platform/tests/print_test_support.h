@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,11 +68,13 @@ struct FakeDialog {
   std::string pick;
   int dpi_x = 0, dpi_y = 0;
   print::Paper paper;
+  std::chrono::milliseconds delay{0};  // the user takes this long to answer
   // What the last dialog listed and opened on, and how many were shown.
   std::vector<std::string> listed;
   std::string opened_on;
   int opened_dpi_x = 0;
   std::atomic<int> calls{0};
+  std::mutex lock;  // dialogs may be open on two window threads at once
 };
 
 // A page of a PDF rendered by pdftoppm at dpi_x x dpi_y, cut to the
