@@ -283,6 +283,7 @@ TEST(PrintImage, TwoWindowsPrintingAtOnceBothPrint) {
   ASSERT_TRUE(one);
   ASSERT_TRUE(two);
   EXPECT_EQ(dialog.calls.load(), 2);
+  EXPECT_EQ(dialog.most_open.load(), 1) << "the two dialogs were open at once";
   // 2" at 300 dpi: 600 x 450 dots for either window, below its caption.
   EXPECT_EQ(read_job(*one, 290).image, box({225, 300, 600, 450}));
   EXPECT_EQ(read_job(*two, 290).image, box({225, 300, 600, 450}));

@@ -196,7 +196,11 @@ int PrivateCups::jobs_written() const {
 FakeDialog::FakeDialog() {
   // Dialogs may run on a window's thread while the test waits on its own.
   print::set_print_dialog_answer([this](const std::vector<std::string>& printers, print::PrinterSettings& s) {
+    int now_open = ++open;
+    for (int most = most_open; now_open > most && !most_open.compare_exchange_weak(most, now_open);) {
+    }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
+    --open;
     std::lock_guard<std::mutex> hold(lock);
     ++calls;
     listed = printers;

@@ -74,6 +74,7 @@ struct FakeDialog {
   std::string opened_on;
   int opened_dpi_x = 0;
   std::atomic<int> calls{0};
+  std::atomic<int> open{0}, most_open{0};  // dialogs open at the same time
   std::mutex lock;  // dialogs may be open on two window threads at once
 };
 
