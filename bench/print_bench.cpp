@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (the_setup) {
     closegraph();
-    the_setup->cups.stop();
+    delete the_setup;  // stops the scheduler and removes its folder
   }
   return 0;
 }
