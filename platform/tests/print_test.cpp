@@ -233,6 +233,9 @@ TEST(PrintJob, ARefusedOrUnreachablePrinterFailsCleanly) {
   doc.lpszDocName = "Windows BGI";
 
   EXPECT_EQ(StartDocA(closed.hDC, &doc), SP_ERROR) << "a printer that takes no jobs";
+  DOCINFOA to_file = doc;
+  to_file.lpszOutput = "/tmp/out.pdf";
+  EXPECT_EQ(StartDocA(office.hDC, &to_file), SP_ERROR) << "printing to a file is not offered";
   EXPECT_EQ(StartPage(closed.hDC), SP_ERROR) << "no document was started";
 
   // An abandoned document sends nothing.

@@ -30,6 +30,11 @@ int WINAPI StartDocA(HDC hdc, CONST DOCINFOA* info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  // Printing to a file is not offered: refused rather than sent to the printer.
+  if (info->lpszOutput) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return SP_ERROR;
+  }
   if (!print::printer_accepts_jobs(printer->settings.printer)) {
     SetLastError(ERROR_NOT_READY);
     return SP_ERROR;
