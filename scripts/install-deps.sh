@@ -17,6 +17,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
   # platform/ pictures: JPEG, GIF and PNG decoders
   libjpeg62-turbo-dev libgif-dev libpng-dev
+  # platform/ printing: libcups, a private scheduler in tests, pdftoppm to read jobs back
+  libcups2-dev cups-daemon poppler-utils
   # pos's outside programs
   zint curl cups-client
   # tests: loopback HTTPS server, picture checks

@@ -1,5 +1,5 @@
 // Record access and refresh, outline and filled figures, clearing, image
-// blocks, image files and picture files.
+// blocks, image files, picture files and printing.
 //
 // Every drawing call follows the same frame: find the record, compute the
 // geometry, take the active page under hDCMutex, draw with GDI in viewport
@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "bgi/dibapi.h"
@@ -480,3 +481,93 @@ void readimagefile(const char* filename, int left, int top, int right, int botto
 }
 
 }  // extern "C"
+
+// ---- Printing ---------------------------------------------------------------
+//
+// The dialogs come first, before the page lock; the lock is then held from
+// the copy of the page until the job has been handed to the spooler.
+
+namespace {
+
+// Fills `pd_Printer` with the printer chosen now and a DC for it; false when
+// there is no printer or the dialog was cancelled. The first time the choice
+// starts from the default printer; later the dialog opens on the last one.
+bool BGI__ChoosePrinter(PRINTDLGA& pd_Printer) {
+    if (!pd_Printer.hDevMode && !pd_Printer.hDevNames) {
+        pd_Printer = PRINTDLGA{};
+        pd_Printer.lStructSize = sizeof(PRINTDLGA);
+        pd_Printer.Flags = PD_RETURNDEFAULT;
+        if (!PrintDlgA(&pd_Printer)) return false;
+        pd_Printer.Flags &= ~PD_RETURNDEFAULT;
+    }
+    pd_Printer.Flags |= PD_RETURNDC;
+    pd_Printer.hDC = nullptr;
+    return PrintDlgA(&pd_Printer) && pd_Printer.hDC;
+}
+
+}  // namespace
+
+extern "C" void printimage(const char* title, double width_inches, double border_left_inches,
+                           double border_top_inches, int left, int top, int right, int bottom, bool active,
+                           HWND hwnd) {
+    static PRINTDLGA pd_Printer;  // the choice, kept for the whole process
+    // Each window prints from its own thread: one choice at a time, or two
+    // dialogs at once would free each other's device-mode blocks.
+    static std::mutex choice_lock;
+    HDC hPrinterDC;
+    {
+        std::lock_guard<std::mutex> hold(choice_lock);
+        if (!BGI__ChoosePrinter(pd_Printer)) return;
+        hPrinterDC = pd_Printer.hDC;
+        pd_Printer.hDC = nullptr;
+    }
+
+    WindowData* pWndData = BGI__GetWindowDataPtr(hwnd);
+    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // after the time-out, print anyway
+    HDC hSource = pWndData->hDC[active ? pWndData->ActivePage : pWndData->VisualPage];
+    left = std::clamp(left, 0, pWndData->width - 1);
+    right = std::clamp(right, 0, pWndData->width - 1);
+    top = std::clamp(top, 0, pWndData->height - 1);
+    bottom = std::clamp(bottom, 0, pWndData->height - 1);
+    // The copy starts at (left, top) whichever way the corners were given.
+    const int w = abs(right - left) + 1;
+    const int h = abs(bottom - top) + 1;
+    HDC hCopyDC = CreateCompatibleDC(hSource);
+    HBITMAP hCopy = CreateCompatibleBitmap(hSource, w, h);
+    HGDIOBJ hOldCopy = SelectObject(hCopyDC, hCopy);
+    BitBlt(hCopyDC, 0, 0, w, h, hSource, left, top, SRCCOPY);
+
+    const int pixels_per_inch_x = GetDeviceCaps(hPrinterDC, LOGPIXELSX);
+    const int pixels_per_inch_y = GetDeviceCaps(hPrinterDC, LOGPIXELSY);
+    // One window pixel prints square even where the two resolutions differ.
+    const double factor_x = pixels_per_inch_x * width_inches / w;
+    const double factor_y = pixels_per_inch_y * factor_x / pixels_per_inch_x;
+
+    DOCINFOA di{};
+    di.cbSize = sizeof(DOCINFOA);
+    di.lpszDocName = "Windows BGI";
+    if (StartDocA(hPrinterDC, &di) > 0) {
+        StartPage(hPrinterDC);
+        const char* text = title ? title : pWndData->title.c_str();
+        const int titlelen = static_cast<int>(strlen(text));
+        if (titlelen > 0) {
+            TextOutA(hPrinterDC, static_cast<int>(pixels_per_inch_x * border_left_inches),
+                     static_cast<int>(pixels_per_inch_y * border_top_inches), text, titlelen);
+            border_top_inches += 0.25;
+        }
+        if (GetDeviceCaps(hPrinterDC, RASTERCAPS) & RC_BITBLT) {
+            StretchBlt(hPrinterDC, static_cast<int>(pixels_per_inch_x * border_left_inches),
+                       static_cast<int>(pixels_per_inch_y * border_top_inches), static_cast<int>(w * factor_x),
+                       static_cast<int>(h * factor_y), hCopyDC, 0, 0, w, h, SRCCOPY);
+        }
+        EndPage(hPrinterDC);
+        EndDoc(hPrinterDC);
+    }
+
+    ReleaseMutex(pWndData->hDCMutex);
+    SelectObject(hCopyDC, hOldCopy);
+    DeleteObject(hCopy);
+    DeleteDC(hCopyDC);
+    // Only the choice is kept between calls; every call gets a DC of its own.
+    DeleteDC(hPrinterDC);
+}

@@ -77,6 +77,28 @@ void cls_OnPaint(HWND hWnd) {
     EndPaint(hWnd, &ps);
 }
 
+// The system menu's own commands, on this window's thread and for this
+// window, whichever is current: what the window shows, the whole of it.
+bool cls_OnSysCommand(HWND hWnd, UINT_PTR command) {
+    struct PrintCommand {
+        UINT_PTR id;
+        double width_inches;
+    };
+    constexpr PrintCommand kPrintCommands[] = {
+        {kPrint2Command, 2.0}, {kPrint45Command, 4.5}, {kPrint7Command, 7.0}};
+    for (const PrintCommand& print : kPrintCommands) {
+        if (print.id == command) {
+            printimage(nullptr, print.width_inches, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false, hWnd);
+            return true;
+        }
+    }
+    if (command == kSaveImageCommand) {
+        writeimagefile(nullptr, 0, 0, INT_MAX, INT_MAX, false, hWnd);
+        return true;
+    }
+    return false;
+}
+
 [[noreturn]] void cls_OnClose(HWND) { exit(0); }
 
 void cls_OnDestroy(HWND hWnd) {
@@ -180,20 +202,8 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam
         cls_OnChar(hWnd, static_cast<char>(LOBYTE(wParam)), static_cast<SHORT>(LOWORD(lParam)));
         return 0;
     case WM_SYSCOMMAND:
-        switch (LOWORD(wParam)) {
-        case kSaveImageCommand:
-            // The page shown, whole, into a file the user picks.
-            writeimagefile(nullptr, 0, 0, 2147483647, 2147483647, false, hWnd);
-            return 0;
-        case kPrint2Command:
-        case kPrint45Command:
-        case kPrint7Command:
-            // Printing arrives with the printing calls; until then the items
-            // do nothing.
-            return 0;
-        default:
-            return DefWindowProcA(hWnd, uiMessage, wParam, lParam);
-        }
+        if (cls_OnSysCommand(hWnd, LOWORD(wParam))) return 0;
+        return DefWindowProcA(hWnd, uiMessage, wParam, lParam);
     case WM_LBUTTONDBLCLK:
         return 1;
     default:

@@ -68,3 +68,6 @@ DWORD WINAPI CommDlgExtendedError(void);
 #ifdef __cplusplus
 }
 #endif
+
+// The print dialog and its records.
+#include "commdlg_print.h"

@@ -27,6 +27,9 @@
 #ifndef BGI_GRAPHICS_H
 #define BGI_GRAPHICS_H
 
+#include <limits.h>
+#include <stddef.h>
+
 struct HWND__; /* a window handle, HWND */
 
 #ifdef __cplusplus
@@ -286,6 +289,21 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
  * coordinates. A null name asks for the file with the open dialog. A file
  * that is missing or no picture draws nothing. */
 void readimagefile(const char* filename, int left, int top, int right, int bottom);
+
+/* ---- Printing ----------------------------------------------------------- */
+
+/* Prints the rectangle (left, top)-(right, bottom) of a page, width_inches
+ * wide, on a printer chosen in the print dialog (the first time it opens on
+ * the default printer, later on the last choice). The title, or the window's
+ * caption when title is NULL, stands above the picture; the borders are
+ * measured from the printable area's top-left corner. active: the page
+ * drawn on, else the page shown. hwnd NULL: the current window. Nothing
+ * happens without a printer or when the dialog is cancelled. */
+void printimage(const char* title BGI_DEFAULT(NULL), double width_inches BGI_DEFAULT(7),
+                double border_left_inches BGI_DEFAULT(0.75), double border_top_inches BGI_DEFAULT(0.75),
+                int left BGI_DEFAULT(0), int top BGI_DEFAULT(0), int right BGI_DEFAULT(INT_MAX),
+                int bottom BGI_DEFAULT(INT_MAX), bool active BGI_DEFAULT(true),
+                struct HWND__* hwnd BGI_DEFAULT(NULL));
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 struct GdiPixels {
   void* bits;         // first byte of the top row
   int width;
@@ -29,3 +31,14 @@ void gdi_set_screen_size(int width, int height);
 using GdiWindowDcGetter = HDC (*)(HWND);
 using GdiWindowDcReleaser = int (*)(HWND, HDC);
 void gdi_set_window_dc_hooks(GdiWindowDcGetter get, GdiWindowDcReleaser release);
+
+// A DC that draws like a memory DC but stands for another device (a
+// printer): GetDeviceCaps asks the device, and the device lives as long as
+// the DC, so DeleteDC ends it.
+struct GdiDevice {
+  virtual ~GdiDevice() = default;
+  virtual int device_caps(int index) const = 0;
+};
+HDC gdi_create_device_dc(std::shared_ptr<GdiDevice> device);
+// The device behind a DC made by gdi_create_device_dc; null for any other DC.
+GdiDevice* gdi_device_of(HDC hdc);

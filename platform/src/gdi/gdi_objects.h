@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+struct GdiDevice;  // gdi_backend.h
+
 namespace gdi {
 
 enum class Kind { Dc, Bitmap, Pen, Brush, Region, Palette, Font };
@@ -104,6 +106,7 @@ struct DcObject : GdiObject {
   POINT viewport_org{0, 0};
   bool has_clip = false;
   std::vector<RECT> clip;  // device coordinates; valid when has_clip
+  std::shared_ptr<GdiDevice> device;  // set for a device DC (a printer)
 };
 
 // Handle table. Lookups are lock-free; creation and deletion take a lock.

@@ -48,6 +48,7 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
   DcObject* dc = dc_from(hdc);
   if (!dc) return 0;
+  if (dc->device) return dc->device->device_caps(index);
   // A memory DC answers for its bitmap's format and otherwise as the screen.
   int bpp = dc->memory && dc->bitmap ? dc->bitmap->bits_per_pixel : 32;
   switch (index) {

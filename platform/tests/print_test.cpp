@@ -1,0 +1,256 @@
+// PrintDlgA, printer DCs and print jobs against a private CUPS scheduler.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "print_test_support.h"
+
+using printtest::FakeDialog;
+using printtest::PrivateCups;
+
+namespace {
+
+std::string device_name(HGLOBAL devnames) {
+  auto* base = static_cast<const char*>(GlobalLock(devnames));
+  std::string name = base + reinterpret_cast<const DEVNAMES*>(base)->wDeviceOffset;
+  GlobalUnlock(devnames);
+  return name;
+}
+
+DEVMODEA device_mode(HGLOBAL devmode) {
+  DEVMODEA dm;
+  memcpy(&dm, GlobalLock(devmode), sizeof dm);
+  GlobalUnlock(devmode);
+  return dm;
+}
+
+PRINTDLGA empty_record(DWORD flags) {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = flags;
+  return pd;
+}
+
+void free_record(PRINTDLGA& pd) {
+  if (pd.hDC) DeleteDC(pd.hDC);
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  pd = PRINTDLGA{};
+}
+
+#define START_CUPS(name, ...)                 \
+  PrivateCups name(__VA_ARGS__);              \
+  ASSERT_EQ(name.error(), "") << "no private scheduler"
+
+}  // namespace
+
+TEST(PrintDlg, ReturnDefaultGivesTheSchedulersDefaultPrinter) {
+  START_CUPS(cups, {{"back"}, {"office", true}});
+  PRINTDLGA pd = empty_record(PD_RETURNDEFAULT);
+  ASSERT_TRUE(PrintDlgA(&pd));
+  ASSERT_NE(pd.hDevNames, nullptr);
+  ASSERT_NE(pd.hDevMode, nullptr);
+  EXPECT_EQ(pd.hDC, nullptr) << "no DC was asked for";
+  EXPECT_EQ(device_name(pd.hDevNames), "office");
+  auto* dn = static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames));
+  EXPECT_EQ(dn->wDefault & DN_DEFAULTPRN, DN_DEFAULTPRN);
+  GlobalUnlock(pd.hDevNames);
+  DEVMODEA dm = device_mode(pd.hDevMode);
+  // A raw queue names no resolution or paper: 300 dpi on Letter.
+  EXPECT_EQ(dm.dmPrintQuality, 300);
+  EXPECT_EQ(dm.dmYResolution, 300);
+  EXPECT_EQ(dm.dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(dm.dmPaperWidth, 2159);
+  EXPECT_EQ(dm.dmPaperLength, 2794);
+  EXPECT_STREQ(reinterpret_cast<const char*>(dm.dmDeviceName), "office");
+
+  // Handles already there would be lost: the call refuses them.
+  pd.Flags = PD_RETURNDEFAULT;
+  HGLOBAL kept = pd.hDevMode;
+  EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_EQ(pd.hDevMode, kept);
+  free_record(pd);
+}
+
+TEST(PrintDlg, ReturnDefaultFailsWithoutADefaultOrAScheduler) {
+  {
+    START_CUPS(cups, {{"back"}});
+    PRINTDLGA pd = empty_record(PD_RETURNDEFAULT);
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(pd.hDevMode, nullptr);
+    EXPECT_EQ(pd.hDevNames, nullptr);
+  }
+  // The scheduler is gone; its socket is still the one named.
+  PRINTDLGA pd = empty_record(PD_RETURNDEFAULT | PD_RETURNDC);
+  EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_EQ(pd.hDC, nullptr);
+  PRINTDLGA wrong_size = empty_record(PD_RETURNDEFAULT);
+  wrong_size.lStructSize = 100;
+  EXPECT_FALSE(PrintDlgA(&wrong_size));
+}
+
+TEST(PrintDlg, TheDialogListsPrintersOpensOnTheLastChoiceAndCancelKeepsIt) {
+  START_CUPS(cups, {{"back"}, {"office", true}});
+  PRINTDLGA pd = empty_record(PD_RETURNDC);
+  {
+    // No dialog can be shown yet without the stand-in: an honest FALSE.
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(pd.hDC, nullptr);
+  }
+  FakeDialog dialog;
+  dialog.pick = "back";
+  dialog.dpi_x = 600;
+  dialog.dpi_y = 300;
+  ASSERT_TRUE(PrintDlgA(&pd));
+  EXPECT_EQ(dialog.listed, (std::vector<std::string>{"back", "office"}));
+  EXPECT_EQ(dialog.opened_on, "office") << "with nothing remembered the dialog opens on the default";
+  ASSERT_NE(pd.hDC, nullptr);
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSY), 300);
+  DeleteDC(pd.hDC);
+  pd.hDC = nullptr;
+
+  dialog.pick.clear();
+  dialog.dpi_x = dialog.dpi_y = 0;
+  ASSERT_TRUE(PrintDlgA(&pd));
+  EXPECT_EQ(dialog.opened_on, "back");
+  EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSX), 600) << "the remembered resolution carries over";
+  DeleteDC(pd.hDC);
+  pd.hDC = nullptr;
+
+  dialog.result = print::DialogResult::Cancelled;
+  HGLOBAL devmode = pd.hDevMode, devnames = pd.hDevNames;
+  EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_EQ(pd.hDC, nullptr);
+  EXPECT_EQ(pd.hDevMode, devmode);
+  EXPECT_EQ(pd.hDevNames, devnames);
+  EXPECT_EQ(device_name(pd.hDevNames), "back");
+  free_record(pd);
+}
+
+TEST(PrinterDc, DeviceCapsDescribeThePaperAtTheChosenResolution) {
+  START_CUPS(cups, {{"office", true}});
+  FakeDialog dialog;
+  dialog.dpi_x = 600;
+  dialog.dpi_y = 300;
+  // A4 with margins of 1/6 inch left and top, 1/4 inch right and bottom.
+  dialog.paper = print::Paper{"iso_a4_210x297mm", 21000, 29700, 423, 423, 635, 635};
+  PRINTDLGA pd = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&pd));
+  struct Cap {
+    int index;
+    int value;
+  };
+  const Cap caps[] = {
+      // Whole dots: 21000 x 29700 hundredths of a millimetre are 4960.6 x 3507.8.
+      {LOGPIXELSX, 600},       {LOGPIXELSY, 300},       {PHYSICALWIDTH, 4960},  {PHYSICALHEIGHT, 3507},
+      {PHYSICALOFFSETX, 99},   {PHYSICALOFFSETY, 49},   {HORZRES, 4710},        {VERTRES, 3382},
+      {TECHNOLOGY, DT_RASPRINTER}, {BITSPIXEL, 32},
+  };
+  for (const Cap& cap : caps) EXPECT_EQ(GetDeviceCaps(pd.hDC, cap.index), cap.value) << "index " << cap.index;
+  int raster = GetDeviceCaps(pd.hDC, RASTERCAPS);
+  EXPECT_EQ(raster & (RC_BITBLT | RC_STRETCHBLT), RC_BITBLT | RC_STRETCHBLT);
+  // A screen DC is not a printer.
+  HDC screen = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(StartDocA(screen, nullptr), SP_ERROR);
+  DeleteDC(screen);
+  free_record(pd);
+}
+
+TEST(PrintJob, PagesArriveAsOnePdfJobTitledByTheDocument) {
+  START_CUPS(cups, {{"office", true}});
+  FakeDialog dialog;
+  dialog.dpi_x = 600;
+  dialog.dpi_y = 300;
+  PRINTDLGA pd = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&pd));
+  HDC dc = pd.hDC;
+
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = "Stock (week 3)";
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT two_by_one_and_a_half = {600, 300, 600 + 1200, 300 + 450};  // 2" x 1.5" from (1", 1")
+  FillRect(dc, &two_by_one_and_a_half, blue);
+  DeleteObject(blue);
+  TextOutA(dc, 60, 60, "Caption", 7);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT corner = {0, 0, 60, 30};
+  FillRect(dc, &corner, red);
+  DeleteObject(red);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  auto job = cups.wait_for_job(1);
+  ASSERT_TRUE(job) << "no job reached the backend";
+  EXPECT_EQ(job->title, "Stock (week 3)");
+  EXPECT_EQ(job->content_type, "application/pdf");
+  ASSERT_EQ(job->data.compare(0, 5, "%PDF-"), 0);
+  EXPECT_NE(job->data.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos) << "Letter, in points";
+  EXPECT_NE(job->data.find("/Count 2"), std::string::npos) << "two pages";
+
+  // The page's own dots, decoded from the file (zlib checks its sum)...
+  auto image = printtest::pdf_page_image(job->data, 1);
+  ASSERT_TRUE(image) << "the page image does not decode";
+  EXPECT_EQ(image->width, 5100);
+  EXPECT_EQ(image->height, 3300);
+  EXPECT_EQ(image->ink_box(400, 200, 1999, 999), (std::vector<int>{600, 300, 1799, 749}));
+  // ...and as a PDF reader renders them.
+  auto page1 = printtest::render_pdf_page(job->data, 1, 600, 300, 0, 0, 2000, 1000);
+  ASSERT_TRUE(page1) << "pdftoppm could not read the job";
+  EXPECT_EQ(page1->ink_box(400, 200, 1999, 999), (std::vector<int>{600, 300, 1799, 749}));
+  EXPECT_EQ(page1->at(1000, 500), 0x0000FFu);
+  auto caption = page1->ink_box(0, 0, 599, 299);
+  EXPECT_GE(caption[0], 60) << "the caption is drawn from its point on";
+  EXPECT_GE(caption[1], 60);
+  // The default font is the screen's at the same size on paper: 16/96 inch.
+  EXPECT_GT(caption[3] - caption[1], 20);
+  EXPECT_LT(caption[3] - caption[1], 60);
+  auto page2 = printtest::render_pdf_page(job->data, 2, 600, 300, 0, 0, 100, 100);
+  ASSERT_TRUE(page2);
+  EXPECT_EQ(page2->at(58, 28), 0xFF0000u);
+  EXPECT_EQ(page2->ink_box(0, 0, 99, 99), (std::vector<int>{0, 0, 59, 29}));
+  free_record(pd);
+}
+
+TEST(PrintJob, ARefusedOrUnreachablePrinterFailsCleanly) {
+  START_CUPS(cups, {{"office", true}, {"closed", false, false}});
+  FakeDialog dialog;
+  PRINTDLGA office = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&office));
+  dialog.pick = "closed";
+  PRINTDLGA closed = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&closed));
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = "Windows BGI";
+
+  EXPECT_EQ(StartDocA(closed.hDC, &doc), SP_ERROR) << "a printer that takes no jobs";
+  DOCINFOA to_file = doc;
+  to_file.lpszOutput = "/tmp/out.pdf";
+  EXPECT_EQ(StartDocA(office.hDC, &to_file), SP_ERROR) << "printing to a file is not offered";
+  EXPECT_EQ(StartPage(closed.hDC), SP_ERROR) << "no document was started";
+
+  // An abandoned document sends nothing.
+  ASSERT_GT(StartDocA(office.hDC, &doc), 0);
+  ASSERT_GT(StartPage(office.hDC), 0);
+  EXPECT_GT(AbortDoc(office.hDC), 0);
+  EXPECT_EQ(EndDoc(office.hDC), SP_ERROR) << "the document is gone";
+
+  // The scheduler goes away while the page is drawn.
+  ASSERT_GT(StartDocA(office.hDC, &doc), 0);
+  ASSERT_GT(StartPage(office.hDC), 0);
+  cups.stop();
+  EXPECT_EQ(EndDoc(office.hDC), SP_ERROR);
+  EXPECT_EQ(StartDocA(office.hDC, &doc), SP_ERROR);
+  EXPECT_EQ(cups.jobs_written(), 0);
+  free_record(office);
+  free_record(closed);
+}
