@@ -20,7 +20,14 @@ namespace dialogtest {
 
 class DialogDriver {
  public:
-  DialogDriver() : display_(XOpenDisplay(nullptr)) {}
+  DialogDriver() {
+    // Under Xvfb a connection attempt now and then fails outright; retry.
+    for (int attempt = 0; attempt < 100 && !display_; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSetErrorHandler(ignore_errors);  // a dialog may close between two calls
+  }
   ~DialogDriver() {
     if (display_) XCloseDisplay(display_);
   }
@@ -77,6 +84,30 @@ class DialogDriver {
     }
   }
 
+  // Presses the key until `done` holds, as a user presses Enter again when
+  // nothing happens: the file chooser takes a moment to look at a folder
+  // that was just typed and ignores Enter meanwhile. False after the time-out.
+  template <class Done>
+  bool press_until(::Window w, const char* keysym_name, Done done,
+                   std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      key(w, keysym_name);
+      const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (std::chrono::steady_clock::now() < retry) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return done();
+  }
+
+  bool shown(::Window w) {
+    for (::Window v : viewable_toplevels())
+      if (v == w) return true;
+    return false;
+  }
+
   // Focuses the window and presses one key, with Alt when asked.
   void key(::Window w, const char* keysym_name, bool alt = false) {
     focus(w);
@@ -87,15 +118,17 @@ class DialogDriver {
   }
 
  private:
+  static int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
   template <class Match>
   ::Window wait_for(Match match, std::chrono::seconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       for (::Window w : viewable_toplevels())
         if (match(w)) return w;
+      if (std::chrono::steady_clock::now() >= end) return 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return 0;
   }
 
   void focus(::Window w) {
@@ -115,7 +148,7 @@ class DialogDriver {
     XSync(display_, False);
   }
 
-  Display* display_;
+  Display* display_ = nullptr;
 };
 
 }  // namespace dialogtest

@@ -45,6 +45,22 @@ void add_filter(GtkFileChooser* chooser, const std::string& spec) {
   gtk_file_chooser_add_filter(chooser, filter);
 }
 
+// The chooser inside the dialog answers the "location-popup" key binding.
+void show_location_field(GtkWidget* dialog, gpointer) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+  for (GList* c = children; c; c = c->next)
+    if (GTK_IS_FILE_CHOOSER_WIDGET(c->data)) g_signal_emit_by_name(c->data, "location-popup", "");
+  g_list_free(children);
+}
+
+// Escape cancels the dialog at once, also while the location field is open
+// (which would otherwise only close the field).
+gboolean escape_cancels(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  return TRUE;
+}
+
 int run_file_dialog(const dialogs::Fields& request, bool save) {
   std::string title = field(request, "title");
   if (title.empty()) title = save ? "Save As" : "Open";
@@ -73,6 +89,10 @@ int run_file_dialog(const dialogs::Fields& request, bool save) {
   }
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, field(request, "overwrite-prompt") == "1");
 
+  // The open dialog starts with its location field shown, so a path can be
+  // typed straight away, as in the save dialog's name field.
+  if (!save) g_signal_connect(dialog, "map", G_CALLBACK(show_location_field), nullptr);
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(escape_cancels), nullptr);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   dialogs::Fields reply;
   gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
