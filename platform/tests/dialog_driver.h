@@ -65,10 +65,17 @@ class DialogDriver {
     return wait_for([&](::Window w) { return title_of(w) == title; }, timeout);
   }
 
-  // Waits until a window not in `before` is shown; 0 after the time-out.
+  // Waits until a window not in `before` is shown, not counting popups
+  // (completion lists, menus); 0 after the time-out.
   ::Window wait_for_new_window(const std::vector<::Window>& before,
                                std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    return wait_for([&](::Window w) { return std::find(before.begin(), before.end(), w) == before.end(); }, timeout);
+    return wait_for(
+        [&](::Window w) {
+          XWindowAttributes a;
+          return std::find(before.begin(), before.end(), w) == before.end() &&
+                 XGetWindowAttributes(display_, w, &a) && !a.override_redirect;
+        },
+        timeout);
   }
 
   // Focuses the window, then types the text key by key.
@@ -84,15 +91,16 @@ class DialogDriver {
     }
   }
 
-  // Presses the key until `done` holds, as a user presses Enter again when
+  // Presses the key until `done` holds, as a user presses a key again when
   // nothing happens: the file chooser takes a moment to look at a folder
-  // that was just typed and ignores Enter meanwhile. False after the time-out.
+  // that was just typed and ignores Enter meanwhile, and a window that has
+  // just appeared may not take keys yet. False after the time-out.
   template <class Done>
-  bool press_until(::Window w, const char* keysym_name, Done done,
+  bool press_until(::Window w, const char* keysym_name, Done done, bool alt = false,
                    std::chrono::seconds timeout = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-      key(w, keysym_name);
+      key(w, keysym_name, alt);
       const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
       while (std::chrono::steady_clock::now() < retry) {
         if (done()) return true;

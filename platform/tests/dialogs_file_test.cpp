@@ -111,7 +111,9 @@ TEST_F(FileDialogs, ReplacingAFileIsConfirmedFirst) {
     return question != 0;
   })) << "no confirmation was asked";
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "answered before confirming";
-  driver.key(question, "r", true);  // _Replace
+  ASSERT_TRUE(driver.press_until(question, "r", [&] {  // Alt+R: _Replace
+    return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }, true));
   DialogResult r = result.get();
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.file, path);
