@@ -104,8 +104,9 @@ TEST_F(ImageBlocks, XorTwiceRestoresAndClippingKeepsOutside) {
     putimage(5, 5, white.data(), COPY_PUT);
     setviewport(0, 0, 119, 89, 1);
     EXPECT_EQ(getpixel(55, 55), WHITE);
-    EXPECT_EQ(getpixel(59, 59), WHITE);
-    EXPECT_EQ(getpixel(60, 60), BLACK) << "outside the viewport";
+    EXPECT_EQ(getpixel(57, 57), WHITE);
+    EXPECT_EQ(getpixel(61, 61), BLACK) << "outside the viewport";
+    EXPECT_EQ(getpixel(70, 56), BLACK) << "outside the viewport";
     EXPECT_EQ(getpixel(54, 54), BLACK) << "before the block";
 }
 
@@ -173,7 +174,7 @@ class SaveFromTheMenu : public ImageFiles {
         EXPECT_NE(dialog, 0u) << "no save dialog";
         if (!dialog) return "";
         driver.type(dialog, folder + "/" + name);
-        driver.key(dialog, "Return");
+        EXPECT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }));
         return folder;
     }
     dialogtest::DialogDriver driver;

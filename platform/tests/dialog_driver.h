@@ -20,7 +20,14 @@ namespace dialogtest {
 
 class DialogDriver {
  public:
-  DialogDriver() : display_(XOpenDisplay(nullptr)) {}
+  DialogDriver() {
+    // Under Xvfb a connection attempt now and then fails outright; retry.
+    for (int attempt = 0; attempt < 100 && !display_; ++attempt) {
+      display_ = XOpenDisplay(nullptr);
+      if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSetErrorHandler(ignore_errors);  // a dialog may close between two calls
+  }
   ~DialogDriver() {
     if (display_) XCloseDisplay(display_);
   }
@@ -58,10 +65,17 @@ class DialogDriver {
     return wait_for([&](::Window w) { return title_of(w) == title; }, timeout);
   }
 
-  // Waits until a window not in `before` is shown; 0 after the time-out.
+  // Waits until a window not in `before` is shown, not counting popups
+  // (completion lists, menus); 0 after the time-out.
   ::Window wait_for_new_window(const std::vector<::Window>& before,
                                std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    return wait_for([&](::Window w) { return std::find(before.begin(), before.end(), w) == before.end(); }, timeout);
+    return wait_for(
+        [&](::Window w) {
+          XWindowAttributes a;
+          return std::find(before.begin(), before.end(), w) == before.end() &&
+                 XGetWindowAttributes(display_, w, &a) && !a.override_redirect;
+        },
+        timeout);
   }
 
   // Focuses the window, then types the text key by key.
@@ -77,6 +91,31 @@ class DialogDriver {
     }
   }
 
+  // Presses the key until `done` holds, as a user presses a key again when
+  // nothing happens: the file chooser takes a moment to look at a folder
+  // that was just typed and ignores Enter meanwhile, and a window that has
+  // just appeared may not take keys yet. False after the time-out.
+  template <class Done>
+  bool press_until(::Window w, const char* keysym_name, Done done, bool alt = false,
+                   std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      key(w, keysym_name, alt);
+      const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (std::chrono::steady_clock::now() < retry) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return done();
+  }
+
+  bool shown(::Window w) {
+    for (::Window v : viewable_toplevels())
+      if (v == w) return true;
+    return false;
+  }
+
   // Focuses the window and presses one key, with Alt when asked.
   void key(::Window w, const char* keysym_name, bool alt = false) {
     focus(w);
@@ -87,15 +126,17 @@ class DialogDriver {
   }
 
  private:
+  static int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
   template <class Match>
   ::Window wait_for(Match match, std::chrono::seconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       for (::Window w : viewable_toplevels())
         if (match(w)) return w;
+      if (std::chrono::steady_clock::now() >= end) return 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return 0;
   }
 
   void focus(::Window w) {
@@ -115,7 +156,7 @@ class DialogDriver {
     XSync(display_, False);
   }
 
-  Display* display_;
+  Display* display_ = nullptr;
 };
 
 }  // namespace dialogtest

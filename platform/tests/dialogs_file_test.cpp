@@ -30,7 +30,8 @@ struct DialogResult {
   WORD offset, extension;
 };
 
-std::future<DialogResult> show(bool save, DWORD flags, const char* filter = "Bitmap files (*.bmp)\0*.BMP\0") {
+std::future<DialogResult> show(bool save, DWORD flags, const char* folder = nullptr,
+                               const char* filter = "Bitmap files (*.bmp)\0*.BMP\0") {
   return std::async(std::launch::async, [=] {
     char name[MAX_PATH + 1] = {};
     OPENFILENAMEA ofn = {};
@@ -39,6 +40,7 @@ std::future<DialogResult> show(bool save, DWORD flags, const char* filter = "Bit
     ofn.lpstrFile = name;
     ofn.nMaxFile = sizeof name;
     ofn.Flags = flags;
+    ofn.lpstrInitialDir = folder;
     BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     return DialogResult{ok, CommDlgExtendedError(), name, ofn.nFileOffset, ofn.nFileExtension};
   });
@@ -59,7 +61,7 @@ TEST_F(FileDialogs, SaveAnswersTheTypedPath) {
   ::Window dialog = driver.wait_for_window("Save As");
   ASSERT_NE(dialog, 0u) << "the save dialog did not appear";
   driver.type(dialog, path);
-  driver.key(dialog, "Return");
+  ASSERT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }));
   DialogResult r = result.get();
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.error, 0u);
@@ -82,13 +84,14 @@ TEST_F(FileDialogs, EscapeCancelsWithoutAnError) {
 }
 
 TEST_F(FileDialogs, OpenAnswersAnExistingFile) {
-  const std::string path = fresh_folder("open") + "/Shot.BMP";
+  const std::string folder = fresh_folder("open");
+  const std::string path = folder + "/shot.bmp";
   std::ofstream(path) << "BM";
-  auto result = show(false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+  auto result = show(false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, folder.c_str());
   ::Window dialog = driver.wait_for_window("Open");
   ASSERT_NE(dialog, 0u);
-  driver.type(dialog, path);  // a leading slash opens the location field
-  driver.key(dialog, "Return");
+  driver.type(dialog, "shot.bmp");  // into the location field, in the folder asked for
+  ASSERT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }));
   DialogResult r = result.get();
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.file, path);
@@ -102,17 +105,22 @@ TEST_F(FileDialogs, ReplacingAFileIsConfirmedFirst) {
   ASSERT_NE(dialog, 0u);
   driver.type(dialog, path);
   const auto before = driver.viewable_toplevels();
-  driver.key(dialog, "Return");
-  ::Window question = driver.wait_for_new_window(before);
-  ASSERT_NE(question, 0u) << "no confirmation was asked";
+  ::Window question = 0;
+  ASSERT_TRUE(driver.press_until(dialog, "Return", [&] {
+    question = driver.wait_for_new_window(before, std::chrono::seconds(0));
+    return question != 0;
+  })) << "no confirmation was asked";
   EXPECT_EQ(result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "answered before confirming";
-  driver.key(question, "r", true);  // _Replace
+  ASSERT_TRUE(driver.press_until(question, "r", [&] {  // Alt+R: _Replace
+    return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }, true));
   DialogResult r = result.get();
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.file, path);
 }
 
-TEST_F(FileDialogs, WithoutADisplayTheCallsFailCleanly) {
+TEST(FileDialogsWithoutDisplay, CallsFailCleanly) {
+  if (!getenv("DISPLAY")) GTEST_SKIP() << "runs under scripts/with-xvfb.sh, to try a display nobody serves";
   const std::string saved = getenv("DISPLAY");
   for (const char* display : {"", ":987"}) {  // none, and one nobody serves
     setenv("DISPLAY", display, 1);

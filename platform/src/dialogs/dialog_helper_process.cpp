@@ -31,11 +31,15 @@ std::string helper_path() {
 
 // The caller's environment, without the accessibility bus GTK would look for
 // (a desktop without one only prints warnings).
+// Without a session bus GTK's settings cannot be stored either, so they stay
+// in memory instead of warning at every change.
 std::vector<std::string> helper_environment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, "NO_AT_BRIDGE=", 13) != 0) env.emplace_back(*e);
   env.emplace_back("NO_AT_BRIDGE=1");
+  if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !std::getenv("GSETTINGS_BACKEND"))
+    env.emplace_back("GSETTINGS_BACKEND=memory");
   return env;
 }
 

@@ -122,17 +122,18 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
 
   DibRowWriter writer(bpp, table);
   const int64_t end = std::min<int64_t>(int64_t{start} + cLines, height);
+  // Columns past the bitmap's edge stay 0 (black, or colour index 0).
   const int columns = static_cast<int>(std::min<int64_t>(width, b->width));
-  std::vector<uint32_t> pixels(static_cast<size_t>(width), 0);
+  std::vector<uint32_t> pixels(static_cast<size_t>(columns), 0);
   auto* out = static_cast<uint8_t*>(lpvBits);
   int copied = 0;
   for (int64_t scan = start; scan < end; ++scan, ++copied) {
     const int64_t y = top_down ? scan : height - 1 - scan;
-    std::fill(pixels.begin(), pixels.end(), 0u);
-    if (y >= 0 && y < b->height) bitmap_row_to_pixels(*b, static_cast<int>(y), columns, pixels.data());
     uint8_t* row = out + (scan - start) * stride;
     std::memset(row, 0, static_cast<size_t>(stride));
-    writer.write(pixels.data(), width, row);
+    if (y < 0 || y >= b->height) continue;
+    bitmap_row_to_pixels(*b, static_cast<int>(y), columns, pixels.data());
+    writer.write(pixels.data(), columns, row);
   }
   return copied;
 }

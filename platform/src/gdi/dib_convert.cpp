@@ -36,7 +36,8 @@ MaskField field_of(uint32_t mask) {
 
 uint8_t widen(uint32_t value, const MaskField& f) {
   if (f.bits == 0) return 0;
-  uint32_t v = (value >> f.shift) & ((1u << f.bits) - 1);
+  const uint32_t field_mask = f.bits >= 32 ? ~0u : (1u << f.bits) - 1;
+  uint32_t v = (value >> f.shift) & field_mask;
   if (f.bits >= 8) return static_cast<uint8_t>(v >> (f.bits - 8));
   // Repeat the top bits so full intensity stays 255.
   uint32_t out = 0;

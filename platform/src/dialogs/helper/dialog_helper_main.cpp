@@ -2,6 +2,7 @@
 // user's answer. Started by the platform library for each dialog; the
 // request and answer formats are described in ../dialog_helper.h.
 #include <fnmatch.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -45,6 +46,46 @@ void add_filter(GtkFileChooser* chooser, const std::string& spec) {
   gtk_file_chooser_add_filter(chooser, filter);
 }
 
+// Typed names stay as typed: completion is offered in its list but never
+// written into the field while the user is still typing.
+void keep_typed_text(GtkWidget* widget, gpointer) {
+  if (GTK_IS_ENTRY(widget)) {
+    if (GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(widget))) {
+      gtk_entry_completion_set_inline_completion(completion, FALSE);
+      gtk_entry_completion_set_inline_selection(completion, FALSE);
+    }
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), keep_typed_text, nullptr);
+}
+
+// When shown: the open dialog's location field opens at once (the chooser
+// answers the "location-popup" key binding), so a path can be typed
+// straight away as in the save dialog's name field.
+void on_dialog_mapped(GtkWidget* dialog, gpointer open_dialog) {
+  if (open_dialog) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+    for (GList* c = children; c; c = c->next)
+      if (GTK_IS_FILE_CHOOSER_WIDGET(c->data)) g_signal_emit_by_name(c->data, "location-popup", "");
+    g_list_free(children);
+  }
+  keep_typed_text(dialog, nullptr);
+}
+
+// Escape cancels the dialog at once, also while the location field is open
+// (which would otherwise only close the field).
+gboolean escape_cancels(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  return TRUE;
+}
+
+// The caller closed its end (it ended, or was killed): nobody waits for an
+// answer any more, so the dialog goes too.
+gboolean caller_gone(GIOChannel*, GIOCondition, gpointer dialog) {
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  return FALSE;
+}
+
 int run_file_dialog(const dialogs::Fields& request, bool save) {
   std::string title = field(request, "title");
   if (title.empty()) title = save ? "Save As" : "Open";
@@ -73,6 +114,11 @@ int run_file_dialog(const dialogs::Fields& request, bool save) {
   }
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, field(request, "overwrite-prompt") == "1");
 
+  g_signal_connect(dialog, "map", G_CALLBACK(on_dialog_mapped), GINT_TO_POINTER(save ? 0 : 1));
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(escape_cancels), nullptr);
+  GIOChannel* caller = g_io_channel_unix_new(STDIN_FILENO);
+  g_io_add_watch(caller, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR), caller_gone, dialog);
+  g_io_channel_unref(caller);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   dialogs::Fields reply;
   gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
