@@ -70,8 +70,7 @@ TEST(UserSend, AcrossThreadsRunsOnTheWindowThread) {
 
   EXPECT_EQ(SendMessageA(win.hwnd(), WM_DESTROY, 0, 0), 0);
   EXPECT_TRUE(win.wait_for([&](const std::vector<Logged>&) { return true; }));
-  for (int i = 0; i < 250 && !win.thread_done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(win.thread_done());
+  EXPECT_TRUE(win.wait_thread_done());
   win.join();
   // The window went with its thread; sending to it now fails at once.
   EXPECT_FALSE(IsWindow(win.hwnd()));

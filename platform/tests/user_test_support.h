@@ -67,6 +67,11 @@ class TestWindow {
     std::lock_guard<std::mutex> lock(mutex_);
     return loop_done_;
   }
+  // Waits (at most 5 s) until the window's message loop has ended.
+  bool wait_thread_done() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return loop_done_; });
+  }
 
   // Waits (at most 5 s) until the log satisfies pred.
   bool wait_for(const std::function<bool(const std::vector<Logged>&)>& pred) {
