@@ -68,14 +68,19 @@ class DialogDriver {
   // Waits until a window not in `before` is shown, not counting popups
   // (completion lists, menus); 0 after the time-out.
   ::Window wait_for_new_window(const std::vector<::Window>& before,
-                               std::chrono::seconds timeout = std::chrono::seconds(30)) {
+                               std::chrono::seconds timeout = std::chrono::seconds(30), bool popup = false) {
     return wait_for(
         [&](::Window w) {
           XWindowAttributes a;
           return std::find(before.begin(), before.end(), w) == before.end() &&
-                 XGetWindowAttributes(display_, w, &a) && !a.override_redirect;
+                 XGetWindowAttributes(display_, w, &a) && bool(a.override_redirect) == popup;
         },
         timeout);
+  }
+  // Waits until a popup (a menu, say) not in `before` is shown.
+  ::Window wait_for_new_popup(const std::vector<::Window>& before,
+                              std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    return wait_for_new_window(before, timeout, true);
   }
 
   // Focuses the window, then types the text key by key.
