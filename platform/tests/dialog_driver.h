@@ -121,12 +121,13 @@ class DialogDriver {
     return false;
   }
 
-  // Focuses the window and presses one key, with Alt when asked.
-  void key(::Window w, const char* keysym_name, bool alt = false) {
+  // Focuses the window and presses one key, with Alt (or Control) when asked.
+  void key(::Window w, const char* keysym_name, bool alt = false, bool control = false) {
     focus(w);
-    if (alt) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), True, CurrentTime);
+    const KeyCode modifier = XKeysymToKeycode(display_, alt ? XK_Alt_L : XK_Control_L);
+    if (alt || control) XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
     press(keysym_name);
-    if (alt) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), False, CurrentTime);
+    if (alt || control) XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
     XSync(display_, False);
   }
 
