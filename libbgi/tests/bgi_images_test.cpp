@@ -210,6 +210,35 @@ TEST_F(SaveFromTheMenu, NamesGetTheBmpExtensionUnlessTheyHaveThreeLetters) {
     }
 }
 
+TEST_F(SaveFromTheMenu, AltSpaceThenTheItemSavesTheShownPage) {
+    initwindow(200, 100, "menu keys");
+    setfillstyle(SOLID_FILL, GREEN);
+    bar(0, 0, 200, 100);
+    ::Window frame = screen.frame("menu keys");
+    ASSERT_NE(frame, 0u);
+    const auto before = driver.viewable_toplevels();
+    ::Window menu = 0;
+    ASSERT_TRUE(driver.press_until(frame, "space", [&] {
+        menu = driver.wait_for_new_popup(before, std::chrono::seconds(0));
+        return menu != 0;
+    }, true)) << "Alt+Space opened no system menu";
+    driver.key(menu, "Down");  // from "Close" to "Save image as..."
+    driver.key(menu, "Return");
+    ::Window dialog = driver.wait_for_window("Save As");
+    ASSERT_NE(dialog, 0u) << "the item opened no save dialog";
+    const std::string folder = fresh_folder("keys");
+    driver.type(dialog, folder + "/green");
+    ASSERT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }));
+    struct stat st {};
+    const std::string saved = folder + "/green.BMP";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((stat(saved.c_str(), &st) != 0 || st.st_size < 60054) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<uint8_t> b = file_bytes(saved);
+    ASSERT_EQ(b.size(), 54u + 600 * 100) << "200 x 100 at 24 bits";
+    EXPECT_EQ(RGB(b[56], b[55], b[54]), converttorgb(GREEN));
+}
+
 TEST_F(SaveFromTheMenu, CancellingChangesNothing) {
     initwindow(200, 100, "menu cancel");
     WindowData* data = BGI__GetWindowDataPtr();

@@ -68,14 +68,19 @@ class DialogDriver {
   // Waits until a window not in `before` is shown, not counting popups
   // (completion lists, menus); 0 after the time-out.
   ::Window wait_for_new_window(const std::vector<::Window>& before,
-                               std::chrono::seconds timeout = std::chrono::seconds(30)) {
+                               std::chrono::seconds timeout = std::chrono::seconds(30), bool popup = false) {
     return wait_for(
         [&](::Window w) {
           XWindowAttributes a;
           return std::find(before.begin(), before.end(), w) == before.end() &&
-                 XGetWindowAttributes(display_, w, &a) && !a.override_redirect;
+                 XGetWindowAttributes(display_, w, &a) && bool(a.override_redirect) == popup;
         },
         timeout);
+  }
+  // Waits until a popup (a menu, say) not in `before` is shown.
+  ::Window wait_for_new_popup(const std::vector<::Window>& before,
+                              std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    return wait_for_new_window(before, timeout, true);
   }
 
   // Focuses the window, then types the text key by key.
@@ -116,12 +121,13 @@ class DialogDriver {
     return false;
   }
 
-  // Focuses the window and presses one key, with Alt when asked.
-  void key(::Window w, const char* keysym_name, bool alt = false) {
+  // Focuses the window and presses one key, with Alt (or Control) when asked.
+  void key(::Window w, const char* keysym_name, bool alt = false, bool control = false) {
     focus(w);
-    if (alt) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), True, CurrentTime);
+    const KeyCode modifier = XKeysymToKeycode(display_, alt ? XK_Alt_L : XK_Control_L);
+    if (alt || control) XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
     press(keysym_name);
-    if (alt) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Alt_L), False, CurrentTime);
+    if (alt || control) XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
     XSync(display_, False);
   }
 

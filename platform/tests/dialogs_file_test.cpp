@@ -90,7 +90,10 @@ TEST_F(FileDialogs, OpenAnswersAnExistingFile) {
   auto result = show(false, OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, folder.c_str());
   ::Window dialog = driver.wait_for_window("Open");
   ASSERT_NE(dialog, 0u);
-  driver.type(dialog, "shot.bmp");  // into the location field, in the folder asked for
+  // Into the location field, over whatever the chooser wrote there from the
+  // folder's list: Ctrl+A first, as a user replaces a suggestion.
+  driver.key(dialog, "a", false, true);
+  driver.type(dialog, path);
   ASSERT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }));
   DialogResult r = result.get();
   EXPECT_TRUE(r.ok);
