@@ -323,10 +323,10 @@ extern "C" {
 
 unsigned int imagesize(int left, int top, int right, int bottom) {
     BITMAP bm = {};
-    HDC page = BGI__GetWinbgiDC();
     {
-        ScratchBitmap scratch(page, span(left, right), span(top, bottom));
-        BGI__ReleaseWinbgiDC();
+        HeldPage held;
+        ScratchBitmap scratch(held.dc, span(left, right), span(top, bottom));
+        held.release();
         if (scratch.bitmap) GetObjectA(scratch.bitmap, sizeof bm, &bm);
     }
     return static_cast<unsigned int>(bm.bmHeight * bm.bmWidthBytes + sizeof(BITMAP));
@@ -334,34 +334,32 @@ unsigned int imagesize(int left, int top, int right, int bottom) {
 
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
     const int width = span(left, right), height = span(top, bottom);
-    HDC page = BGI__GetWinbgiDC();
+    HeldPage held;
     {
-        ScratchBitmap scratch(page, width, height);
+        ScratchBitmap scratch(held.dc, width, height);
         if (scratch.ok()) {
-            BitBlt(scratch.dc, 0, 0, width, height, page, left, top, SRCCOPY);
+            BitBlt(scratch.dc, 0, 0, width, height, held.dc, left, top, SRCCOPY);
             BITMAP* header = static_cast<BITMAP*>(bitmap);
             GetObjectA(scratch.bitmap, sizeof(BITMAP), header);
             header->bmBits = static_cast<char*>(bitmap) + sizeof(BITMAP);
             GetBitmapBits(scratch.bitmap, header->bmWidthBytes * header->bmHeight, header->bmBits);
         }
-        BGI__ReleaseWinbgiDC();
     }
 }
 
 void putimage(int left, int top, void* bitmap, int op) {
     const BITMAP* header = static_cast<const BITMAP*>(bitmap);
     const int width = header->bmWidth, height = header->bmHeight;
-    HDC page = BGI__GetWinbgiDC();
+    HeldPage held;
     {
-        ScratchBitmap scratch(page, width, height);
+        ScratchBitmap scratch(held.dc, width, height);
         if (scratch.ok()) {
             SetBitmapBits(scratch.bitmap, static_cast<DWORD>(header->bmHeight * header->bmWidthBytes), header->bmBits);
             if (op >= COPY_PUT && op <= NOT_PUT)
-                BitBlt(page, left, top, width, height, scratch.dc, 0, 0, kPutRasterOps[op]);
+                BitBlt(held.dc, left, top, width, height, scratch.dc, 0, 0, kPutRasterOps[op]);
         }
-        RefreshWindow(nullptr);  // also when nothing was drawn
-        BGI__ReleaseWinbgiDC();
     }
+    held.release_and_refresh_all();  // also when nothing was drawn
 }
 
 void writeimagefile(const char* filename, int left, int top, int right, int bottom, bool active, HWND hwnd) {
@@ -380,7 +378,7 @@ void writeimagefile(const char* filename, int left, int top, int right, int bott
     }
 
     WindowData* pWndData = BGI__GetWindowDataPtr(hwnd);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // after the time-out, save anyway
+    PageLock lock(pWndData);  // after the time-out, save anyway
     HDC source = pWndData->hDC[active ? pWndData->ActivePage : pWndData->VisualPage];
     left = clamp_into(left, pWndData->width);
     right = clamp_into(right, pWndData->width);
@@ -396,9 +394,12 @@ void writeimagefile(const char* filename, int left, int top, int right, int bott
             dib = BitmapToDIB(scratch.bitmap, nullptr);
         }
         SaveDIB(dib, filename);  // a failed save is silent
-        ReleaseMutex(pWndData->hDCMutex);
+        lock.release();
         DestroyDIB(dib);
     }
+}
+
+}  // extern "C"
 
 // ---- Picture files ------------------------------------------------------------
 
@@ -523,7 +524,7 @@ extern "C" void printimage(const char* title, double width_inches, double border
     }
 
     WindowData* pWndData = BGI__GetWindowDataPtr(hwnd);
-    WaitForSingleObject(pWndData->hDCMutex, BGI__LockTimeout);  // after the time-out, print anyway
+    PageLock lock(pWndData);  // after the time-out, print anyway
     HDC hSource = pWndData->hDC[active ? pWndData->ActivePage : pWndData->VisualPage];
     left = std::clamp(left, 0, pWndData->width - 1);
     right = std::clamp(right, 0, pWndData->width - 1);
@@ -564,7 +565,7 @@ extern "C" void printimage(const char* title, double width_inches, double border
         EndDoc(hPrinterDC);
     }
 
-    ReleaseMutex(pWndData->hDCMutex);
+    lock.release();
     SelectObject(hCopyDC, hOldCopy);
     DeleteObject(hCopy);
     DeleteDC(hCopyDC);
