@@ -20,7 +20,9 @@ LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
 
 echo "== ThreadSanitizer build of the threaded tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-if cmake --build build/tsan --target help | grep -q '^thread_tests:'; then
+# grep reads the whole list: with -q it would stop early, cmake would die of
+# SIGPIPE and pipefail would take the stage for absent.
+if cmake --build build/tsan --target help | grep '^thread_tests:' >/dev/null; then
   cmake --build build/tsan -j "$jobs" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     scripts/with-xvfb.sh ctest --test-dir build/tsan --output-on-failure --timeout 120 -L threads -j "$jobs"

@@ -78,11 +78,11 @@ int WINAPI FillRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
 
 // The pixel is set as given, whatever the raster operation.
 BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
-  DcObject* dc = dc_from(hdc);
-  Target t;
   int px, py;
-  if (!make_target(dc, t) || !t.device_pixel(x, y, px, py)) return FALSE;
-  write_span(t.surface, solid_copy(t.surface, color), py, px, px + 1);
+  const BitmapObject* b = locate_pixel(dc_from(hdc), x, y, px, py);
+  if (!b) return FALSE;
+  Surface s = surface_of(b);
+  write_pixel(s, py, px, surface_color(s, color));
   return TRUE;
 }
 
@@ -93,10 +93,9 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
-  DcObject* dc = dc_from(hdc);
-  Target t;
-  if (!make_target(dc, t)) return CLR_INVALID;
   int px, py;
-  if (!t.device_pixel(x, y, px, py)) return CLR_INVALID;
-  return colorref_of(t.surface, read_pixel(t.surface, px, py));
+  const BitmapObject* b = locate_pixel(dc_from(hdc), x, y, px, py);
+  if (!b) return CLR_INVALID;
+  Surface s = surface_of(b);
+  return colorref_of(s, read_pixel(s, px, py));
 }

@@ -49,6 +49,26 @@ class TakenMap {
   uint8_t fill_ = 0;
 };
 
+// Sets n bytes to v. Most runs of a maze or a corridor are a few pixels long,
+// where a call to memset costs more than the stores.
+inline void mark_taken(uint8_t* p, int n, uint8_t v) {
+  if (n >= 16) {
+    std::memset(p, v, static_cast<size_t>(n));
+    return;
+  }
+  uint64_t w = 0x0101010101010101ull * v;
+  if (n >= 8) {
+    std::memcpy(p, &w, 8);
+    std::memcpy(p + n - 8, &w, 8);
+  } else if (n >= 4) {
+    uint32_t w4 = static_cast<uint32_t>(w);
+    std::memcpy(p, &w4, 4);
+    std::memcpy(p + n - 4, &w4, 4);
+  } else {
+    for (int i = 0; i < n; ++i) p[i] = v;
+  }
+}
+
 // The area being filled, one row at a time: open(x) tells a pixel that
 // belongs to the area and is not painted yet; take() paints a run of them.
 // When the brush's colour leaves the area (a solid copy in the border colour,
@@ -95,7 +115,7 @@ class Area {
       std::fill(t_.surface.row32(y_) + x0, t_.surface.row32(y_) + x1, paint_.color);  // the span writer's copy, inline
     else
       write_span(t_.surface, paint_, y_, x0, x1);
-    if (kMarked) std::memset(taken_row_ + x0, fill_, static_cast<size_t>(x1 - x0));
+    if (kMarked) mark_taken(taken_row_ + x0, x1 - x0, fill_);
   }
 
  private:

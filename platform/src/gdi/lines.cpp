@@ -110,12 +110,12 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   POINT from = dc->position;
   dc->position = POINT{x, y};
   if (t.empty()) return TRUE;
-  POINT ends[2] = {from, POINT{x, y}};
-  std::vector<PointF> device = to_device(t, ends, 2);
+  PointF a{t.device_x(static_cast<double>(from.x)), t.device_y(static_cast<double>(from.y))};
+  PointF b{t.device_x(static_cast<double>(x)), t.device_y(static_cast<double>(y))};
   if (dc->pen->dashes.empty())
-    paint_segment_fast(t, dc, device[0], device[1]);
+    paint_segment_fast(t, dc, a, b);
   else
-    paint_outline(t, dc, device, false);
+    paint_outline(t, dc, {a, b}, false);
   return TRUE;
 }
 

@@ -8,21 +8,6 @@
 
 namespace gdi {
 
-Surface surface_of(const BitmapObject* b) {
-  Surface s;
-  if (!b) return s;
-  s.bits = b->bits;
-  s.width = b->width;
-  s.height = b->height;
-  s.stride = b->stride;
-  s.bpp = b->bits_per_pixel;
-  return s;
-}
-
-uint32_t surface_color(const Surface& s, COLORREF c) {
-  return s.bpp == 1 ? mono_from_colorref(c) : pixel_from_colorref(c);
-}
-
 COLORREF colorref_of(const Surface& s, uint32_t pixel) {
   if (s.bpp == 1) return pixel ? RGB(255, 255, 255) : RGB(0, 0, 0);
   return colorref_from_pixel(pixel);
@@ -167,22 +152,9 @@ void write_span(const Surface& s, const Paint& p, int y, int x0, int x1) {
   }
 }
 
-void write_pixels(const Surface& s, int y, int x0, const uint32_t* values, int n) {
-  if (n <= 0) return;
-  if (s.bpp == 32) {
-    std::memcpy(s.row32(y) + x0, values, static_cast<size_t>(n) * 4);
-    return;
-  }
+void write_pixels_mono(const Surface& s, int y, int x0, const uint32_t* values, int n) {
   uint8_t* row = s.row8(y);
   for (int i = 0; i < n; ++i) write_mono_bit(row, x0 + i, values[i]);
-}
-
-bool Target::device_pixel(int x, int y, int& dx, int& dy) const {
-  int64_t px = device_x(int64_t{x}), py = device_y(int64_t{y});
-  if (px < bounds.left || py < bounds.top || px >= bounds.right || py >= bounds.bottom) return false;
-  dx = static_cast<int>(px);
-  dy = static_cast<int>(py);
-  return clip.size() == 1 || rects_contain(clip, dx, dy);
 }
 
 bool Target::device_box(int64_t left, int64_t top, int64_t right, int64_t bottom, RECT& out) const {
@@ -195,24 +167,14 @@ bool Target::device_box(int64_t left, int64_t top, int64_t right, int64_t bottom
   return true;
 }
 
-bool make_target(DcObject* dc, Target& t) {
-  if (!dc) return false;
-  t.origin = dc->viewport_org;
-  t.clip.clear();
-  if (!dc->memory || !dc->bitmap) return true;  // the screen DC has no pixels
-  t.surface = surface_of(dc->bitmap);
+void clip_target(const DcObject* dc, Target& t) {
   RECT page{0, 0, t.surface.width, t.surface.height};
-  auto add = [&](const RECT& r) {
+  for (const RECT& r : dc->clip) {
     RECT c{std::max(r.left, page.left), std::max(r.top, page.top), std::min(r.right, page.right),
            std::min(r.bottom, page.bottom)};
     if (c.left < c.right && c.top < c.bottom) t.clip.push_back(c);
-  };
-  if (dc->has_clip)
-    for (const RECT& r : dc->clip) add(r);
-  else
-    add(page);
+  }
   t.bounds = bounding_box(t.clip);
-  return true;
 }
 
 void paint_span(const Target& t, const Paint& paint, int y, int x0, int x1) {
@@ -258,7 +220,9 @@ void paint_spans(const Target& t, const Paint& paint, const std::vector<Span>& s
   for (const Span& s : spans) paint_span(t, paint, s.y, s.x0, s.x1);
 }
 
-bool target_contains(const Target& t, int x, int y) { return rects_contain(t.clip, x, y); }
+bool Target::contains(int x, int y) const { return rects_contain(clip, x, y); }
+
+bool target_contains(const Target& t, int x, int y) { return t.contains(x, y); }
 
 uint32_t read_pixel(const Surface& s, int x, int y) {
   if (s.bpp == 1) return (s.row8(y)[x >> 3] >> (7 - (x & 7))) & 1;

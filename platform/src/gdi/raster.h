@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/rect_list.h"
 
 namespace gdi {
 
@@ -23,7 +25,16 @@ struct Surface {
   uint8_t* row8(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
 };
 
-Surface surface_of(const BitmapObject* b);
+inline Surface surface_of(const BitmapObject* b) {
+  Surface s;
+  if (!b) return s;
+  s.bits = b->bits;
+  s.width = b->width;
+  s.height = b->height;
+  s.stride = b->stride;
+  s.bpp = b->bits_per_pixel;
+  return s;
+}
 
 // What a span is painted with: a solid pen or brush colour or a brush
 // pattern (tiled from the bitmap's origin), combined with the page by rop2.
@@ -40,7 +51,9 @@ struct Paint {
 
 Paint pen_paint(const DcObject* dc, const Surface& s);
 Paint brush_paint(const DcObject* dc, const BrushObject* brush, const Surface& s);
-uint32_t surface_color(const Surface& s, COLORREF c);
+inline uint32_t surface_color(const Surface& s, COLORREF c) {
+  return s.bpp == 1 ? mono_from_colorref(c) : pixel_from_colorref(c);
+}
 // A colour copied onto the page whatever the DC's raster operation.
 Paint solid_copy(const Surface& s, COLORREF c);
 
@@ -58,7 +71,11 @@ inline uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d) {
 void write_span(const Surface& s, const Paint& paint, int y, int x0, int x1);
 // The span writer for pixels computed one by one (blits): n surface pixel
 // values from `values` replace the row from x0. Same contract.
-void write_pixels(const Surface& s, int y, int x0, const uint32_t* values, int n);
+void write_pixels_mono(const Surface& s, int y, int x0, const uint32_t* values, int n);
+inline void write_pixels(const Surface& s, int y, int x0, const uint32_t* values, int n) {
+  if (s.bpp != 32) return write_pixels_mono(s, y, x0, values, n);
+  if (n > 0) std::memcpy(s.row32(y) + x0, values, static_cast<size_t>(n) * 4);
+}
 
 // Bit x of a monochrome row (the first pixel is the high bit of byte 0).
 inline void write_mono_bit(uint8_t* row, int x, uint32_t on) {
@@ -67,6 +84,13 @@ inline void write_mono_bit(uint8_t* row, int x, uint32_t on) {
     row[x >> 3] |= bit;
   else
     row[x >> 3] &= static_cast<uint8_t>(~bit);
+}
+// write_pixels for one pixel (SetPixelV).
+inline void write_pixel(const Surface& s, int y, int x, uint32_t value) {
+  if (s.bpp == 32)
+    s.row32(y)[x] = value;
+  else
+    write_mono_bit(s.row8(y), x, value);
 }
 
 struct Span {
@@ -100,7 +124,7 @@ class ClipRects {
   const RECT& operator[](size_t i) const { return begin()[i]; }
 
  private:
-  RECT one_{0, 0, 0, 0};
+  RECT one_;  // valid when n_ == 1
   std::vector<RECT> many_;
   size_t n_ = 0;
 };
@@ -109,10 +133,12 @@ class ClipRects {
 // the one place logical coordinates become device coordinates (64 bits wide,
 // so no sum of a coordinate and the origin overflows).
 struct Target {
+  // make_target sets every field; no defaults, so a Target costs nothing to
+  // make before it.
   Surface surface;
-  ClipRects clip;           // device coordinates, inside the surface
-  RECT bounds{0, 0, 0, 0};  // box around clip
-  POINT origin{0, 0};       // logical (0,0) in device coordinates
+  ClipRects clip;  // device coordinates, inside the surface
+  RECT bounds;     // box around clip
+  POINT origin;    // logical (0,0) in device coordinates
   bool empty() const { return clip.empty(); }
 
   int64_t device_x(int64_t x) const { return x + origin.x; }
@@ -121,15 +147,63 @@ struct Target {
   double device_y(double y) const { return y + origin.y; }
   // A logical pixel in device coordinates, when it may be drawn (inside the
   // clip).
-  bool device_pixel(int x, int y, int& dx, int& dy) const;
+  bool device_pixel(int x, int y, int& dx, int& dy) const {
+    int64_t px = device_x(int64_t{x}), py = device_y(int64_t{y});
+    if (px < bounds.left || py < bounds.top || px >= bounds.right || py >= bounds.bottom) return false;
+    dx = static_cast<int>(px);
+    dy = static_cast<int>(py);
+    return clip.size() == 1 || contains(dx, dy);
+  }
+  bool contains(int x, int y) const;  // device coordinates
   // A logical box [left, right) x [top, bottom) in device coordinates, cut to
   // the clip's bounds; false when nothing of it is left.
   bool device_box(int64_t left, int64_t top, int64_t right, int64_t bottom, RECT& out) const;
 };
 
+void clip_target(const DcObject* dc, Target& t);  // make_target's part for a DC with a clip region
+
 // The prologue of every primitive. False when the DC is not valid; a target
-// with nothing to draw on is valid but empty.
-bool make_target(DcObject* dc, Target& t);
+// with nothing to draw on is valid but empty. Inline: it runs once per call,
+// and calls as small as SetPixelV would feel it.
+inline bool make_target(DcObject* dc, Target& t) {
+  if (!dc) return false;
+  t.origin = dc->viewport_org;
+  t.clip.clear();
+  t.bounds = RECT{0, 0, 0, 0};
+  const BitmapObject* b = dc->bitmap;
+  if (!dc->memory || !b) {  // the screen DC has no pixels
+    t.surface = Surface{};
+    return true;
+  }
+  t.surface.bits = b->bits;
+  t.surface.width = b->width;
+  t.surface.height = b->height;
+  t.surface.stride = b->stride;
+  t.surface.bpp = b->bits_per_pixel;
+  if (dc->has_clip) {
+    clip_target(dc, t);
+  } else if (b->width > 0 && b->height > 0) {
+    RECT page{0, 0, b->width, b->height};
+    t.bounds = page;
+    t.clip.push_back(page);
+  }
+  return true;
+}
+
+// The prologue for a single pixel (SetPixelV, GetPixel): the rules of
+// make_target and Target::device_pixel, without building a target, which
+// would cost SetPixelV half its speed. The DC's bitmap, or null when the DC
+// is not valid or the pixel may not be touched.
+inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
+  if (!dc || !dc->memory || !dc->bitmap) return nullptr;
+  const BitmapObject* b = dc->bitmap;
+  int64_t dx = int64_t{x} + dc->viewport_org.x, dy = int64_t{y} + dc->viewport_org.y;
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
+  px = static_cast<int>(dx);
+  py = static_cast<int>(dy);
+  if (dc->has_clip && !rects_contain(dc->clip, px, py)) return nullptr;
+  return b;
+}
 
 // Clip one span to the target and write it.
 void paint_span(const Target& t, const Paint& paint, int y, int x0, int x1);
