@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "store.h"
+#include "store_lock.h"
 
 #include <cstring>
 
@@ -48,6 +49,10 @@ int adminLogin()
     std::printf("Password: ");
     readPassword(password, 49);
     consumeChar();
+    if (!refreshStore()) {
+        pauseSystem();
+        return 0;
+    }
     for (int i = 0; i < adminCount; ++i) {
         if (std::strcmp(admins[i].username, username) == 0 && std::strcmp(admins[i].password, password) == 0) {
             std::printf("Login successful!\n");
@@ -70,6 +75,10 @@ int cashierLogin()
     std::printf("Password: ");
     readPassword(password, 19);
     consumeChar();
+    if (!refreshStore()) {
+        pauseSystem();
+        return 0;
+    }
     for (int i = 0; i < cashierCount; ++i) {
         if (std::strcmp(cashiers[i].username, username) == 0 && std::strcmp(cashiers[i].password, password) == 0) {
             std::snprintf(currentCashier, sizeof currentCashier, "%s", username);
@@ -96,8 +105,32 @@ void cashierLogout()
     pauseSystem();
 }
 
+namespace {
+
+bool adminNameTaken(const char* username)
+{
+    for (int i = 0; i < adminCount; ++i) {
+        if (std::strcmp(admins[i].username, username) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool cashierNameTaken(const char* username)
+{
+    for (int i = 0; i < cashierCount; ++i) {
+        if (std::strcmp(cashiers[i].username, username) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void addAdmin()
 {
+    if (!refreshStore())
+        return;
     if (adminCount >= MAX_ADMINS) {
         std::printf("Maximum admin limit reached!\n");
         return;
@@ -105,22 +138,43 @@ void addAdmin()
     char username[50];
     char password[50];
     std::printf("Enter new admin username: ");
-    readWord(username, 49);
+    bool clean = readWord(username, 49);
     std::printf("Enter password: ");
-    readPassword(password, 49);
-    if (hasComma(username) || hasComma(password)) {
+    clean = readPassword(password, 49) && clean;
+    if (!clean || hasComma(username) || hasComma(password)) {
         consumeChar();
-        refuseCommaIn(hasComma(username) ? "username" : "password");
+        if (!clean)
+            refuseNulInput();
+        else
+            refuseCommaIn(hasComma(username) ? "username" : "password");
         return;
     }
-    Admin& added = admins[adminCount];
-    added = Admin{};
-    std::strcpy(added.username, username);
-    std::strcpy(added.password, password);
-    added.isMaster = 0;
-    ++adminCount;
-    if (saveAdmins())
-        std::printf("Admin added successfully!\n");
+    {
+        StoreLock lock;
+        if (!reloadStore()) {
+            consumeChar();
+            return;
+        }
+        if (adminCount >= MAX_ADMINS) {
+            consumeChar();
+            std::printf("Maximum admin limit reached!\n");
+            return;
+        }
+        // Two admins of one name would make deleting by name ambiguous.
+        if (adminNameTaken(username)) {
+            consumeChar();
+            std::printf("Username already exists!\n");
+            return;
+        }
+        Admin& added = admins[adminCount];
+        added = Admin{};
+        std::strcpy(added.username, username);
+        std::strcpy(added.password, password);
+        added.isMaster = 0;
+        ++adminCount;
+        if (saveAdmins())
+            std::printf("Admin added successfully!\n");
+    }
     consumeChar();
 }
 
@@ -130,6 +184,9 @@ void deleteAdmin()
     std::printf("Enter admin username to delete: ");
     readWord(username, 49);
     consumeChar();
+    StoreLock lock;
+    if (!reloadStore())
+        return;
     for (int i = 0; i < adminCount; ++i) {
         if (std::strcmp(admins[i].username, username) != 0)
             continue;
@@ -149,6 +206,8 @@ void deleteAdmin()
 
 void viewAdmins()
 {
+    if (!refreshStore())
+        return;
     std::printf("\n=== ADMIN LIST ===\n");
     for (int i = 0; i < adminCount; ++i)
         std::printf("%d. %s %s\n", i + 1, admins[i].username, admins[i].isMaster ? "(MASTER)" : "");
@@ -156,6 +215,8 @@ void viewAdmins()
 
 void addCashier()
 {
+    if (!refreshStore())
+        return;
     if (cashierCount >= MAX_CASHIERS) {
         std::printf("Cannot add more cashiers!\n");
         return;
@@ -163,22 +224,38 @@ void addCashier()
     char username[20];
     char password[20];
     std::printf("\nEnter cashier username (max 19 chars): ");
-    readWord(username, 19);
-    if (hasComma(username)) {
-        refuseCommaIn("username");
+    bool clean = readWord(username, 19);
+    if (!clean || hasComma(username)) {
+        if (clean)
+            refuseCommaIn("username");
+        else
+            refuseNulInput();
         consumeChar();
         return;
     }
-    for (int i = 0; i < cashierCount; ++i) {
-        if (std::strcmp(cashiers[i].username, username) == 0) {
-            std::printf("Username already exists!\n");
-            consumeChar();
-            return;
-        }
+    if (cashierNameTaken(username)) {
+        std::printf("Username already exists!\n");
+        consumeChar();
+        return;
     }
     std::printf("Enter cashier password (max 19 chars): ");
-    readPassword(password, 19);
+    clean = readPassword(password, 19);
     consumeChar();
+    if (!clean) {
+        refuseNulInput();
+        return;
+    }
+    StoreLock lock;
+    if (!reloadStore())
+        return;
+    if (cashierCount >= MAX_CASHIERS) {
+        std::printf("Cannot add more cashiers!\n");
+        return;
+    }
+    if (cashierNameTaken(username)) { // added meanwhile at another counter
+        std::printf("Username already exists!\n");
+        return;
+    }
     Cashier& added = cashiers[cashierCount];
     added = Cashier{};
     std::strcpy(added.username, username);
@@ -190,6 +267,8 @@ void addCashier()
 
 void viewCashiers()
 {
+    if (!refreshStore())
+        return;
     std::printf("\n=== REGISTERED CASHIERS ===\n");
     if (cashierCount == 0) {
         std::printf("No cashiers found!\n");
@@ -201,24 +280,44 @@ void viewCashiers()
 
 void deleteCashier()
 {
+    if (!refreshStore())
+        return;
     if (cashierCount == 0) {
         std::printf("No cashiers to delete!\n");
         return;
     }
     viewCashiers();
+    // The number chosen means the cashier listed under it, whatever another
+    // counter changes before the answer comes.
+    Cashier listed[MAX_CASHIERS];
+    const int listedCount = cashierCount;
+    for (int i = 0; i < listedCount; ++i)
+        listed[i] = cashiers[i];
     std::printf("Enter cashier number to delete: ");
     int number = 0;
-    bool isNumber = readInt(number);
+    IntRead read = readInt(number);
     consumeChar();
-    if (!isNumber) {
+    if (read == IntRead::NotANumber) {
         std::printf("\xE2\x9D\x8C Invalid input! No cashier deleted.\n");
         return;
     }
-    if (number < 1 || number > cashierCount) {
+    if (read == IntRead::OutOfRange || number < 1 || number > listedCount) {
         std::printf("Invalid selection!\n");
         return;
     }
-    for (int i = number - 1; i < cashierCount - 1; ++i)
+    StoreLock lock;
+    if (!reloadStore())
+        return;
+    int index = -1;
+    for (int i = 0; i < cashierCount && index < 0; ++i) {
+        if (std::strcmp(cashiers[i].username, listed[number - 1].username) == 0)
+            index = i;
+    }
+    if (index < 0) {
+        std::printf("Invalid selection!\n");
+        return;
+    }
+    for (int i = index; i < cashierCount - 1; ++i)
         cashiers[i] = cashiers[i + 1];
     --cashierCount;
     if (saveCashiers())

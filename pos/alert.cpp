@@ -3,6 +3,8 @@
 #include "commands.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 void checkStockAndSendAlert(Product& product)
 {
@@ -15,5 +17,17 @@ void checkStockAndSendAlert(Product& product)
 void sendLowStockEmail(Product& product)
 {
     std::printf("\n\xF0\x9F\x93\xA7 Sending low-stock email for %s...\n", product.name);
-    commandSendLowStockEmail(product.name, product.stock);
+    MailSettings mail;
+    std::vector<std::string> problems;
+    bool readable = readMailSettings(mail, problems);
+    for (const std::string& problem : problems)
+        std::printf("\xE2\x9D\x8C %s\n", problem.c_str());
+    if (!readable)
+        return;
+    if (mail.apiKey.empty()) {
+        // The sale goes on; the store learns why no mail went out.
+        std::printf("\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. No e-mail was sent.\n");
+        return;
+    }
+    commandSendLowStockEmail(mail, product.name, product.stock);
 }

@@ -4,10 +4,6 @@
 
 namespace {
 
-// The e-mail service's key; it reaches curl only through a pipe.
-const char* const EMAIL_API_KEY =
-    "owxmhxj-v8nv619o21f89366w6nn92q4zf72t64a86x64202875p460059172614cy6h0u7h-D7wyInS7PLDbuNhq";
-
 std::string lowStockHtml(const char* productName, int stock)
 {
     return "<h1>Low Stock Alert</h1><p>Product <b>" + htmlEscape(productName) +
@@ -71,10 +67,10 @@ std::string htmlEscape(const std::string& text)
     return out;
 }
 
-std::string lowStockEmailJson(const char* productName, int stock)
+std::string lowStockEmailJson(const MailSettings& mail, const char* productName, int stock)
 {
-    return std::string("{\"sender\":{\"email\":\"") + jsonEscape(EMAIL_SENDER) +
-           "\",\"name\":\"ORVA PHARMACY\"},\"to\":[{\"email\":\"" + jsonEscape(EMAIL_SUPPLIER) +
+    return std::string("{\"sender\":{\"email\":\"") + jsonEscape(mail.sender) +
+           "\",\"name\":\"ORVA PHARMACY\"},\"to\":[{\"email\":\"" + jsonEscape(mail.supplier) +
            "\",\"name\":\"Supplier\"}],\"subject\":\"Orva Pharmacy Stock Alert\",\"htmlContent\":\"" +
            jsonEscape(lowStockHtml(productName, stock)) + "\"}";
 }
@@ -90,12 +86,21 @@ std::string curlConfigQuote(const std::string& value)
     return out + "\"";
 }
 
-std::string lowStockEmailCurlConfig(const char* productName, int stock)
+// Config lines end at a line end: one inside a value would start a line of its own.
+std::string oneLine(const std::string& value)
 {
-    return "url = " + curlConfigQuote(std::string("https://") + EMAIL_HOST + EMAIL_PATH) + "\n" +
-           "request = \"POST\"\n" + "header = " + curlConfigQuote(std::string("api-key: ") + EMAIL_API_KEY) +
-           "\n" + "header = \"Content-Type: application/json\"\n" +
-           "data = " + curlConfigQuote(lowStockEmailJson(productName, stock)) + "\n";
+    std::string out;
+    for (char c : value)
+        out += (c == '\n' || c == '\r') ? ' ' : c;
+    return out;
+}
+
+std::string lowStockEmailCurlConfig(const MailSettings& mail, const char* productName, int stock)
+{
+    return "url = " + curlConfigQuote(oneLine("https://" + mail.host + EMAIL_PATH)) + "\n" +
+           "request = \"POST\"\n" + "header = " + curlConfigQuote(oneLine("api-key: " + mail.apiKey)) + "\n" +
+           "header = \"Content-Type: application/json\"\n" +
+           "data = " + curlConfigQuote(lowStockEmailJson(mail, productName, stock)) + "\n";
 }
 
 std::string windowsBarcodeCommand(const char* barcode)
@@ -105,17 +110,20 @@ std::string windowsBarcodeCommand(const char* barcode)
            barcode + ".png\" -d \"" + barcode + "\"";
 }
 
-std::string windowsEmailCommand(const char* productName, int stock)
+std::string windowsEmailCommand(const MailSettings& mail, const char* productName, int stock)
 {
     char command[2000];
-    std::snprintf(command, sizeof command,
+    int length = std::snprintf(command, sizeof command,
                   "powershell -Command \"$body = @{sender = @{ email = '%s'; name = 'ORVA PHARMACY' };"
                   "to = @(@{ email = '%s'; name = 'Supplier' });subject = 'Orva Pharmacy Stock Alert';"
                   "htmlContent = '<h1>Low Stock Alert</h1><p>Product <b>%s</b> is almost out of stock. "
-                  "Current quantity: %d</p>'} | ConvertTo-Json;$headers = @{'api-key' = '%s';"
+                  "Current quantity: %d</p>'} | ConvertTo-Json;$headers = @{'api-key' = $env:%s;"
                   "'Content-Type' = 'application/json'};Invoke-RestMethod -Uri https://%s%s "
                   "-Method Post -Body $body -Headers $headers\"",
-                  EMAIL_SENDER, EMAIL_SUPPLIER, productName, stock, EMAIL_API_KEY, EMAIL_HOST, EMAIL_PATH);
+                  mail.sender.c_str(), mail.supplier.c_str(), productName, stock, EMAIL_KEY_VARIABLE,
+                  mail.host.c_str(), EMAIL_PATH);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof command)
+        return {}; // a cut command line would run something else than the request
     return command;
 }
 

@@ -5,13 +5,11 @@
 // through a shell), so no typed value can change a command.
 #pragma once
 
+#include "mail_config.h"
+
 #include <string>
 #include <vector>
 
-// Store configuration carried by the e-mail request.
-constexpr const char* EMAIL_SENDER = "store@orva-pharmacy.example.com";
-constexpr const char* EMAIL_SUPPLIER = "supplier@example.com";
-constexpr const char* EMAIL_HOST = "mail-api.example.com";
 constexpr const char* EMAIL_PATH = "/v3/smtp/email";
 
 constexpr int PAUSE_INPUT_ENDED = -1;
@@ -31,7 +29,7 @@ int commandStartBarcodeGenerator(const char* barcode);
 // Where the image of `barcode` is written, as shown to the user.
 std::string barcodeImagePath(const char* barcode);
 // Sends the low-stock e-mail and waits for the request to end; the result is ignored.
-void commandSendLowStockEmail(const char* productName, int stock);
+void commandSendLowStockEmail(const MailSettings& mail, const char* productName, int stock);
 // Prints the receipt file and waits; the result is ignored.
 void commandPrintReceipt(const char* fileName);
 
@@ -42,13 +40,16 @@ std::vector<std::string> emailArgv();
 std::vector<std::string> printArgv(const char* fileName);
 std::string jsonEscape(const std::string& text);
 std::string htmlEscape(const std::string& text);
-std::string lowStockEmailJson(const char* productName, int stock);
+std::string lowStockEmailJson(const MailSettings& mail, const char* productName, int stock);
 std::string curlConfigQuote(const std::string& value);
-std::string lowStockEmailCurlConfig(const char* productName, int stock);
+std::string lowStockEmailCurlConfig(const MailSettings& mail, const char* productName, int stock);
 
 // The command processor's command lines of the Windows build.
 std::string windowsBarcodeCommand(const char* barcode);
-std::string windowsEmailCommand(const char* productName, int stock);
+// The key is not on this line: PowerShell takes it from the environment
+// variable EMAIL_KEY_VARIABLE, set for the command only.
+constexpr const char* EMAIL_KEY_VARIABLE = "ORVA_MAIL_API_KEY";
+std::string windowsEmailCommand(const MailSettings& mail, const char* productName, int stock);
 std::string windowsPrintCommand(const char* fileName);
 // True when `text` can sit between double quotes on a command processor line
 // without ending the quotes or being expanded.

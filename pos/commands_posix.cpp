@@ -234,7 +234,7 @@ int commandStartBarcodeGenerator(const char* barcode)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
-void commandSendLowStockEmail(const char* productName, int stock)
+void commandSendLowStockEmail(const MailSettings& mail, const char* productName, int stock)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -253,7 +253,7 @@ void commandSendLowStockEmail(const char* productName, int stock)
     struct sigaction ignore {}, saved {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &saved);
-    writeAll(pipeFds[1], lowStockEmailCurlConfig(productName, stock));
+    writeAll(pipeFds[1], lowStockEmailCurlConfig(mail, productName, stock));
     close(pipeFds[1]);
     sigaction(SIGPIPE, &saved, nullptr);
     waitFor(pid);

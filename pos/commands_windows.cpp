@@ -72,17 +72,37 @@ int commandStartBarcodeGenerator(const char* barcode)
     return std::system(windowsBarcodeCommand(barcode).c_str());
 }
 
-void commandSendLowStockEmail(const char* productName, int stock)
+namespace {
+
+// Safe inside a PowerShell single-quoted text on a command processor line.
+bool safeForPowerShellQuotes(const std::string& text)
 {
-    bool safe = safeForCommandProcessor(productName);
-    for (const char* p = productName; *p; ++p)
-        safe = safe && *p != '\'' && *p != '$' && *p != '`';
-    if (!safe) {
-        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the product name holds special signs\n");
+    for (char c : text) {
+        if (c == '\'' || c == '$' || c == '`')
+            return false;
+    }
+    return safeForCommandProcessor(text.c_str());
+}
+
+} // namespace
+
+void commandSendLowStockEmail(const MailSettings& mail, const char* productName, int stock)
+{
+    if (!safeForPowerShellQuotes(productName) || !safeForPowerShellQuotes(mail.sender) ||
+        !safeForPowerShellQuotes(mail.supplier) || !safeForPowerShellQuotes(mail.host)) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the product name or mail.conf holds special signs\n");
+        return;
+    }
+    const std::string command = windowsEmailCommand(mail, productName, stock);
+    if (command.empty()) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the command would be too long\n");
         return;
     }
     std::fflush(stdout);
-    std::system(windowsEmailCommand(productName, stock).c_str());
+    // The key reaches PowerShell through its environment, never its command line.
+    _putenv_s(EMAIL_KEY_VARIABLE, mail.apiKey.c_str());
+    std::system(command.c_str());
+    _putenv_s(EMAIL_KEY_VARIABLE, "");
 }
 
 void commandPrintReceipt(const char* fileName)

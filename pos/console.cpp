@@ -40,14 +40,56 @@ private:
     bool active_;
 };
 
-void scanWord(char* text, int width)
+int nextChar()
 {
-    char format[16];
-    std::snprintf(format, sizeof format, "%%%ds", width);
-    text[0] = '\0';
     std::fflush(stdout);
-    if (std::fscanf(consoleInput(), format, text) == EOF)
+    return std::fgetc(consoleInput());
+}
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Skips blanks and line ends; the end of input there ends the program.
+int firstNonSpace()
+{
+    int c;
+    while ((c = nextChar()) != EOF && isSpace(c)) {
+    }
+    if (c == EOF)
         endOfInput();
+    return c;
+}
+
+// A word of at most `width` characters, as "%<width>s" takes it.
+bool scanWord(char* text, int width)
+{
+    FILE* in = consoleInput();
+    int n = 0;
+    bool hasNul = false;
+    int c = firstNonSpace();
+    for (;;) {
+        if (c == '\0')
+            hasNul = true;
+        text[n++] = static_cast<char>(c);
+        if (n == width)
+            break;
+        c = std::fgetc(in);
+        if (c == EOF)
+            endOfInput();
+        if (isSpace(c)) {
+            std::ungetc(c, in);
+            break;
+        }
+    }
+    text[n] = '\0';
+    // The word's end must be there too: input that stops right after the
+    // last character was cut off while typing.
+    c = std::fgetc(in);
+    if (c == EOF)
+        endOfInput();
+    std::ungetc(c, in);
+    if (hasNul)
+        text[0] = '\0';
+    return !hasNul;
 }
 
 } // namespace
@@ -97,10 +139,18 @@ int parseStrictNumber(const char* text)
 
 void readLine(char* buffer)
 {
-    std::fflush(stdout);
-    if (!std::fgets(buffer, LINE_BUFFER_SIZE, consoleInput()))
+    int n = 0;
+    int c = nextChar();
+    if (c == EOF)
         endOfInput();
-    buffer[std::strcspn(buffer, "\n")] = '\0';
+    for (; c != EOF && c != '\n'; c = std::fgetc(consoleInput())) {
+        buffer[n++] = c == '\0' ? '\x7f' : static_cast<char>(c);
+        if (n == LINE_BUFFER_SIZE - 1)
+            break; // the rest of a long line is the next read's
+    }
+    if (c == EOF)
+        endOfInput();
+    buffer[n] = '\0';
 }
 
 int getStrictMenuInput()
@@ -110,21 +160,21 @@ int getStrictMenuInput()
     return parseStrictNumber(line);
 }
 
-void readWord(char* text, int width) { scanWord(text, width); }
+bool readWord(char* text, int width) { return scanWord(text, width); }
 
-void readPassword(char* text, int width)
+bool readPassword(char* text, int width)
 {
     EchoOff quiet;
-    scanWord(text, width);
+    return scanWord(text, width);
 }
 
 bool readWholeWord(char* text, int width)
 {
-    scanWord(text, width);
+    bool clean = scanWord(text, width);
     FILE* in = consoleInput();
     bool overlong = false;
     for (int next; (next = std::fgetc(in)) != EOF;) {
-        if (std::isspace(next)) {
+        if (isSpace(next)) {
             std::ungetc(next, in); // the word's end stays pending, as after any word read
             break;
         }
@@ -132,27 +182,42 @@ bool readWholeWord(char* text, int width)
     }
     if (overlong)
         text[0] = '\0';
-    return !overlong;
+    return clean && !overlong;
 }
 
-bool readInt(int& value)
+IntRead readInt(int& value)
 {
     value = 0;
-    std::fflush(stdout);
-    int got = std::fscanf(consoleInput(), "%d", &value);
-    if (got == EOF)
+    FILE* in = consoleInput();
+    int c = firstNonSpace();
+    bool negative = c == '-';
+    if (c == '-' || c == '+')
+        c = std::fgetc(in);
+    if (c < '0' || c > '9') {
+        if (c == EOF)
+            endOfInput();
+        std::ungetc(c, in);
+        return IntRead::NotANumber;
+    }
+    long long magnitude = 0;
+    bool tooLarge = false;
+    for (; c >= '0' && c <= '9'; c = std::fgetc(in)) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1) {
+            tooLarge = true;
+            magnitude = static_cast<long long>(INT_MAX) + 2; // stays out of range, never overflows
+        }
+    }
+    if (c == EOF)
         endOfInput();
-    return got == 1;
+    std::ungetc(c, in);
+    long long v = negative ? -magnitude : magnitude;
+    if (tooLarge || v > INT_MAX || v < INT_MIN)
+        return IntRead::OutOfRange;
+    value = static_cast<int>(v);
+    return IntRead::Ok;
 }
 
-bool readFloat(float& value)
-{
-    value = 0.0f;
-    std::fflush(stdout);
-    int got = std::fscanf(consoleInput(), "%f", &value);
-    if (got == EOF)
-        endOfInput();
-    return got == 1;
-}
+void refuseNulInput() { std::printf("\xE2\x9D\x8C Invalid input! Text holding a NUL character is not allowed.\n"); }
 
 void consumeChar() { std::fgetc(consoleInput()); }

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "console.h"
 #include "sale.h"
+#include "store_lock.h"
 
 #include <climits>
 #include <cstdio>
@@ -51,8 +52,12 @@ void addOrUpdateProduct()
 {
     char barcode[50];
     std::printf("Enter barcode: ");
-    readWord(barcode, 49);
+    bool clean = readWord(barcode, 49);
     consumeChar();
+    if (!clean) {
+        refuseNulInput();
+        return;
+    }
     switch (checkNewBarcode(barcode)) {
     case BarcodeCheck::HasComma:
         std::printf("\xE2\x9D\x8C Invalid barcode! Commas are not allowed.\n");
@@ -63,6 +68,8 @@ void addOrUpdateProduct()
     case BarcodeCheck::Ok:
         break;
     }
+    if (!refreshStore())
+        return;
     if (!findProduct(barcode) && productCount >= MAX_PRODUCTS) {
         std::printf("\xE2\x9D\x8C Cannot add more products! (Maximum %d)\n", MAX_PRODUCTS);
         return;
@@ -83,34 +90,63 @@ void addOrUpdateProduct()
         break;
     }
 
-    float price = 0.0f;
+    char priceText[100];
     int amount = 0;
     std::printf("Enter price: ");
-    readFloat(price);
+    bool priceFits = readWholeWord(priceText, sizeof priceText - 1);
     std::printf("Enter stock to add: ");
-    readInt(amount);
+    IntRead stockRead = readInt(amount);
     consumeChar();
+    Centavos price = 0;
+    if (!priceFits || !parseAmount(priceText, true, MAX_PRICE_CENTAVOS, price)) {
+        std::printf("\xE2\x9D\x8C Invalid price! Enter an amount from -%s to %s. Nothing changed.\n",
+                    formatAmount(MAX_PRICE_CENTAVOS).c_str(), formatAmount(MAX_PRICE_CENTAVOS).c_str());
+        return;
+    }
+    if (stockRead == IntRead::OutOfRange) {
+        std::printf("\xE2\x9D\x8C Stock out of range! Nothing changed.\n");
+        return;
+    }
 
-    if (Product* existing = findProduct(barcode)) {
-        long long stock = static_cast<long long>(existing->stock) + amount;
-        if (stock > INT_MAX || stock < INT_MIN) {
-            std::printf("\xE2\x9D\x8C Stock out of range! Nothing changed.\n");
+    bool added = false;
+    {
+        StoreLock lock;
+        if (!reloadStore())
+            return;
+        followProductChanges(false);
+        if (Product* existing = findProduct(barcode)) {
+            long long stock = static_cast<long long>(existing->stock) + amount;
+            if (stock > INT_MAX || stock < INT_MIN) {
+                std::printf("\xE2\x9D\x8C Stock out of range! Nothing changed.\n");
+                return;
+            }
+            existing->stock = static_cast<int>(stock);
+        } else {
+            if (productCount >= MAX_PRODUCTS) {
+                std::printf("\xE2\x9D\x8C Cannot add more products! (Maximum %d)\n", MAX_PRODUCTS);
+                return;
+            }
+            Product& product = products[productCount];
+            product = Product{};
+            std::snprintf(product.barcode, sizeof product.barcode, "%s", barcode);
+            std::snprintf(product.name, sizeof product.name, "%.29s", name);
+            product.price = price;
+            product.stock = amount;
+            ++productCount;
+            added = true;
+        }
+        if (!saveProducts()) {
+            reloadStore(); // back to what the folder holds
+            followProductChanges(false);
             return;
         }
-        existing->stock = static_cast<int>(stock);
-        std::printf("Existing product found! Stock updated.\n");
-    } else {
-        Product& added = products[productCount];
-        added = Product{};
-        std::snprintf(added.barcode, sizeof added.barcode, "%s", barcode);
-        std::snprintf(added.name, sizeof added.name, "%.29s", name);
-        added.price = price;
-        added.stock = amount;
-        ++productCount;
+    }
+    if (added) {
         std::printf("New product added successfully!\n");
         generateBarcode(barcode);
+    } else {
+        std::printf("Existing product found! Stock updated.\n");
     }
-    saveProducts();
 }
 
 void deleteProduct()
@@ -119,23 +155,32 @@ void deleteProduct()
     std::printf("Enter barcode of product to delete: ");
     readWord(barcode, 49);
     consumeChar();
+    StoreLock lock;
+    if (!reloadStore())
+        return;
+    followProductChanges(false);
     Product* found = findProduct(barcode);
     if (!found) {
         std::printf("Product not found!\n");
         return;
     }
     int slot = static_cast<int>(found - products);
-    const Product removed = *found;
     for (int i = slot; i < productCount - 1; ++i)
         products[i] = products[i + 1];
     --productCount;
-    if (saveProducts())
-        std::printf("Product deleted successfully!\n");
-    followProductRemoval(slot, removed);
+    if (!saveProducts()) {
+        reloadStore();
+        followProductChanges(false);
+        return;
+    }
+    std::printf("Product deleted successfully!\n");
+    followProductChanges(true);
 }
 
 void viewProducts()
 {
+    if (!refreshStore())
+        return;
     if (productCount == 0) {
         std::printf("\nNo products found!\n");
         return;
@@ -144,6 +189,6 @@ void viewProducts()
     std::printf("%-15s %-20s %-10s %-10s\n", "BARCODE", "NAME", "PRICE", "STOCK");
     std::printf("------------------------------------------------------------\n");
     for (int i = 0; i < productCount; ++i)
-        std::printf("%-15s %-20s P%-9.2f %-10d\n", products[i].barcode, products[i].name,
-                    static_cast<double>(products[i].price), products[i].stock);
+        std::printf("%-15s %-20s P%-9s %-10d\n", products[i].barcode, products[i].name,
+                    formatAmount(products[i].price).c_str(), products[i].stock);
 }

@@ -5,6 +5,7 @@
 #include "inventory.h"
 #include "sale.h"
 #include "store.h"
+#include "store_lock.h"
 
 #include <cstdio>
 
@@ -100,9 +101,13 @@ void cashierMenu()
             // A word longer than any stored barcode matches no product.
             bool fits = readWholeWord(barcode, 49);
             consumeChar();
+            if (!refreshStore()) {
+                pauseSystem();
+                break;
+            }
             Product* product = fits ? findProduct(barcode) : nullptr;
             if (product) {
-                std::printf("Item: %s - P%.2f (Stock: %d)\n", product->name, static_cast<double>(product->price),
+                std::printf("Item: %s - P%s (Stock: %d)\n", product->name, formatAmount(product->price).c_str(),
                             product->stock);
                 addToCart(*product);
             } else {

@@ -3,6 +3,10 @@
 #include "alert.h"
 #include "commands.h"
 #include "console.h"
+#include "inventory.h"
+#include "journal.h"
+#include "receipt_files.h"
+#include "store_lock.h"
 
 #include <climits>
 #include <cstdlib>
@@ -43,9 +47,9 @@ QuantityCheck checkQuantity(const char* text, int& quantity)
     return QuantityCheck::Ok;
 }
 
-CashCheck checkCash(const char* text, float& cash)
+CashCheck checkCash(const char* text, Centavos& cash)
 {
-    cash = 0.0f;
+    cash = 0;
     if (text[0] == '\0')
         return CashCheck::Empty;
     int periods = 0;
@@ -57,15 +61,18 @@ CashCheck checkCash(const char* text, float& cash)
     }
     if (periods > 1)
         return CashCheck::Invalid;
-    cash = static_cast<float>(std::strtod(text, nullptr));
-    return CashCheck::Ok;
+    if (std::strcmp(text, ".") == 0)
+        return CashCheck::Ok; // a lone period is no cash at all
+    return parseAmount(text, false, MAX_SALE_CENTAVOS, cash) ? CashCheck::Ok : CashCheck::Invalid;
 }
+
+Centavos lineAmount(const CartItem& line) { return line.quantity * line.product->price; }
 
 void addToCart(Product& product)
 {
     int line = -1;
     for (int i = 0; i < cartCount; ++i) {
-        if (std::strcmp(cart[i].product->barcode, product.barcode) == 0) {
+        if (std::strcmp(cart[i].barcode, product.barcode) == 0) {
             line = i;
             break;
         }
@@ -91,74 +98,121 @@ void addToCart(Product& product)
             std::printf("\xE2\x9D\x8C Quantity must be greater than 0.\n");
     }
 
-    if (quantity > product.stock) {
-        std::printf("\xE2\x9D\x8C Not enough stock available! (Current: %d)\n", product.stock);
-        return;
-    }
-    if (line >= 0) {
-        if (cart[line].quantity > INT_MAX - quantity) {
+    // The stock and the cart line are checked against the folder as it is
+    // now: another counter may have sold or changed the product meanwhile.
+    char barcode[sizeof product.barcode];
+    std::snprintf(barcode, sizeof barcode, "%s", product.barcode);
+    Product* current = nullptr;
+    {
+        StoreLock lock;
+        if (!reloadStore())
+            return;
+        followProductChanges(false);
+        current = findProduct(barcode);
+        if (!current) {
+            std::printf("Product not found!\n");
+            return;
+        }
+        line = -1;
+        for (int i = 0; i < cartCount; ++i) {
+            if (std::strcmp(cart[i].barcode, barcode) == 0)
+                line = i;
+        }
+        if (line < 0 && cartCount >= MAX_CART_ITEMS) {
+            std::printf("\xE2\x9D\x8C Cart is full! (Maximum %d items)\n", MAX_CART_ITEMS);
+            return;
+        }
+        if (quantity > current->stock) {
+            std::printf("\xE2\x9D\x8C Not enough stock available! (Current: %d)\n", current->stock);
+            return;
+        }
+        long long lineQuantity = (line >= 0 ? cart[line].quantity : 0) + static_cast<long long>(quantity);
+        if (lineQuantity > INT_MAX) {
             std::printf("\xE2\x9D\x8C Quantity too large for one cart line!\n");
             return;
         }
-        cart[line].quantity += quantity;
-    } else {
-        cart[cartCount].product = &product;
-        cart[cartCount].quantity = quantity;
-        ++cartCount;
+        // Every line and the sale stay within what cash can pay, so sums never overflow.
+        Centavos newLine = lineQuantity * current->price;
+        Centavos newTotal = computeTotals().total - (line >= 0 ? lineAmount(cart[line]) : 0) + newLine;
+        if (newLine > MAX_SALE_CENTAVOS || newLine < -MAX_SALE_CENTAVOS || newTotal > MAX_SALE_CENTAVOS ||
+            newTotal < -MAX_SALE_CENTAVOS) {
+            std::printf("\xE2\x9D\x8C Amount too large for one sale! (Maximum P%s)\n",
+                        formatAmount(MAX_SALE_CENTAVOS).c_str());
+            return;
+        }
+        current->stock -= quantity;
+        if (!saveProducts()) {
+            current->stock += quantity; // the sale goes on only with what the folder holds
+            return;
+        }
+        if (line >= 0) {
+            cart[line].quantity = static_cast<int>(lineQuantity);
+        } else {
+            CartItem& added = cart[cartCount++];
+            added.product = current;
+            added.quantity = quantity;
+            std::snprintf(added.barcode, sizeof added.barcode, "%s", barcode);
+            std::snprintf(added.name, sizeof added.name, "%s", current->name);
+        }
     }
-    product.stock -= quantity;
-    saveProducts();
-    checkStockAndSendAlert(product);
+    checkStockAndSendAlert(*current);
 }
 
 SaleTotals computeTotals()
 {
     SaleTotals t{};
-    t.total = 0.0f;
-    for (int i = 0; i < cartCount; ++i) {
-        float amount = static_cast<float>(cart[i].quantity) * cart[i].product->price;
-        t.total = t.total + amount;
-    }
-    t.taxable = static_cast<float>(static_cast<double>(t.total) / 1.12);
+    for (int i = 0; i < cartCount; ++i)
+        t.total += lineAmount(cart[i]);
+    t.taxable = taxableOf(t.total);
     t.vat = t.total - t.taxable;
     return t;
 }
 
-void writeReceipt(FILE* out, int receiptNumber, const char* dateText, const SaleTotals& totals, float cash,
-                  float change)
+std::string receiptText(int receiptNumber, const char* dateText, const SaleTotals& totals, Centavos cash,
+                        Centavos change)
 {
-    std::fputs("                  TEAM ORVA STORE\n", out);
-    std::fputs("            QV Main Pharmacy, Philippines\n", out);
-    std::fputs("                 Tel: (63) 0955-3030\n", out);
-    std::fputs(RULE_EQUALS, out);
-    std::fprintf(out, "RECEIPT #: %04d\n", receiptNumber);
-    std::fprintf(out, "DATE: %s\n", dateText);
-    std::fprintf(out, "CASHIER: %s\n", currentCashier);
-    std::fputs(RULE_HYPHENS, out);
+    const std::string peso = "\xE2\x82\xB1";
+    char line[160];
+    std::string text = "                  TEAM ORVA STORE\n"
+                       "            QV Main Pharmacy, Philippines\n"
+                       "                 Tel: (63) 0955-3030\n";
+    text += RULE_EQUALS;
+    std::snprintf(line, sizeof line, "RECEIPT #: %04d\n", receiptNumber);
+    text += line;
+    text += std::string("DATE: ") + dateText + "\n";
+    text += std::string("CASHIER: ") + currentCashier + "\n";
+    text += RULE_HYPHENS;
     for (int i = 0; i < cartCount; ++i) {
-        float amount = static_cast<float>(cart[i].quantity) * cart[i].product->price;
-        std::fprintf(out, "%-20s %2dx \xE2\x82\xB1%.2f\n", cart[i].product->name, cart[i].quantity,
-                     static_cast<double>(amount));
+        std::snprintf(line, sizeof line, "%-20s %2dx ", cart[i].product->name, cart[i].quantity);
+        text += line + peso + formatAmount(lineAmount(cart[i])) + "\n";
     }
-    std::fputs(RULE_HYPHENS, out);
-    std::fprintf(out, "TAXABLE               \xE2\x82\xB1%.2f\n", static_cast<double>(totals.taxable));
-    std::fprintf(out, "VAT 12%%               \xE2\x82\xB1%.2f\n", static_cast<double>(totals.vat));
-    std::fprintf(out, "TOTAL                 \xE2\x82\xB1%.2f\n", static_cast<double>(totals.total));
-    std::fputs(RULE_HYPHENS, out);
-    std::fprintf(out, "CASH                  \xE2\x82\xB1%.2f\n", static_cast<double>(cash));
-    std::fprintf(out, "CHANGE                \xE2\x82\xB1%.2f\n", static_cast<double>(change));
-    std::fputs(RULE_HYPHENS, out);
-    std::fputs("Paid with CASH\n\n", out);
-    std::fputs("         Salamat!! balik-balik lang\n", out);
-    std::fputs(RULE_EQUALS, out);
+    text += RULE_HYPHENS;
+    text += "TAXABLE               " + peso + formatAmount(totals.taxable) + "\n";
+    text += "VAT 12%               " + peso + formatAmount(totals.vat) + "\n";
+    text += "TOTAL                 " + peso + formatAmount(totals.total) + "\n";
+    text += RULE_HYPHENS;
+    text += "CASH                  " + peso + formatAmount(cash) + "\n";
+    text += "CHANGE                " + peso + formatAmount(change) + "\n";
+    text += RULE_HYPHENS;
+    text += "Paid with CASH\n\n";
+    text += "         Salamat!! balik-balik lang\n";
+    text += RULE_EQUALS;
+    return text;
 }
 
 void printReceipt()
 {
+    // The cart is priced as the folder holds its products now.
+    if (!refreshStore())
+        return;
+    if (cartCount <= 0) {
+        std::printf("Cart is empty!\n");
+        return;
+    }
     const SaleTotals totals = computeTotals();
-    std::printf("Total: P%.2f\n", static_cast<double>(totals.total));
+    std::printf("Total: P%s\n", formatAmount(totals.total).c_str());
 
-    float cash = 0.0f;
+    Centavos cash = 0;
     for (;;) {
         char text[LINE_BUFFER_SIZE];
         std::printf("Enter cash amount: ");
@@ -171,58 +225,72 @@ void printReceipt()
             continue;
         }
         if (totals.total > cash) {
-            std::printf("\xE2\x9D\x8C Not enough cash! You need at least P%.2f.\n", static_cast<double>(totals.total));
+            std::printf("\xE2\x9D\x8C Not enough cash! You need at least P%s.\n", formatAmount(totals.total).c_str());
             continue;
         }
         break;
     }
-    const float change = cash - totals.total;
+    const Centavos change = cash - totals.total;
 
-    char fileName[32];
-    int receiptNumber = 0;
-    FILE* out = nullptr;
-    for (int n = 1; n < INT_MAX && !out; ++n) {
-        std::snprintf(fileName, sizeof fileName, "receipt%04d.txt", n);
-        if (FILE* existing = std::fopen(fileName, "r")) {
-            std::fclose(existing);
-            continue;
-        }
-        bool taken = false;
-        out = createNewFile(fileName, taken);
-        if (!out && !taken)
-            break;
-        receiptNumber = n;
-    }
-    if (!out) {
+    const int receiptNumber = recordSale(totals, cash, change);
+    if (receiptNumber == 0) {
         std::printf("Error creating receipt file!\n");
         return;
     }
-
-    char dateText[64];
-    std::time_t now = std::time(nullptr);
-    std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
-    writeReceipt(out, receiptNumber, dateText, totals, cash, change);
-    std::fclose(out);
-    std::printf("Receipt saved as %s\n", fileName);
-    commandPrintReceipt(fileName);
+    const std::string fileName = receiptFileName(receiptNumber);
+    std::printf("Receipt saved as %s\n", fileName.c_str());
+    commandPrintReceipt(fileName.c_str());
     cartCount = 0;
 }
 
-void followProductRemoval(int slot, const Product& removed)
+int recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
+{
+    char dateText[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
+    JournalSale sale;
+    sale.time = journalTime(static_cast<long long>(now));
+    sale.cashier = currentCashier;
+    for (int i = 0; i < cartCount; ++i) {
+        const Product& product = *cart[i].product;
+        sale.items.push_back({product.barcode, product.name, cart[i].quantity, product.price, lineAmount(cart[i])});
+    }
+    sale.total = totals.total;
+    sale.taxable = totals.taxable;
+    sale.vat = totals.vat;
+    sale.cash = cash;
+    sale.change = change;
+
+    StoreLock lock; // numbers are taken, and the journal grows, one counter at a time
+    int number = writeNewReceipt([&](int n) { return receiptText(n, dateText, totals, cash, change); });
+    if (number == 0)
+        return 0;
+    sale.receipt = number;
+    // The journal is the record of the sale: without its line there is no sale.
+    if (!appendToJournal(sale)) {
+        std::remove(receiptFileName(number).c_str());
+        forgetReceiptScan();
+        return 0;
+    }
+    return number;
+}
+
+void followProductChanges(bool tellNow)
 {
     int kept = 0;
     for (int i = 0; i < cartCount; ++i) {
-        int lineSlot = static_cast<int>(cart[i].product - products);
-        if (lineSlot == slot) {
+        Product* product = findProduct(cart[i].barcode);
+        if (!product) {
             RemovedCartLine& notice = removedLines[removedLineCount < MAX_CART_ITEMS ? removedLineCount++
                                                                                       : MAX_CART_ITEMS - 1];
-            std::snprintf(notice.name, sizeof notice.name, "%s", removed.name);
+            std::snprintf(notice.name, sizeof notice.name, "%s", cart[i].name);
             notice.quantity = cart[i].quantity;
-            printRemovedLine(notice);
+            if (tellNow)
+                printRemovedLine(notice);
             continue;
         }
-        cart[kept].product = lineSlot > slot ? &products[lineSlot - 1] : cart[i].product;
-        cart[kept].quantity = cart[i].quantity;
+        cart[kept] = cart[i];
+        cart[kept].product = product;
         ++kept;
     }
     cartCount = kept;

@@ -1,7 +1,11 @@
 #include "store.h"
 
+#include "receipt_files.h"
+#include "store_lines.h"
+
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -44,185 +48,244 @@ void assembleMasterPassword(char* out)
     out[n] = '\0';
 }
 
-#ifdef _WIN32
-bool syncToDisk(FILE* f) { return _commit(_fileno(f)) == 0; }
+enum class FileRead { Ok, Missing, Failed };
 
+// The whole file in binary, so that a CR before a line feed stays visible to
+// the line reader on every system.
+FileRead readWholeFile(const char* fileName, std::string& text, std::string& error)
+{
+    text.clear();
+    FILE* in = std::fopen(fileName, "rb");
+    if (!in) {
+        if (errno == ENOENT)
+            return FileRead::Missing;
+        error = std::string(fileName) + ": " + std::strerror(errno);
+        return FileRead::Failed;
+    }
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        text.append(chunk, n);
+    bool failed = std::ferror(in) != 0;
+    int readErrno = errno;
+    std::fclose(in);
+    if (failed) {
+        error = std::string(fileName) + ": " + std::strerror(readErrno);
+        return FileRead::Failed;
+    }
+    return FileRead::Ok;
+}
+
+void reportUnreadable(const std::string& error)
+{
+    std::printf("\xE2\x9D\x8C Cannot read %s. The file was left as it is; mend or move it and try again.\n",
+                error.c_str());
+}
+
+template <typename Record, typename Parse>
+bool loadTable(const char* fileName, Record* table, int& count, int capacity, Parse parse, bool& missing)
+{
+    std::string text;
+    std::string error;
+    FileRead read = readWholeFile(fileName, text, error);
+    missing = read == FileRead::Missing;
+    if (read == FileRead::Failed) {
+        reportUnreadable(error);
+        return false;
+    }
+    // Parsed aside first: a bad line leaves the table as it was.
+    static Record scratch[MAX_PRODUCTS];
+    FileParse<Record> parsed = parse(text, scratch, capacity);
+    if (!parsed.error.empty()) {
+        reportUnreadable(parsed.error);
+        return false;
+    }
+    for (int i = 0; i < parsed.records; ++i)
+        table[i] = scratch[i];
+    count = parsed.records;
+    return true;
+}
+
+#ifdef _WIN32
 bool renameOver(const char* from, const char* to)
 {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-FILE* createTemporaryBeside(const char*, const char* tempName) { return std::fopen(tempName, "w"); }
+// Text mode: every line end is CR LF on disk, as Windows programs expect.
+int openNewFile(const char* name, int mode) { return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, mode); }
+int syncFd(int fd) { return _commit(fd); }
+int closeFd(int fd) { return _close(fd); }
+int writeFd(int fd, const char* data, size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
+bool syncFolder() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
 #else
-bool syncToDisk(FILE* f) { return fsync(fileno(f)) == 0; }
-
 bool renameOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
-// The new file takes over the permissions of the one it replaces, as a
-// rewrite in place would keep them.
-FILE* createTemporaryBeside(const char* fileName, const char* tempName)
+// O_EXCL with O_NOFOLLOW: never through a name someone planted, file or link.
+int openNewFile(const char* name, int mode)
 {
-    int fd = open(tempName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+int syncFd(int fd) { return fsync(fd); }
+int closeFd(int fd) { return close(fd); }
+ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
+
+// The rename itself lives in the folder: sync it too, so it survives a crash.
+bool syncFolder()
+{
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
-    struct stat old;
-    if (stat(fileName, &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-    FILE* f = fdopen(fd, "w");
-    if (!f)
-        close(fd);
-    return f;
+        return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
 }
 #endif
 
+bool writeAllTo(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        auto n = writeFd(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string allLines(const Product* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += productLine(table[i]);
+    return text;
+}
+
+std::string allLines(const Cashier* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += cashierLine(table[i]);
+    return text;
+}
+
+std::string allLines(const Admin* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += adminLine(table[i]);
+    return text;
+}
+
 } // namespace
 
-bool replaceFileAtomically(const char* fileName, void (*write)(FILE*))
+bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret)
 {
-    char tempName[256];
-    std::snprintf(tempName, sizeof tempName, "%s.tmp", fileName);
-    FILE* f = createTemporaryBeside(fileName, tempName);
-    if (!f)
+    // A unique name per save: two processes, or a name planted beforehand,
+    // can never make one save write into another's file.
+    static std::mt19937_64 random{std::random_device{}()};
+    const FolderStamp before = currentFolderStamp();
+    char tempName[300];
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::snprintf(tempName, sizeof tempName, "%s.%016llx.tmp", fileName,
+                      static_cast<unsigned long long>(random()));
+        fd = openNewFile(tempName, secret ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
         return false;
-    write(f);
-    bool ok = !std::ferror(f) && std::fflush(f) == 0 && syncToDisk(f);
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok)
-        ok = renameOver(tempName, fileName);
-    if (!ok)
+#ifndef _WIN32
+    // The new file takes over the permissions of the one it replaces, as a
+    // rewrite in place would keep them.
+    struct stat old;
+    if (stat(fileName, &old) == 0)
+        fchmod(fd, old.st_mode & 07777);
+#endif
+    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
+    ok = closeFd(fd) == 0 && ok;
+    ok = ok && renameOver(tempName, fileName);
+    if (!ok) {
         std::remove(tempName);
-    return ok;
+        folderChangedHere(FolderStamp{}); // forget the kept receipt scan
+        return false;
+    }
+    folderChangedHere(before);
+    return syncFolder();
 }
 
 FILE* createNewFile(const char* fileName, bool& exists)
 {
     exists = false;
+    int fd = openNewFile(fileName, 0666);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return nullptr;
+    }
 #ifdef _WIN32
-    int fd = _open(fileName, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-        exists = errno == EEXIST;
-        return nullptr;
-    }
     FILE* f = _fdopen(fd, "w");
-    if (!f)
-        _close(fd);
-    return f;
 #else
-    int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        exists = errno == EEXIST;
-        return nullptr;
-    }
     FILE* f = fdopen(fd, "w");
-    if (!f)
-        close(fd);
-    return f;
 #endif
+    if (!f)
+        closeFd(fd);
+    return f;
 }
 
-void readProducts(FILE* in)
+bool loadProducts()
 {
-    while (productCount < MAX_PRODUCTS) {
-        Product p{};
-        if (std::fscanf(in, "%49[^,],%29[^,],%f,%d\n", p.barcode, p.name, &p.price, &p.stock) != 4)
-            break;
-        products[productCount++] = p;
-    }
+    bool missing = false;
+    return loadTable(PRODUCTS_FILE, products, productCount, MAX_PRODUCTS, parseProductsFile, missing);
 }
 
-void readCashiers(FILE* in)
+bool loadCashiers()
 {
-    while (cashierCount < MAX_CASHIERS) {
-        Cashier c{};
-        if (std::fscanf(in, "%19[^,],%19[^\n]\n", c.username, c.password) != 2)
-            break;
-        cashiers[cashierCount++] = c;
-    }
+    bool missing = false;
+    return loadTable(CASHIERS_FILE, cashiers, cashierCount, MAX_CASHIERS, parseCashiersFile, missing);
 }
 
-void readAdmins(FILE* in)
+bool loadAdmins(bool createMissing)
 {
-    while (adminCount < MAX_ADMINS) {
-        Admin a{};
-        if (std::fscanf(in, "%49[^,],%49[^,],%d\n", a.username, a.password, &a.isMaster) != 3)
-            break;
-        admins[adminCount++] = a;
-    }
-}
-
-void writeProducts(FILE* out)
-{
-    for (int i = 0; i < productCount; ++i)
-        std::fprintf(out, "%s,%s,%.2f,%d\n", products[i].barcode, products[i].name,
-                     static_cast<double>(products[i].price), products[i].stock);
-}
-
-void writeCashiers(FILE* out)
-{
-    for (int i = 0; i < cashierCount; ++i)
-        std::fprintf(out, "%s,%s\n", cashiers[i].username, cashiers[i].password);
-}
-
-void writeAdmins(FILE* out)
-{
-    for (int i = 0; i < adminCount; ++i)
-        std::fprintf(out, "%s,%s,%d\n", admins[i].username, admins[i].password, admins[i].isMaster);
-}
-
-void loadProducts()
-{
-    FILE* in = std::fopen(PRODUCTS_FILE, "r");
-    if (!in)
-        return;
-    readProducts(in);
-    std::fclose(in);
-}
-
-bool saveProducts()
-{
-    if (replaceFileAtomically(PRODUCTS_FILE, writeProducts))
-        return true;
-    std::printf("Error saving product data!\n");
-    return false;
-}
-
-void loadCashiers()
-{
-    FILE* in = std::fopen(CASHIERS_FILE, "r");
-    if (!in)
-        return;
-    readCashiers(in);
-    std::fclose(in);
-}
-
-bool saveCashiers()
-{
-    if (replaceFileAtomically(CASHIERS_FILE, writeCashiers))
-        return true;
-    std::printf("Error saving cashier data!\n");
-    return false;
-}
-
-void loadAdmins()
-{
-    adminCount = 0;
-    FILE* in = std::fopen(ADMINS_FILE, "r");
-    if (!in) {
+    bool missing = false;
+    if (!loadTable(ADMINS_FILE, admins, adminCount, MAX_ADMINS, parseAdminsFile, missing))
+        return false;
+    if (missing) {
         admins[0] = Admin{};
         std::strcpy(admins[0].username, "orvapharmacy");
         assembleMasterPassword(admins[0].password);
         admins[0].isMaster = 1;
         adminCount = 1;
-        saveAdmins();
-        return;
+        if (createMissing)
+            saveAdmins();
     }
-    readAdmins(in);
-    std::fclose(in);
+    return true;
+}
+
+bool reloadStore() { return loadProducts() && loadCashiers() && loadAdmins(); }
+
+bool saveProducts()
+{
+    if (replaceFileAtomically(PRODUCTS_FILE, allLines(products, productCount), false))
+        return true;
+    std::printf("Error saving product data!\n");
+    return false;
+}
+
+bool saveCashiers()
+{
+    if (replaceFileAtomically(CASHIERS_FILE, allLines(cashiers, cashierCount), true))
+        return true;
+    std::printf("Error saving cashier data!\n");
+    return false;
 }
 
 bool saveAdmins()
 {
-    if (replaceFileAtomically(ADMINS_FILE, writeAdmins))
+    if (replaceFileAtomically(ADMINS_FILE, allLines(admins, adminCount), true))
         return true;
     std::printf("Error saving admin data!\n");
     return false;
@@ -236,4 +299,5 @@ void resetStore()
     adminCount = 0;
     cashierLoggedIn = 0;
     std::strcpy(currentCashier, "Unknown");
+    forgetReceiptScan();
 }

@@ -1,7 +1,10 @@
 // Records, the fixed global tables and the three store files.
 #pragma once
 
+#include "money.h"
+
 #include <cstdio>
+#include <string>
 
 constexpr int MAX_PRODUCTS = 100;
 constexpr int MAX_CART_ITEMS = 100;
@@ -11,7 +14,7 @@ constexpr int MAX_ADMINS = 5;
 struct Product {
     char barcode[50];
     char name[30];
-    float price;
+    Centavos price; // exact centavos: what the list shows is what is charged
     int stock;
 };
 
@@ -29,6 +32,8 @@ struct Admin {
 struct CartItem {
     Product* product; // a slot of `products`, never a copy
     int quantity;
+    char barcode[50]; // the line's key: the slot is found again after a reload
+    char name[30];    // as the cashier saw it, for the notice when the product is gone
 };
 
 extern Product products[MAX_PRODUCTS];
@@ -42,30 +47,34 @@ extern int adminCount;
 extern int cashierLoggedIn;
 extern char currentCashier[20];
 
+// Loads fill a table only when its whole file could be read. A missing file
+// means an empty table (admins: the default master admin); a file that exists
+// but cannot be read, or holds a line that is not a record, is never taken
+// for empty: the load says which file and line on the console, leaves the
+// table and the file as they are and answers false.
+bool loadProducts();
+bool loadCashiers();
+// `createMissing`: a missing admins.txt is written with the default master
+// admin; otherwise that admin is only kept in memory.
+bool loadAdmins(bool createMissing = true);
+// All three, as the other counters on this folder left them.
+bool reloadStore();
+
 // Each save says so on the console when the file could not be written and
 // answers whether it was, so that no caller reports a lost change as done.
-void loadProducts();
 bool saveProducts();
-void loadCashiers();
 bool saveCashiers();
-void loadAdmins();
 bool saveAdmins();
 
-// The file-level halves of the operations above, for any open stream.
-void readProducts(FILE* in);
-void readCashiers(FILE* in);
-void readAdmins(FILE* in);
-void writeProducts(FILE* out);
-void writeCashiers(FILE* out);
-void writeAdmins(FILE* out);
+// Replaces `fileName` in the working folder as one step: the content goes to
+// a new temporary file of a unique name beside it, which is flushed, synced
+// and renamed over it; the folder is synced after. A crash or a failed write
+// leaves the old file whole. `secret` files are created readable by their
+// owner only. False when anything failed.
+bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
 
-// Replaces `fileName` in the working folder as one step: the records go to a
-// temporary file beside it, which is flushed, synced and renamed over it, so a
-// crash or a failed write leaves the old file whole. False when anything failed.
-bool replaceFileAtomically(const char* fileName, void (*write)(FILE*));
-
-// Creates `fileName` for writing only when no such file exists yet; `exists`
-// tells a file already there apart from other failures.
+// Creates `fileName` for writing only when no file, folder or link of that
+// name exists; `exists` tells that case apart from other failures.
 FILE* createNewFile(const char* fileName, bool& exists);
 
 // Empties every table and resets the logged-in cashier (program start state).

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and tests
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets (libFuzzer)
+  clang libclang-rt-14-dev
   # cross-compiling the Windows variant
   g++-mingw-w64-x86-64-posix
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text

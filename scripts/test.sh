@@ -3,7 +3,8 @@
 #   1. the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), all tests,
 #      with a private Xvfb server for the window tests;
 #   2. the threaded window tests again under ThreadSanitizer;
-#   3. the Windows variant, cross-compiled with MinGW-w64.
+#   3. a short run of every libFuzzer target (scripts/fuzz.sh runs them longer);
+#   4. the Windows variant, cross-compiled with MinGW-w64.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,6 +27,9 @@ if cmake --build build/tsan --target help | grep -q '^thread_tests:'; then
 else
   echo "(no threaded tests yet)"
 fi
+
+echo "== fuzz targets, a short run each"
+scripts/fuzz.sh 15
 
 echo "== Windows variant (MinGW-w64 cross-compile)"
 cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -19,7 +19,7 @@ TEST_F(AccountsTest, AdminFieldsWithCommasAreRefused)
     };
     for (const auto& c : cases) {
         resetStore();
-        admins[adminCount++] = Admin{"orvapharmacy", "orva123", 1};
+        storeAdmin(Admin{"orvapharmacy", "orva123", 1});
         saveAdmins();
         feed(c.input);
         std::string out = run([] { addAdmin(); });
@@ -78,8 +78,8 @@ TEST_F(AccountsTest, DeleteCashierByNumber)
     };
     for (const auto& c : cases) {
         resetStore();
-        cashiers[cashierCount++] = Cashier{"ana", "pw"};
-        cashiers[cashierCount++] = Cashier{"bob", "pw"};
+        storeCashier(Cashier{"ana", "pw"});
+        storeCashier(Cashier{"bob", "pw"});
         feed(c.input);
         std::string out = run([] { deleteCashier(); });
         EXPECT_EQ(out, std::string("\n=== REGISTERED CASHIERS ===\n1. ana\n2. bob\n"
@@ -96,9 +96,9 @@ TEST_F(AccountsTest, DeleteCashierByNumber)
 TEST_F(AccountsTest, TableLimitsRefuseWithoutReading)
 {
     for (int i = 0; i < MAX_CASHIERS; ++i)
-        cashiers[cashierCount++] = Cashier{"c", "p"};
+        storeCashier(Cashier{"c", "p"});
     for (int i = 0; i < MAX_ADMINS; ++i)
-        admins[adminCount++] = Admin{"a", "p", 0};
+        storeAdmin(Admin{"a", "p", 0});
     feed("x y\n");
     EXPECT_EQ(run([] { addCashier(); }), "Cannot add more cashiers!\n");
     EXPECT_EQ(run([] { addAdmin(); }), "Maximum admin limit reached!\n");
@@ -107,9 +107,9 @@ TEST_F(AccountsTest, TableLimitsRefuseWithoutReading)
 
 TEST_F(AccountsTest, AdminListAndDeletion)
 {
-    admins[adminCount++] = Admin{"orvapharmacy", "orva123", 1};
-    admins[adminCount++] = Admin{"ann", "pw", 0};
-    admins[adminCount++] = Admin{"ann", "other", 0};
+    storeAdmin(Admin{"orvapharmacy", "orva123", 1});
+    storeAdmin(Admin{"ann", "pw", 0});
+    storeAdmin(Admin{"ann", "other", 0});
     EXPECT_EQ(run([] { viewAdmins(); }), "\n=== ADMIN LIST ===\n1. orvapharmacy (MASTER)\n2. ann \n3. ann \n");
     feed("orvapharmacy\nann\nzed\n");
     EXPECT_EQ(run([] { deleteAdmin(); }), "Enter admin username to delete: Cannot delete master admin!\n");
@@ -120,8 +120,8 @@ TEST_F(AccountsTest, AdminListAndDeletion)
 
 TEST_F(AccountsTest, LoginsMatchNameAndPasswordTogether)
 {
-    admins[adminCount++] = Admin{"ann", "one", 0};
-    admins[adminCount++] = Admin{"ann", "two", 0};
+    storeAdmin(Admin{"ann", "one", 0});
+    storeAdmin(Admin{"ann", "two", 0});
     feed("ann two\nann three\n");
     EXPECT_EQ(run([] { EXPECT_EQ(adminLogin(), 1); }),
               "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n\nPress any key to continue . . . \n");
@@ -131,7 +131,7 @@ TEST_F(AccountsTest, LoginsMatchNameAndPasswordTogether)
 
 TEST_F(AccountsTest, LoginAndLogoutAreLogged)
 {
-    cashiers[cashierCount++] = Cashier{"ana", "pw"};
+    storeCashier(Cashier{"ana", "pw"});
     feed("ana wrong\nana pw\n");
     run([] { cashierLogin(); });
     EXPECT_FALSE(std::filesystem::exists("cashier_logs.txt"));

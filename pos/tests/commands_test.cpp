@@ -11,8 +11,15 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char* const API_KEY =
-    "owxmhxj-v8nv619o21f89366w6nn92q4zf72t64a86x64202875p460059172614cy6h0u7h-D7wyInS7PLDbuNhq";
+// A stand-in key: the store's own lives in its mail.conf only.
+const char* const API_KEY = "test-key-0123456789";
+
+MailSettings testMail()
+{
+    MailSettings mail;
+    mail.apiKey = API_KEY;
+    return mail;
+}
 
 TEST(CommandArgs, EachProgramGetsItsArgumentVector)
 {
@@ -34,10 +41,20 @@ TEST(CommandArgs, EachProgramGetsItsArgumentVector)
     EXPECT_EQ(barcodesFolderUnder("/home/u"), "/home/u/ORVA PROJECT/barcodes");
 }
 
-TEST(CommandArgs, TheApiKeyIsInNoArgument)
+TEST(MailSettings, NameValueLinesOverTheDefaults)
 {
-    for (const std::string& a : emailArgv())
-        EXPECT_EQ(a.find("owxmhxj"), std::string::npos);
+    std::vector<std::string> problems;
+    MailSettings mail = parseMailSettings("# the store's mail\r\n\n sender = shop@x.example \r\n"
+                                          "api_key=k=1\nhost=\nbogus\ncolour=red\n",
+                                          problems);
+    EXPECT_EQ(mail.sender, "shop@x.example");
+    EXPECT_EQ(mail.supplier, MailSettings{}.supplier);
+    EXPECT_EQ(mail.host, "");
+    EXPECT_EQ(mail.apiKey, "k=1");
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "mail.conf line 6 is not one of sender=, supplier=, host=, api_key= (passed over)",
+                            "mail.conf line 7 is not one of sender=, supplier=, host=, api_key= (passed over)"}));
+    EXPECT_EQ(MailSettings{}.apiKey, "") << "no key is built in";
 }
 
 TEST(EmailRequest, JsonAndHtmlEscaping)
@@ -56,20 +73,20 @@ TEST(EmailRequest, JsonAndHtmlEscaping)
 
 TEST(EmailRequest, BodyCarriesTheMessage)
 {
-    EXPECT_EQ(lowStockEmailJson("Paracetamol 500mg", 3),
+    EXPECT_EQ(lowStockEmailJson(testMail(), "Paracetamol 500mg", 3),
               "{\"sender\":{\"email\":\"store@orva-pharmacy.example.com\",\"name\":\"ORVA PHARMACY\"},"
               "\"to\":[{\"email\":\"supplier@example.com\",\"name\":\"Supplier\"}],"
               "\"subject\":\"Orva Pharmacy Stock Alert\","
               "\"htmlContent\":\"<h1>Low Stock Alert</h1><p>Product <b>Paracetamol 500mg</b> is almost out of "
               "stock. Current quantity: 3</p>\"}");
-    EXPECT_NE(lowStockEmailJson("X", -2).find("Current quantity: -2</p>"), std::string::npos);
+    EXPECT_NE(lowStockEmailJson(testMail(), "X", -2).find("Current quantity: -2</p>"), std::string::npos);
 }
 
 TEST(EmailRequest, CurlConfigQuotesEveryValue)
 {
     EXPECT_EQ(curlConfigQuote("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    const std::string config = lowStockEmailCurlConfig("Tea\\\"s", 1);
-    const std::string json = lowStockEmailJson("Tea\\\"s", 1);
+    const std::string config = lowStockEmailCurlConfig(testMail(), "Tea\\\"s", 1);
+    const std::string json = lowStockEmailJson(testMail(), "Tea\\\"s", 1);
     EXPECT_EQ(config, std::string("url = \"https://mail-api.example.com/v3/smtp/email\"\n"
                                   "request = \"POST\"\n"
                                   "header = \"api-key: ") +
@@ -86,15 +103,14 @@ TEST(WindowsCommands, TheCommandProcessorLines)
               "start \"\" \"C:\\ORVA PROJECT\\zint-2.15.0\\zint.exe\" -b 20 -o "
               "\"C:\\ORVA PROJECT\\barcodes\\A123.png\" -d \"A123\"");
     EXPECT_EQ(windowsPrintCommand("receipt0002.txt"), "notepad /p receipt0002.txt");
-    EXPECT_EQ(windowsEmailCommand("Paracetamol", 2),
+    EXPECT_EQ(windowsEmailCommand(testMail(), "Paracetamol", 2),
               std::string("powershell -Command \"$body = @{sender = @{ email = 'store@orva-pharmacy.example.com'; "
                           "name = 'ORVA PHARMACY' };to = @(@{ email = 'supplier@example.com'; name = 'Supplier' });"
                           "subject = 'Orva Pharmacy Stock Alert';htmlContent = '<h1>Low Stock Alert</h1><p>Product "
                           "<b>Paracetamol</b> is almost out of stock. Current quantity: 2</p>'} | ConvertTo-Json;"
-                          "$headers = @{'api-key' = '") +
-                  API_KEY +
-                  "';'Content-Type' = 'application/json'};Invoke-RestMethod -Uri "
-                  "https://mail-api.example.com/v3/smtp/email -Method Post -Body $body -Headers $headers\"");
+                          "$headers = @{'api-key' = $env:ORVA_MAIL_API_KEY;'Content-Type' = 'application/json'};"
+                          "Invoke-RestMethod -Uri "
+                          "https://mail-api.example.com/v3/smtp/email -Method Post -Body $body -Headers $headers\""));
     const struct {
         const char* text;
         bool safe;
@@ -140,18 +156,18 @@ TEST_F(CommandRunTest, AnIgnoredChildSignalDoesNotTurnAStartIntoAFailure)
 TEST_F(CommandRunTest, EmailRequestReachesCurlThroughItsInput)
 {
     writeProgram("curl", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n/bin/cat > \"$HOME/config\"\n");
-    commandSendLowStockEmail("Ibuprofen", 2);
+    commandSendLowStockEmail(testMail(), "Ibuprofen", 2);
     EXPECT_EQ(readFile(folder_ + "/args"), "--silent\n--show-error\n--max-time\n20\n--config\n-\n");
-    EXPECT_EQ(readFile(folder_ + "/config"), lowStockEmailCurlConfig("Ibuprofen", 2));
+    EXPECT_EQ(readFile(folder_ + "/config"), lowStockEmailCurlConfig(testMail(), "Ibuprofen", 2));
 }
 
 TEST_F(CommandRunTest, CommandsThatEndEarlyOrAreMissingLeavePosRunning)
 {
     writeProgram("curl", "#!/bin/sh\nexit 6\n"); // ends without reading its input
-    commandSendLowStockEmail(std::string(200000, 'x').c_str(), 1);
+    commandSendLowStockEmail(testMail(), std::string(200000, 'x').c_str(), 1);
     std::filesystem::remove(binFolder() + "/curl");
     testing::internal::CaptureStderr();
-    commandSendLowStockEmail("Ibuprofen", 2);
+    commandSendLowStockEmail(testMail(), "Ibuprofen", 2);
     commandPrintReceipt("receipt0001.txt");
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("\xE2\x9D\x8C Could not start curl: "), std::string::npos) << errors;

@@ -59,22 +59,57 @@ TEST_F(ConsoleTest, WordReadsLeaveTheRestPending)
     EXPECT_EQ(pendingInput(), " next\n");
 }
 
-TEST_F(ConsoleTest, NumberReadsGiveZeroWhenNoNumberIsTyped)
+TEST_F(ConsoleTest, NumberReadsTellNoNumberAndOutOfRange)
 {
-    feed("abc\n 42x\n");
+    feed("abc\n 42x\n99999999999999999999 -7\n");
     int value = 7;
-    EXPECT_FALSE(readInt(value));
+    EXPECT_EQ(readInt(value), IntRead::NotANumber);
     EXPECT_EQ(value, 0);
-    consumeChar(); // the 'a'
-    float price = 5.0f;
-    EXPECT_FALSE(readFloat(price));
-    EXPECT_EQ(price, 0.0f);
-    consumeChar();
-    consumeChar();
-    consumeChar();
-    EXPECT_TRUE(readInt(value));
+    for (int i = 0; i < 4; ++i)
+        consumeChar(); // "abc\n"
+    EXPECT_EQ(readInt(value), IntRead::Ok);
     EXPECT_EQ(value, 42);
-    EXPECT_EQ(pendingInput(), "x\n");
+    consumeChar();
+    EXPECT_EQ(readInt(value), IntRead::OutOfRange) << "never a wrapped-around number";
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(readInt(value), IntRead::Ok);
+    EXPECT_EQ(value, -7);
+    EXPECT_EQ(pendingInput(), "\n");
+}
+
+TEST_F(ConsoleTest, ANulByteNeverShortensAnEntryUnseen)
+{
+    const char typedText[] = "ab\0c next\na\0b\n";
+    feed(std::string(typedText, sizeof typedText - 1));
+    char word[20];
+    EXPECT_FALSE(readWord(word, 19));
+    EXPECT_STREQ(word, "");
+    EXPECT_TRUE(readWord(word, 19));
+    EXPECT_STREQ(word, "next");
+    consumeChar();
+    char line[LINE_BUFFER_SIZE];
+    readLine(line);
+    EXPECT_STREQ(line, "a\x7f" "b");
+}
+
+TEST_F(ConsoleTest, AnEntryCutOffByTheEndOfInputIsNotTaken)
+{
+    const std::function<void()> reads[] = {
+        [] { char w[50]; readWord(w, 49); },
+        [] { char w[4]; readWord(w, 3); }, // exactly as wide as the read: still cut off
+        [] { int v; readInt(v); },
+        [] { char l[LINE_BUFFER_SIZE]; readLine(l); },
+    };
+    for (const auto& read : reads) {
+        feed(&read == &reads[2] ? "123" : "abc");
+        EXPECT_EXIT(
+            {
+                read();
+                std::fprintf(stderr, "taken");
+                std::exit(3);
+            },
+            testing::ExitedWithCode(0), "^$");
+    }
 }
 
 TEST_F(ConsoleTest, WholeWordReadTellsAnOverlongWord)
@@ -163,10 +198,10 @@ TEST_F(ConsoleTest, DialogueCutOffByEndOfInputChangesNothing)
         SCOPED_TRACE(c.label);
         resetStore();
         resetSale();
-        Product& p = addProduct("P1", "Tea", 2.0f, 10);
-        cart[cartCount++] = CartItem{&p, 1};
-        cashiers[cashierCount++] = Cashier{"bob", "pw"};
-        admins[adminCount++] = Admin{"orvapharmacy", "orva123", 1};
+        Product& p = addProduct("P1", "Tea", 200, 10);
+        putInCart(p, 1);
+        storeCashier(Cashier{"bob", "pw"});
+        storeAdmin(Admin{"orvapharmacy", "orva123", 1});
         saveProducts();
         saveCashiers();
         saveAdmins();

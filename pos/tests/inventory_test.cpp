@@ -48,13 +48,13 @@ TEST_F(InventoryTest, NewProductIsAddedSavedAndGetsABarcodeImage)
                    "\xE2\x9C\x85 Barcode generated: " + folder_ + "/ORVA PROJECT/barcodes/A123.png\n");
     ASSERT_EQ(productCount, 1);
     EXPECT_EQ(std::string(products[0].name), std::string(29, 'N'));
-    EXPECT_FLOAT_EQ(products[0].price, 2.345f);
+    EXPECT_EQ(products[0].price, 235) << "rounded once, when typed";
     EXPECT_EQ(readFile("products.txt"), "A123," + std::string(29, 'N') + ",2.35,120\n");
 }
 
 TEST_F(InventoryTest, ExistingBarcodeOnlyGetsStock)
 {
-    addProduct("A123", "Paracetamol", 5.5f, 3);
+    addProduct("A123", "Paracetamol", 550, 3);
     feed("A123\nOther Name\n9.99\n-5\n");
     std::string out = run([] { addOrUpdateProduct(); });
     EXPECT_EQ(out, "Enter barcode: Enter name (Letters/Numbers only): Enter price: Enter stock to add: "
@@ -84,7 +84,7 @@ TEST_F(InventoryTest, RefusedBarcodesAskNothingMore)
 TEST_F(InventoryTest, FullProductTableRefusesOnlyNewBarcodes)
 {
     for (int i = 0; i < MAX_PRODUCTS; ++i)
-        addProduct(("B" + std::to_string(i)).c_str(), "x", 1.0f, 1);
+        addProduct(("B" + std::to_string(i)).c_str(), "x", 100, 1);
     feed("NEW\nName\n1\n1\nB7\nName\n1\n4\n");
     EXPECT_EQ(run([] { addOrUpdateProduct(); }), "Enter barcode: \xE2\x9D\x8C Cannot add more products! (Maximum 100)\n");
     EXPECT_EQ(productCount, MAX_PRODUCTS);
@@ -96,21 +96,45 @@ TEST_F(InventoryTest, FullProductTableRefusesOnlyNewBarcodes)
 
 TEST_F(InventoryTest, StockThatWouldLeaveTheIntRangeIsRefused)
 {
-    addProduct("A", "x", 1.0f, INT_MAX - 1);
+    addProduct("A", "x", 100, INT_MAX - 1);
     feed("A\nx\n1\n2\n");
     EXPECT_NE(run([] { addOrUpdateProduct(); }).find("\xE2\x9D\x8C Stock out of range! Nothing changed.\n"),
               std::string::npos);
     EXPECT_EQ(products[0].stock, INT_MAX - 1);
 }
 
-TEST_F(InventoryTest, NonNumbersGiveZeroPriceAndStock)
+TEST_F(InventoryTest, APriceThatIsNoAmountIsRefusedAfterTheDialogue)
 {
-    feed("A\nName\nabc\n");
+    const char* const refusal =
+        "\xE2\x9D\x8C Invalid price! Enter an amount from -9999999.99 to 9999999.99. Nothing changed.\n";
+    const struct {
+        const char* price;
+        const char* stock;
+        const char* message;
+    } cases[] = {
+        {"nan", "5", refusal},
+        {"inf", "5", refusal},
+        {"1e3", "5", refusal},
+        {"abc", "5", refusal},
+        {"10000000", "5", refusal},
+        {"12.50", "99999999999999999999", "\xE2\x9D\x8C Stock out of range! Nothing changed.\n"},
+        {"12.50", "-2147483649", "\xE2\x9D\x8C Stock out of range! Nothing changed.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price + std::string(" / ") + c.stock);
+        feed(std::string("A\nName\n") + c.price + "\n" + c.stock + "\nnext\n");
+        std::string out = run([] { addOrUpdateProduct(); });
+        EXPECT_EQ(out, std::string("Enter barcode: Enter name (Letters/Numbers only): Enter price: Enter stock to add: ") +
+                           c.message);
+        EXPECT_EQ(productCount, 0);
+        EXPECT_EQ(pendingInput(), "next\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists("products.txt"));
+
+    // A stock that is not a number is 0, as before; negative and zero prices stay.
+    feed("A\nName\n-1.005\nabc\n");
     run([] { addOrUpdateProduct(); });
-    ASSERT_EQ(productCount, 1);
-    EXPECT_EQ(products[0].price, 0.0f);
-    EXPECT_EQ(products[0].stock, 0);
-    EXPECT_EQ(pendingInput(), "bc\n");
+    EXPECT_EQ(readFile("products.txt"), "A,Name,-1.01,0\n");
 }
 
 TEST_F(InventoryTest, OverlongBarcodeSpillsIntoTheName)
@@ -132,8 +156,8 @@ TEST_F(InventoryTest, MissingGeneratorIsReportedAndTheProductStays)
 
 TEST_F(InventoryTest, DeletingAndListing)
 {
-    addProduct("A123", "Paracetamol 500mg", 5.5f, 120);
-    addProduct("B-000000000000001", "A name of twenty chars", 1234.5f, -2);
+    addProduct("A123", "Paracetamol 500mg", 550, 120);
+    addProduct("B-000000000000001", "A name of twenty chars", 123450, -2);
     EXPECT_EQ(run([] { viewProducts(); }),
               "\n=== PRODUCT INVENTORY ===\n"
               "BARCODE         NAME                 PRICE      STOCK     \n" +

@@ -48,7 +48,7 @@ TEST_F(MenusTest, CashierMenuScanningAndLogout)
 {
     cashierLoggedIn = 1;
     std::strcpy(currentCashier, "ana");
-    addProduct("A1", "Tea", 2.5f, 9);
+    addProduct("A1", "Tea", 250, 9);
     feed("4\n2\n1\nA1\n1\n1\n" + std::string(60, 'A') + "\n3\n");
     const std::string menu = "\n=== CASHIER MENU ===\n[1] Scan/Add Product to Cart\n"
                              "[2] Finish Transaction (Print Receipt)\n[3] Logout\nChoice: ";

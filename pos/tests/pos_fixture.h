@@ -100,7 +100,9 @@ protected:
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     }
 
-    static Product& addProduct(const char* barcode, const char* name, float price, int stock)
+    // A product in the table and in products.txt (every operation reloads
+    // the store files first). The price is in centavos.
+    static Product& addProduct(const char* barcode, const char* name, Centavos price, int stock)
     {
         Product& p = products[productCount++];
         p = Product{};
@@ -108,7 +110,30 @@ protected:
         std::snprintf(p.name, sizeof p.name, "%s", name);
         p.price = price;
         p.stock = stock;
+        saveProducts();
         return p;
+    }
+
+    static void putInCart(Product& product, int quantity)
+    {
+        CartItem& line = cart[cartCount++];
+        line = CartItem{};
+        line.product = &product;
+        line.quantity = quantity;
+        std::snprintf(line.barcode, sizeof line.barcode, "%s", product.barcode);
+        std::snprintf(line.name, sizeof line.name, "%s", product.name);
+    }
+
+    static void storeCashier(const Cashier& cashier)
+    {
+        cashiers[cashierCount++] = cashier;
+        saveCashiers();
+    }
+
+    static void storeAdmin(const Admin& admin)
+    {
+        admins[adminCount++] = admin;
+        saveAdmins();
     }
 
     std::string folder_;

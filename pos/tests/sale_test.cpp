@@ -30,74 +30,38 @@ TEST(Quantity, OnlyAPositiveDigitStringIsAQuantity)
     }
 }
 
-TEST(Cash, DigitsWithAtMostOnePeriod)
+TEST(Cash, DigitsWithAtMostOnePeriodWithinTheSaleLimit)
 {
     const struct {
         const char* text;
         CashCheck check;
-        float cash;
+        Centavos cash;
     } cases[] = {
-        {"50", CashCheck::Ok, 50.0f},    {"50.00", CashCheck::Ok, 50.0f}, {"50.", CashCheck::Ok, 50.0f},
-        {".5", CashCheck::Ok, 0.5f},     {".", CashCheck::Ok, 0.0f},      {"0.1", CashCheck::Ok, 0.1f},
-        {"", CashCheck::Empty, 0.0f},    {"1,000", CashCheck::Invalid, 0.0f},
-        {"-50", CashCheck::Invalid, 0.0f}, {"50.0.0", CashCheck::Invalid, 0.0f},
-        {" 50", CashCheck::Invalid, 0.0f}, {"50 ", CashCheck::Invalid, 0.0f},
-        {"1e3", CashCheck::Invalid, 0.0f},
+        {"50", CashCheck::Ok, 5000},      {"50.00", CashCheck::Ok, 5000}, {"50.", CashCheck::Ok, 5000},
+        {".5", CashCheck::Ok, 50},        {".", CashCheck::Ok, 0},        {"0.1", CashCheck::Ok, 10},
+        {"2.345", CashCheck::Ok, 235},    {"2.3449", CashCheck::Ok, 234}, {"99999999999.99", CashCheck::Ok, 9999999999999},
+        {"", CashCheck::Empty, 0},        {"1,000", CashCheck::Invalid, 0},
+        {"-50", CashCheck::Invalid, 0},   {"50.0.0", CashCheck::Invalid, 0},
+        {" 50", CashCheck::Invalid, 0},   {"50 ", CashCheck::Invalid, 0},
+        {"1e3", CashCheck::Invalid, 0},   {"100000000000", CashCheck::Invalid, 0},
+        {"1" "0000000000" "0000000000" "0000000000" "0000000000", CashCheck::Invalid, 0},
     };
     for (const auto& c : cases) {
-        float cash = -1.0f;
+        Centavos cash = -1;
         EXPECT_EQ(checkCash(c.text, cash), c.check) << '"' << c.text << '"';
         EXPECT_EQ(cash, c.cash) << '"' << c.text << '"';
     }
 }
 
-struct VatCase {
-    std::vector<std::pair<int, float>> lines; // quantity, price
-    const char* printed;                      // taxable vat total
-};
-
-TEST_F(SaleTest, VatIsDrawnOutOfTheTotalInSinglePrecision)
-{
-    // The last rows come out differently in double precision.
-    const std::vector<VatCase> cases = {
-        {{{1, 10.0f}}, "8.93 1.07 10.00"},
-        {{{3, 12.5f}}, "33.48 4.02 37.50"},
-        {{{11, 68.62f}, {2, 69.96f}}, "798.88 95.86 894.74"},
-        {{{9, 582.70f}, {16, 597.08f}}, "13212.12 1585.46 14797.58"},
-        {{{14, 833.03f}}, "10412.88 1249.54 11662.42"},
-        {{{10, 556.29f}}, "4966.88 596.02 5562.90"},
-        {{{10, 0.81f}, {6, 31.90f}}, "178.12 21.38 199.50"},
-    };
-    for (const VatCase& c : cases) {
-        resetStore();
-        resetSale();
-        for (const auto& [quantity, price] : c.lines) {
-            Product& p = addProduct(("B" + std::to_string(productCount)).c_str(), "x", price, 0);
-            cart[cartCount++] = CartItem{&p, quantity};
-        }
-        SaleTotals t = computeTotals();
-        char printed[96];
-        std::snprintf(printed, sizeof printed, "%.2f %.2f %.2f", static_cast<double>(t.taxable),
-                      static_cast<double>(t.vat), static_cast<double>(t.total));
-        EXPECT_STREQ(printed, c.printed);
-    }
-}
-
 TEST_F(SaleTest, ReceiptBytes)
 {
-    Product& para = addProduct("P1", "Paracetamol", 12.5f, 10);
-    Product& longName = addProduct("P2", "Amoxicillin 500mg Capsules", 7.25f, 10);
-    cart[cartCount++] = CartItem{&para, 3};
-    cart[cartCount++] = CartItem{&longName, 12};
+    Product& para = addProduct("P1", "Paracetamol", 1250, 10);
+    Product& longName = addProduct("P2", "Amoxicillin 500mg Capsules", 725, 10);
+    putInCart(para, 3);
+    putInCart(longName, 12);
     std::strcpy(currentCashier, "ana");
     SaleTotals totals = computeTotals();
-    FILE* out = std::tmpfile();
-    writeReceipt(out, 7, "December 06, 2026 - 02:16 PM", totals, 200.0f, 200.0f - totals.total);
-    std::rewind(out);
-    std::string bytes;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-        bytes += static_cast<char>(c);
-    std::fclose(out);
+    std::string bytes = receiptText(7, "December 06, 2026 - 02:16 PM", totals, 20000, 20000 - totals.total);
     const std::string equals(60, '='), hyphens(60, '-');
     EXPECT_EQ(bytes, "                  TEAM ORVA STORE\n"
                      "            QV Main Pharmacy, Philippines\n"
@@ -126,8 +90,8 @@ TEST_F(SaleTest, ReceiptTakesTheFirstFreeNumberAndEmptiesTheCart)
 {
     writeFile("receipt0001.txt", "one");
     writeFile("receipt0003.txt", "three");
-    Product& p = addProduct("P1", "Paracetamol", 12.5f, 10);
-    cart[cartCount++] = CartItem{&p, 2};
+    Product& p = addProduct("P1", "Paracetamol", 1250, 10);
+    putInCart(p, 2);
     std::strcpy(currentCashier, "ana");
     feed("\nabc\n10\n25\n");
     std::string out = run([] { printReceipt(); });
@@ -144,13 +108,35 @@ TEST_F(SaleTest, ReceiptTakesTheFirstFreeNumberAndEmptiesTheCart)
     EXPECT_EQ(cartCount, 0);
 }
 
+// The folder scan is kept between sales while only this program changes the
+// folder; a receipt deleted in between is still seen and its number reused.
+TEST_F(SaleTest, ANumberFreedBetweenSalesIsUsedAgain)
+{
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+    const SaleTotals totals = computeTotals();
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(recordSale(totals, 100, 0), n);
+    addProduct("P2", "Milk", 100, 10); // a save of our own keeps the scan
+    EXPECT_EQ(recordSale(totals, 100, 0), 4);
+    // Folder times move in clock ticks: let one pass so the deletion shows.
+    const auto lastChange = std::filesystem::last_write_time(".");
+    while (std::filesystem::file_time_type::clock::now() < lastChange + std::chrono::milliseconds(20)) {
+    }
+    std::filesystem::remove("receipt0002.txt");
+    EXPECT_EQ(recordSale(totals, 100, 0), 2);
+    EXPECT_EQ(recordSale(totals, 100, 0), 5);
+    writeFile("receipt0006.txt", "made elsewhere");
+    EXPECT_EQ(recordSale(totals, 100, 0), 7);
+}
+
 TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
 {
     // A name that cannot be opened for reading may still be taken, here by a
     // link to a file elsewhere: the receipt goes to the next number.
     std::filesystem::create_symlink(folder_ + "/elsewhere.txt", "receipt0001.txt");
-    Product& p = addProduct("P1", "Paracetamol", 1.0f, 10);
-    cart[cartCount++] = CartItem{&p, 1};
+    Product& p = addProduct("P1", "Paracetamol", 100, 10);
+    putInCart(p, 1);
     feed("5\n");
     EXPECT_NE(run([] { printReceipt(); }).find("Receipt saved as receipt0002.txt"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/elsewhere.txt"));
@@ -159,7 +145,7 @@ TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
 
 TEST_F(SaleTest, AddingToTheCartMergesLinesTakesStockAndSaves)
 {
-    Product& p = addProduct("P1", "Vitamin C", 2.0f, 10);
+    Product& p = addProduct("P1", "Vitamin C", 200, 10);
     feed("\nx\n0\n2\n3\n");
     std::string out = run([&] {
         addToCart(p);
@@ -177,7 +163,7 @@ TEST_F(SaleTest, AddingToTheCartMergesLinesTakesStockAndSaves)
 
 TEST_F(SaleTest, StockLimitsTheQuantityAndLowStockWarns)
 {
-    Product& p = addProduct("P1", "Vitamin C", 2.0f, 5);
+    Product& p = addProduct("P1", "Vitamin C", 200, 5);
     feed("6\n5\n");
     EXPECT_EQ(run([&] { addToCart(p); }),
               "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n");
@@ -185,18 +171,20 @@ TEST_F(SaleTest, StockLimitsTheQuantityAndLowStockWarns)
     EXPECT_EQ(p.stock, 5);
     EXPECT_EQ(run([&] { addToCart(p); }), "Enter quantity to buy: \n"
                                            "\xE2\x9A\xA0 LOW STOCK WARNING: Vitamin C (Remaining: 0)\n\n"
-                                           "\xF0\x9F\x93\xA7 Sending low-stock email for Vitamin C...\n");
+                                           "\xF0\x9F\x93\xA7 Sending low-stock email for Vitamin C...\n"
+                                           "\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. "
+                                           "No e-mail was sent.\n");
     EXPECT_EQ(p.stock, 0);
 }
 
 TEST_F(SaleTest, TheHundredAndFirstCartLineIsRefused)
 {
     for (int i = 0; i < MAX_PRODUCTS; ++i) {
-        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 1.0f, 50);
-        cart[cartCount++] = CartItem{&p, 1};
+        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 100, 50);
+        putInCart(p, 1);
     }
     // Only a product outside the cart's lines can need a new line.
-    Product extra{"EXTRA", "y", 1.0f, 50};
+    Product extra{"EXTRA", "y", 100, 50};
     feed("1\n");
     EXPECT_EQ(run([&] { addToCart(extra); }), "\xE2\x9D\x8C Cart is full! (Maximum 100 items)\n");
     EXPECT_EQ(cartCount, MAX_CART_ITEMS);
@@ -207,8 +195,8 @@ TEST_F(SaleTest, TheHundredAndFirstCartLineIsRefused)
 TEST_F(SaleTest, AFullCartStillTakesMoreOfAProductItHolds)
 {
     for (int i = 0; i < MAX_PRODUCTS; ++i) {
-        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 1.0f, 50);
-        cart[cartCount++] = CartItem{&p, 1};
+        Product& p = addProduct(("B" + std::to_string(i)).c_str(), "x", 100, 50);
+        putInCart(p, 1);
     }
     feed("2\n");
     run([] { addToCart(products[42]); });
@@ -218,8 +206,8 @@ TEST_F(SaleTest, AFullCartStillTakesMoreOfAProductItHolds)
 
 TEST_F(SaleTest, ALineQuantityBeyondTheIntRangeIsRefused)
 {
-    Product& p = addProduct("P1", "Tea", 0.5f, 10);
-    cart[cartCount++] = CartItem{&p, INT_MAX - 1};
+    Product& p = addProduct("P1", "Tea", 50, 10);
+    putInCart(p, INT_MAX - 1);
     feed("2\n");
     EXPECT_EQ(run([&] { addToCart(p); }),
               "Enter quantity to buy: \xE2\x9D\x8C Quantity too large for one cart line!\n");
@@ -237,12 +225,12 @@ std::vector<std::string> cartBarcodes()
 
 TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
 {
-    Product& a = addProduct("A", "Alpha", 1.0f, 10);
-    Product& b = addProduct("B", "Beta", 2.0f, 10);
-    Product& c = addProduct("C", "Gamma", 3.0f, 10);
-    cart[cartCount++] = CartItem{&c, 3};
-    cart[cartCount++] = CartItem{&a, 1};
-    cart[cartCount++] = CartItem{&b, 2};
+    Product& a = addProduct("A", "Alpha", 100, 10);
+    Product& b = addProduct("B", "Beta", 200, 10);
+    Product& c = addProduct("C", "Gamma", 300, 10);
+    putInCart(c, 3);
+    putInCart(a, 1);
+    putInCart(b, 2);
 
     feed("A\n");
     std::string out = run([] { deleteProduct(); });
@@ -251,7 +239,7 @@ TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
     EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"C", "B"}));
     EXPECT_EQ(cart[0].quantity, 3);
     EXPECT_EQ(cart[1].quantity, 2);
-    EXPECT_EQ(computeTotals().total, 13.0f);
+    EXPECT_EQ(computeTotals().total, 1300);
 
     // Re-adding the deleted barcode makes a new product; the cart is not touched.
     feed("A\nAlpha\n1.5\n4\n");
@@ -260,7 +248,7 @@ TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
     feed("1\n");
     run([] { addToCart(*findProduct("A")); });
     EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"C", "B", "A"}));
-    EXPECT_EQ(computeTotals().total, 14.5f);
+    EXPECT_EQ(computeTotals().total, 1450);
 
     // The next cashier is told once.
     EXPECT_EQ(run([] { showCartNotices(); }),
@@ -268,13 +256,33 @@ TEST_F(SaleTest, CartLinesStayOnTheirProductsWhenProductsAreDeletedAndAdded)
     EXPECT_EQ(run([] { showCartNotices(); }), "");
 }
 
+// Another counter on the same folder deleted one product of the open cart and
+// sold most of another: the cart and the stock check follow the folder.
+TEST_F(SaleTest, TheCartFollowsWhatAnotherCounterChanged)
+{
+    Product& a = addProduct("A", "Alpha", 100, 10);
+    Product& b = addProduct("B", "Beta", 200, 10);
+    putInCart(a, 1);
+    putInCart(b, 2);
+    writeFile("products.txt", "C,Gamma,3.00,7\nB,Beta,2.00,1\n");
+    feed("2\n");
+    std::string out = run([&] { addToCart(b); });
+    EXPECT_EQ(out, "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 1)\n");
+    EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"B"}));
+    EXPECT_STREQ(cart[0].product->barcode, "B");
+    EXPECT_EQ(computeTotals().total, 400);
+    EXPECT_EQ(run([] { showCartNotices(); }),
+              "\xE2\x9A\xA0 Cart line removed: Alpha x1 (the product was deleted)\n");
+    EXPECT_EQ(readFile("products.txt"), "C,Gamma,3.00,7\nB,Beta,2.00,1\n");
+}
+
 TEST_F(SaleTest, DeletingAProductOutsideTheCartMovesNoLine)
 {
-    Product& a = addProduct("A", "Alpha", 1.0f, 10);
-    addProduct("B", "Beta", 2.0f, 10);
-    Product& c = addProduct("C", "Gamma", 3.0f, 10);
-    cart[cartCount++] = CartItem{&a, 1};
-    cart[cartCount++] = CartItem{&c, 2};
+    Product& a = addProduct("A", "Alpha", 100, 10);
+    addProduct("B", "Beta", 200, 10);
+    Product& c = addProduct("C", "Gamma", 300, 10);
+    putInCart(a, 1);
+    putInCart(c, 2);
     feed("B\n");
     std::string out = run([] { deleteProduct(); });
     EXPECT_EQ(out, "Enter barcode of product to delete: Product deleted successfully!\n");

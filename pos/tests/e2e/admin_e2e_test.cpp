@@ -33,12 +33,14 @@ TEST_F(AdminTest, FirstStartCreatesTheMasterAdminAndAccountsAreKept)
 
     std::vector<std::string> lines = login();
     lines.insert(lines.end(), {
-        "4", "bob", "pw1",          // admin names need not be unique
-        "4", "bob", "pw2",          //
+        "4", "bob", "pw1",          //
+        "4", "bob", "pw2",          // admin names are unique
+        "4", texts::masterUser, "x", // the master's too
+        "4", "amy", "pw2",          //
         "6",                        //
         "5", texts::masterUser,     //
         "5", "zed",                 //
-        "5", "bob",                 // the first bob goes
+        "5", "bob",                 //
         "7", "ana", "secret",       //
         "7", "ana",                 // taken: the password is not asked
         "7", "cy", "pw3",           //
@@ -56,8 +58,10 @@ TEST_F(AdminTest, FirstStartCreatesTheMasterAdminAndAccountsAreKept)
         "[7] Add Cashier\n[8] View Cashiers\n[9] Delete Cashier\n"
         "[10] View Cashier Logs\n[11] Logout\nChoice: ",
         "Enter new admin username: Enter password: Admin added successfully!\n", texts::pausePrompt,
+        "Enter new admin username: Enter password: Username already exists!\n",
+        "Enter new admin username: Enter password: Username already exists!\n",
         "Admin added successfully!\n",
-        "\n=== ADMIN LIST ===\n1. orvapharmacy (MASTER)\n2. bob \n3. bob \n",
+        "\n=== ADMIN LIST ===\n1. orvapharmacy (MASTER)\n2. bob \n3. amy \n",
         "Enter admin username to delete: Cannot delete master admin!\n",
         "Enter admin username to delete: Admin not found!\n",
         "Enter admin username to delete: Admin deleted successfully!\n",
@@ -72,12 +76,12 @@ TEST_F(AdminTest, FirstStartCreatesTheMasterAdminAndAccountsAreKept)
         "No logs found!\n",
         "Exiting program...\n"}));
     EXPECT_EQ(countOf(run.out, "Enter cashier password"), 2u);
-    EXPECT_EQ(readWorkFile("admins.txt"), "orvapharmacy,orva123,1\nbob,pw2,0\n");
+    EXPECT_EQ(readWorkFile("admins.txt"), "orvapharmacy,orva123,1\namy,pw2,0\n");
     EXPECT_EQ(readWorkFile("cashiers.txt"), "cy,pw3\n");
 
     // After a restart: the deleted bob's password no longer opens the menu,
-    // the kept one does; the cashier left can log in.
-    PosResult again = runPos(typed({"1", "bob", "pw1", "1", "bob", "pw2", "11", "2", "cy", "pw3", "3", "3"}));
+    // amy's does; the cashier left can log in.
+    PosResult again = runPos(typed({"1", "bob", "pw1", "1", "amy", "pw2", "11", "2", "cy", "pw3", "3", "3"}));
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(inOrder(again.out, {"Invalid credentials!\n", "Login successful!\n", "=== ADMIN MENU ===",
                                     "Welcome, cy!\n", "Cashier cy has logged out.\n"}));

@@ -31,9 +31,13 @@ const Reading READINGS[] = {
     {"CashierBarcodeLongerThanAnyStored", X49 + ",Long,1.00,5\n",
      {"2", "abcdefghijklmnopqrs", "tuv", "1", X49 + "Z", "1", X49, "1", "3", "3"},
      {"Enter barcode: Product not found!\n", "Item: Long - P1.00 (Stock: 5)\n"}, X49 + ",Long,1.00,4\n"},
-    // Neither price nor stock is a number: both are stored as 0.
-    {"PriceAndStockNotNumbers", "", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose", "abc", "11", "3"},
-     {"Enter price: Enter stock to add: New product added successfully!\n"}, "N1,Nose,0.00,0\n"},
+    // A price that is no amount is refused once the dialogue is over.
+    {"PriceNotAnAmount", "", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose", "inf", "5"},
+     {"Enter price: Enter stock to add: \xE2\x9D\x8C Invalid price! Enter an amount from -9999999.99 to "
+      "9999999.99. Nothing changed.\n"}, ""},
+    // A stock that is not a number is 0; its first character is the one consumed.
+    {"StockNotANumber", "", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose", "2.505", "abc"},
+     {"Enter price: Enter stock to add: New product added successfully!\n"}, "N1,Nose,2.51,0\n"},
 };
 
 class ReadingTest : public PosProcessTest, public ::testing::WithParamInterface<Reading> {};

@@ -1,5 +1,7 @@
 #include "pos_process.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -152,7 +154,9 @@ std::vector<std::string> PosProcessTest::programEnvironment() const
 PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& options)
 {
     PosResult result;
-    const std::string inPath = output_ + "/stdin";
+    // Unique per run: tests may run several programs at once.
+    static std::atomic<int> runNumber{0};
+    const std::string inPath = output_ + "/stdin" + std::to_string(runNumber++);
     writeFile(inPath, input);
 
     // Output goes through pipes, which no file size limit of the program cuts.
@@ -291,6 +295,11 @@ void PosProcessTest::writeWorkFile(const std::string& name, const std::string& c
 }
 
 std::string PosProcessTest::readWorkFile(const std::string& name) const { return readFile(workFile(name)); }
+
+void PosProcessTest::configureMail() const
+{
+    writeWorkFile("mail.conf", "# e-mail of the store\napi_key = " + texts::apiKey + "\n");
+}
 
 bool PosProcessTest::workFileExists(const std::string& name) const { return fs::exists(workFile(name)); }
 

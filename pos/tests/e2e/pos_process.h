@@ -62,6 +62,8 @@ protected:
     std::string workFile(const std::string& name) const { return work_ + "/" + name; }
 
     void writeWorkFile(const std::string& name, const std::string& content) const;
+    // A mail.conf holding texts::apiKey (without one, no e-mail is sent).
+    void configureMail() const;
     std::string readWorkFile(const std::string& name) const;
     bool workFileExists(const std::string& name) const;
     // Every regular file of the working folder with its content.
@@ -94,8 +96,8 @@ inline const std::string pausePrompt = "\nPress any key to continue . . . ";
 inline const std::string endOfInput = "\nEnd of input - closing the program.\n";
 inline const std::string masterUser = "orvapharmacy";
 inline const std::string masterPassword = "orva123";
-inline const std::string apiKey =
-    "owxmhxj-v8nv619o21f89366w6nn92q4zf72t64a86x64202875p460059172614cy6h0u7h-D7wyInS7PLDbuNhq";
+// A stand-in for the store's key, which lives in its mail.conf only.
+inline const std::string apiKey = "e2e-test-key-7f3a9c";
 } // namespace texts
 
 // Count of non-overlapping occurrences of `needle` in `text`.

@@ -114,6 +114,7 @@ TEST_F(PosProcessTest, RealCurlPostsTheLowStockEmailOverHttps)
     writeTool("curl", "#!/bin/sh\nexec /usr/bin/curl --connect-to mail-api.example.com:443:127.0.0.1:" +
                           std::to_string(server.port()) + " --cacert '" + certificate + "' \"$@\"\n");
     installRecordingTools({"lp"});
+    configureMail();
     writeWorkFile("cashiers.txt", "ana,secret\n");
     writeWorkFile("admins.txt", "orvapharmacy,orva123,1\n");
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");

@@ -70,6 +70,35 @@ const Refusal REFUSALS[] = {
       texts::pausePrompt}},
     {"StockOutOfRange", {{"products.txt", "A1,Aspirin,2.00,2147483647\n"}}, ADMIN, {"1", "A1", "x", "1", "1"},
      {"Enter stock to add: \xE2\x9D\x8C Stock out of range! Nothing changed.\n"}},
+    // Numbers that are no amounts, or beyond what is kept exactly.
+    {"PriceThatIsNoAmount", {}, ADMIN, {"1", "N1", "Name", "nan", "5", "1", "N1", "Name", "10000000", "5"},
+     {"Enter stock to add: \xE2\x9D\x8C Invalid price! Enter an amount from -9999999.99 to 9999999.99. "
+      "Nothing changed.\n",
+      "Enter stock to add: \xE2\x9D\x8C Invalid price! Enter an amount from -9999999.99 to 9999999.99. "
+      "Nothing changed.\n"}},
+    {"StockBeyondTheIntRange", {}, ADMIN, {"1", "N1", "Name", "1.00", "99999999999999999999"},
+     {"Enter stock to add: \xE2\x9D\x8C Stock out of range! Nothing changed.\n"}},
+    {"CashierNumberBeyondTheIntRange", {}, ADMIN, {"9", "4294967297"},
+     {"Enter cashier number to delete: Invalid selection!\n"}},
+    {"CashBeyondTheLimit", {}, CASHIER, {"1", "A1", "1", "2", "1" + std::string(40, '0'), "100000000000", "5"},
+     {"Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
+      "Enter cash amount: Receipt saved as receipt0001.txt\n"},
+     "A1,Aspirin,2.00,4\n"},
+    // Nothing half-typed becomes a record.
+    {"NulAsBarcode", {}, ADMIN, {"1", std::string(1, '\0')},
+     {"Enter barcode: \xE2\x9D\x8C Invalid input! Text holding a NUL character is not allowed.\n"}},
+    {"NulInAdminPassword", {}, ADMIN, {"4", "adm2", std::string(1, '\0')},
+     {"Enter new admin username: Enter password: \xE2\x9D\x8C Invalid input! Text holding a NUL character is "
+      "not allowed.\n"}},
+    {"NulInCashierName", {}, ADMIN, {"7", std::string("a\0b", 3)},
+     {"\nEnter cashier username (max 19 chars): \xE2\x9D\x8C Invalid input! Text holding a NUL character is "
+      "not allowed.\n"}},
+    {"NulInProductName", {}, ADMIN, {"1", "A1", std::string("Gh\0ost", 6), "Ghost", "1", "0"},
+     {"Enter name (Letters/Numbers only): \xE2\x9D\x8C Invalid name! Special characters are not allowed.\n"
+      "Enter name (Letters/Numbers only): Enter price: "}},
+    {"AdminNameTaken", {}, ADMIN, {"4", "orvapharmacy", "other"},
+     {"Enter new admin username: Enter password: Username already exists!\n"}},
     {"WrongAdminPassword", {}, {}, {"1", "orvapharmacy", "orva124"},
      {"\n=== ADMIN LOGIN ===\nUsername: Password: Invalid credentials!\n" + texts::pausePrompt +
       "\n\n=== ORVA PHARMACY SYSTEM ==="}},

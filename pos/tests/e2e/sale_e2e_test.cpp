@@ -145,6 +145,7 @@ TEST_F(SaleTest, CashEqualToTheTotalLeavesNoChange)
 
 TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
 {
+    configureMail();
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,5\n");
     std::vector<std::string> lines{"2", "ana", "secret"};
     for (int sale = 0; sale < 5; ++sale)
@@ -169,10 +170,11 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
         "Item: Cough Syrup - P5.00 (Stock: 0)\nEnter quantity to buy: "
         "\xE2\x9D\x8C Not enough stock available! (Current: 0)\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,0\n");
-    // The key is handed over through a pipe only: pos leaves it in no file.
+    // The key is handed over through a pipe only: pos leaves it in no file
+    // but the one it came from.
     for (const std::string& folder : {work(), home()}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
+            if (entry.is_regular_file() && entry.path().filename() != "mail.conf") {
                 EXPECT_EQ(countOf(readFile(entry.path().string()), texts::apiKey), 0u) << entry.path();
             }
         }
@@ -217,6 +219,7 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
 TEST_F(SaleTest, EmailCarriesAnyStoredNameSafely)
 {
     const std::string name = "A&B \"x\" <y> \\z It's";
+    configureMail();
     writeWorkFile("products.txt", "Q1," + name + ",1.00,4\n");
     PosResult run = runPos(typed({"2", "ana", "secret", "1", "Q1", "1", "3", "3"}));
     EXPECT_EQ(run.status, 0);
@@ -235,6 +238,7 @@ TEST_F(SaleTest, EmailCarriesAnyStoredNameSafely)
 
 TEST_F(PosProcessTest, MissingMailAndPrintProgramsAreReportedAndTheSaleGoesOn)
 {
+    configureMail();
     writeWorkFile("cashiers.txt", "ana,secret\n");
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
     PosResult run = runPos(typed({"2", "ana", "secret", "1", "P1", "1", "2", "5", "3", "3"}));
@@ -245,6 +249,20 @@ TEST_F(PosProcessTest, MissingMailAndPrintProgramsAreReportedAndTheSaleGoesOn)
                                   "Cashier ana has logged out.\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,3\n");
     EXPECT_TRUE(workFileExists("receipt0001.txt"));
+}
+
+TEST_F(SaleTest, WithoutAKeyNoMailIsSentAndTheSaleGoesOn)
+{
+    writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
+    writeWorkFile("mail.conf", "sender=shop@example.com\n");
+    PosResult run = runPos(typed({"2", "ana", "secret", "1", "P1", "1", "2", "5", "3", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"\n\xE2\x9A\xA0 LOW STOCK WARNING: Cough Syrup (Remaining: 3)\n"
+                                  "\n\xF0\x9F\x93\xA7 Sending low-stock email for Cough Syrup...\n"
+                                  "\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. No e-mail was sent.\n",
+                                  "Receipt saved as receipt0001.txt\n"}));
+    EXPECT_TRUE(records("curl").empty());
+    EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,3\n");
 }
 
 // A cart left open by a cashier while an admin deletes products before and

@@ -124,14 +124,66 @@ TEST_F(StoreSafetyTest, HundredAndFirstProductIsRefusedAndStockStillAdds)
     EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
 }
 
-TEST_F(StoreSafetyTest, ProductFileBeyondHundredLinesLoadsTheFirstHundred)
+// Input that ends in the middle of a word changes nothing.
+TEST_F(StoreSafetyTest, AWordCutOffByTheEndOfInputIsNotTaken)
 {
-    writeWorkFile("products.txt", productLines(101));
-    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "3", "11", "3"}));
+    PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "4", "adm2"}) + "p");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(countOf(run.out, "Item "), 100u);
-    EXPECT_TRUE(inOrder(run.out, {"\nP100 ", "Exiting program...\n"}));
-    EXPECT_EQ(countOf(run.out, "P101"), 0u);
+    EXPECT_TRUE(inOrder(run.out, {"Enter password: " + texts::endOfInput}));
+    EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
+}
+
+// A store file that cannot be read stops the program at once, with the
+// file and line named, and nothing is written over it.
+TEST_F(StoreSafetyTest, AStoreFileThatCannotBeReadStopsTheStartAndStaysUntouched)
+{
+    const struct {
+        const char* label;
+        const char* file;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"101 products", "products.txt", productLines(101), "products.txt line 101: more than 100 products"},
+        {"a malformed product line", "products.txt", "A1,Aspirin,2.00,5\nB1,Broken\nC1,Kept,1.00,1\n",
+         "products.txt line 2 is not a record of the form barcode,name,price,stock"},
+        {"a price that is no amount", "products.txt", "A1,Aspirin,nan,5\n",
+         "products.txt line 1 is not a record"},
+        {"an admin file that is a folder", "admins.txt", "", "admins.txt: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.content.empty()) {
+            std::filesystem::remove(workFile(c.file));
+            std::filesystem::create_directory(workFile(c.file));
+        } else {
+            writeWorkFile(c.file, c.content);
+        }
+        PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "4", "x", "y", "11", "3"}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(std::string("\xE2\x9D\x8C Cannot read ") + c.message), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("ADMIN LOGIN"), std::string::npos) << "no menu after a refused store file";
+        if (c.content.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(workFile(c.file)));
+            std::filesystem::remove(workFile(c.file));
+            writeWorkFile(c.file, ADMINS);
+        } else {
+            EXPECT_EQ(readWorkFile(c.file), c.content);
+        }
+        writeWorkFile("products.txt", PRODUCTS);
+    }
+    EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
+}
+
+// A store folder copied from Windows: CR LF line ends read as LF.
+TEST_F(StoreSafetyTest, CrLfStoreFilesWork)
+{
+    writeWorkFile("cashiers.txt", "ana,secret\r\n");
+    writeWorkFile("admins.txt", "orvapharmacy,orva123,1\r\n");
+    writeWorkFile("products.txt", "A1,Aspirin,2.00,5\r\n");
+    PosResult run = runPos(typed({"2", "ana", "secret", "1", "A1", "1", "3", "1", "orvapharmacy", "orva123", "11", "3"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(inOrder(run.out, {"Welcome, ana!\n", "Item: Aspirin - P2.00 (Stock: 5)\n", "Login successful!\n"}));
+    EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,4\n");
 }
 
 // Nothing may be written where the program saves; every save fails and
@@ -141,17 +193,15 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", //
                                   "1", "N1", "Nose Drops", "3.50", "4", //
                                   "4", "bob", "pw", "7", "cy", "pw", "11", //
-                                  "2", "ana", "secret", "1", "A1", "1", "2", "10", "3", "3"}),
+                                  "2", "ana", "secret", "1", "A1", "1", "2", "3", "3"}),
                            RunOptions{.readOnlyFolders = true});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(inOrder(run.out, {"New product added successfully!\n"
-                                  "\xE2\x9D\x8C Failed to generate barcode for N1\n"
-                                  "Error saving product data!\n",
+    EXPECT_TRUE(inOrder(run.out, {"Enter stock to add: Error saving product data!\n",
                                   "Enter password: Error saving admin data!\n",
                                   "Enter cashier password (max 19 chars): Error saving cashier data!\n",
                                   "Welcome, ana!\n",
                                   "Enter quantity to buy: Error saving product data!\n",
-                                  "Enter cash amount: Error creating receipt file!\n",
+                                  "Cart is empty!\n", // a sale goes on only with stock the folder gave up
                                   "Cashier ana has logged out.\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), PRODUCTS);
     EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
@@ -159,7 +209,8 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
     EXPECT_TRUE(records("lp").empty());
     // a change that could not be saved is never announced as done
-    EXPECT_EQ(countOf(run.out, "added successfully"), 1u); // only the product, whose text comes first
+    EXPECT_EQ(countOf(run.out, "added successfully"), 0u);
+    EXPECT_TRUE(records("zint").empty());
 
 }
 
@@ -172,9 +223,25 @@ TEST_F(StoreSafetyTest, WriteFailingHalfWayKeepsTheOldProductFile)
     PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "1", "N1", "Nose Drops", "3.50", "4", "11", "3"}),
                            RunOptions{.fileSizeLimit = products.size() + 8});
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(inOrder(run.out, {"New product added successfully!\n", "Error saving product data!\n"}));
+    EXPECT_TRUE(inOrder(run.out, {"Enter stock to add: Error saving product data!\n"}));
+    EXPECT_EQ(countOf(run.out, "New product added"), 0u);
     EXPECT_EQ(readWorkFile("products.txt"), products);
-    EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
+    EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "pos.lock", "products.txt"}));
+}
+
+// A receipt that cannot be written whole (a full disk; here the file size
+// limit) is reported, leaves no short file, and the sale stays open.
+TEST_F(StoreSafetyTest, AReceiptThatCannotBeWrittenWholeIsReportedAndTheSaleStaysOpen)
+{
+    PosResult run = runPos(typed({"2", "ana", "secret", "1", "A1", "2", "2", "10", "2", "10", "3", "3"}),
+                           RunOptions{.fileSizeLimit = 400});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countOf(run.out, "Enter cash amount: Error creating receipt file!\n"), 2u) << run.out;
+    EXPECT_EQ(countOf(run.out, "Receipt saved"), 0u);
+    EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,3\n") << "the stock stays taken, as for any receipt error";
+    for (const std::string& name : workFileNames())
+        EXPECT_EQ(name.rfind("receipt", 0), std::string::npos) << name;
+    EXPECT_TRUE(records("lp").empty());
 }
 
 } // namespace

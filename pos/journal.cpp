@@ -1,0 +1,402 @@
+#include "journal.h"
+
+#include "commands.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
+#include <openssl/evp.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const std::string NO_PREVIOUS(64, '0');
+const std::string HASH_FIELD = ",\"hash\":\"";
+
+// ---- a small reader for the journal's own JSON ----
+
+struct Json {
+    enum Kind { Null, Number, Text, Array, Object } kind = Null;
+    long long number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json* member(const char* name) const
+    {
+        for (const auto& [key, value] : members) {
+            if (key == name)
+                return &value;
+        }
+        return nullptr;
+    }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : text_(text) {}
+
+    bool readDocument(Json& value)
+    {
+        return readValue(value, 0) && (skipBlanks(), pos_ == text_.size());
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t'))
+            ++pos_;
+    }
+
+    bool take(char c)
+    {
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    bool readString(std::string& out)
+    {
+        if (!take('"'))
+            return false;
+        while (pos_ < text_.size()) {
+            char c = text_[pos_++];
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (pos_ >= text_.size())
+                return false;
+            char e = text_[pos_++];
+            switch (e) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                if (pos_ + 4 > text_.size())
+                    return false;
+                unsigned code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    char h = text_[pos_++];
+                    code <<= 4;
+                    if (h >= '0' && h <= '9')
+                        code |= static_cast<unsigned>(h - '0');
+                    else if (h >= 'a' && h <= 'f')
+                        code |= static_cast<unsigned>(h - 'a' + 10);
+                    else if (h >= 'A' && h <= 'F')
+                        code |= static_cast<unsigned>(h - 'A' + 10);
+                    else
+                        return false;
+                }
+                if (code >= 0x80)
+                    return false; // the journal escapes control characters only
+                out += static_cast<char>(code);
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false;
+    }
+
+    bool readValue(Json& value, int depth)
+    {
+        if (depth > 8)
+            return false;
+        skipBlanks();
+        if (pos_ >= text_.size())
+            return false;
+        char c = text_[pos_];
+        if (c == '"') {
+            value.kind = Json::Text;
+            return readString(value.text);
+        }
+        if (c == '{') {
+            ++pos_;
+            value.kind = Json::Object;
+            if (take('}'))
+                return true;
+            do {
+                std::string key;
+                Json member;
+                if (!readString(key) || !take(':') || !readValue(member, depth + 1))
+                    return false;
+                value.members.emplace_back(std::move(key), std::move(member));
+            } while (take(','));
+            return take('}');
+        }
+        if (c == '[') {
+            ++pos_;
+            value.kind = Json::Array;
+            if (take(']'))
+                return true;
+            do {
+                Json item;
+                if (!readValue(item, depth + 1))
+                    return false;
+                value.items.push_back(std::move(item));
+            } while (take(','));
+            return take(']');
+        }
+        bool negative = c == '-';
+        if (negative)
+            ++pos_;
+        size_t start = pos_;
+        long long n = 0;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
+            if (n > 922337203685477580LL)
+                return false;
+            n = n * 10 + (text_[pos_++] - '0');
+        }
+        if (pos_ == start)
+            return false;
+        value.kind = Json::Number;
+        value.number = negative ? -n : n;
+        return true;
+    }
+
+    const std::string& text_;
+    size_t pos_ = 0;
+};
+
+bool numberOf(const Json& object, const char* name, long long& out)
+{
+    const Json* v = object.member(name);
+    if (!v || v->kind != Json::Number)
+        return false;
+    out = v->number;
+    return true;
+}
+
+bool textOf(const Json& object, const char* name, std::string& out)
+{
+    const Json* v = object.member(name);
+    if (!v || v->kind != Json::Text)
+        return false;
+    out = v->text;
+    return true;
+}
+
+bool saleFrom(const Json& line, JournalSale& sale)
+{
+    long long receipt = 0;
+    const Json* items = line.member("lines");
+    if (line.kind != Json::Object || !numberOf(line, "receipt", receipt) || !textOf(line, "time", sale.time) ||
+        !textOf(line, "cashier", sale.cashier) || !items || items->kind != Json::Array ||
+        !numberOf(line, "total", sale.total) || !numberOf(line, "taxable", sale.taxable) ||
+        !numberOf(line, "vat", sale.vat) || !numberOf(line, "cash", sale.cash) ||
+        !numberOf(line, "change", sale.change) || sale.time.size() < 10)
+        return false;
+    sale.receipt = static_cast<int>(receipt);
+    for (const Json& item : items->items) {
+        JournalItem entry;
+        long long quantity = 0;
+        if (item.kind != Json::Object || !textOf(item, "barcode", entry.barcode) || !textOf(item, "name", entry.name) ||
+            !numberOf(item, "quantity", quantity) || !numberOf(item, "unit_price", entry.unitPrice) ||
+            !numberOf(item, "amount", entry.amount))
+            return false;
+        entry.quantity = static_cast<int>(quantity);
+        sale.items.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// The last complete line of the journal file (empty when there is none),
+// read from its end so that a long journal costs no more than a short one.
+bool lastLine(FILE* f, std::string& line, bool& cutOff)
+{
+    line.clear();
+    cutOff = false;
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return false;
+    long size = std::ftell(f);
+    if (size <= 0)
+        return size == 0;
+    long chunk = 4096;
+    for (;;) {
+        long from = size > chunk ? size - chunk : 0;
+        std::string tail(static_cast<size_t>(size - from), '\0');
+        if (std::fseek(f, from, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), f) != tail.size())
+            return false;
+        if (tail.back() != '\n') {
+            cutOff = true;
+            tail += '\n'; // a cut last line is still the line the next one follows
+        }
+        size_t end = tail.size() - 1;
+        size_t start = tail.rfind('\n', end - 1);
+        if (start != std::string::npos || from == 0) {
+            start = start == std::string::npos ? 0 : start + 1;
+            line = tail.substr(start, end - start);
+            return true;
+        }
+        chunk *= 4;
+    }
+}
+
+} // namespace
+
+std::string sha256Hex(const std::string& text)
+{
+    unsigned char digest[32];
+    unsigned int length = sizeof digest;
+#ifdef _WIN32
+    BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())),
+               static_cast<ULONG>(text.size()), digest, sizeof digest);
+#else
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+#endif
+    static const char* const hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string journalTime(long long when)
+{
+    std::time_t t = static_cast<std::time_t>(when);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local); // ...+0800
+    std::string iso = text;
+    if (iso.size() >= 5)
+        iso.insert(iso.size() - 2, ":"); // ISO 8601 writes the offset +08:00
+    return iso;
+}
+
+std::string journalLine(const JournalSale& sale, const std::string& previous)
+{
+    std::string line = "{\"prev\":\"" + (previous.empty() ? NO_PREVIOUS : sha256Hex(previous)) + "\"";
+    line += ",\"receipt\":" + std::to_string(sale.receipt);
+    line += ",\"time\":\"" + jsonEscape(sale.time) + "\"";
+    line += ",\"cashier\":\"" + jsonEscape(sale.cashier) + "\"";
+    line += ",\"lines\":[";
+    for (size_t i = 0; i < sale.items.size(); ++i) {
+        const JournalItem& item = sale.items[i];
+        line += std::string(i ? "," : "") + "{\"barcode\":\"" + jsonEscape(item.barcode) + "\",\"name\":\"" +
+                jsonEscape(item.name) + "\",\"quantity\":" + std::to_string(item.quantity) +
+                ",\"unit_price\":" + std::to_string(item.unitPrice) + ",\"amount\":" + std::to_string(item.amount) +
+                "}";
+    }
+    line += "],\"total\":" + std::to_string(sale.total) + ",\"taxable\":" + std::to_string(sale.taxable) +
+            ",\"vat\":" + std::to_string(sale.vat) + ",\"cash\":" + std::to_string(sale.cash) +
+            ",\"change\":" + std::to_string(sale.change);
+    return line + HASH_FIELD + sha256Hex(line) + "\"}";
+}
+
+bool appendToJournal(const JournalSale& sale)
+{
+#ifdef _WIN32
+    FILE* f = std::fopen(JOURNAL_FILE, "a+b");
+#else
+    int fd = open(JOURNAL_FILE, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+    FILE* f = fd >= 0 ? fdopen(fd, "a+b") : nullptr;
+    if (!f && fd >= 0)
+        close(fd);
+#endif
+    if (!f)
+        return false;
+    std::string previous;
+    bool cutOff = false;
+    bool ok = lastLine(f, previous, cutOff);
+    long oldSize = ok ? (std::fseek(f, 0, SEEK_END), std::ftell(f)) : -1;
+    ok = ok && oldSize >= 0;
+    if (ok) {
+        // After a cut last line the new one still starts a line of its own;
+        // the report then shows the break where the cut is.
+        const std::string line = (cutOff ? "\n" : "") + journalLine(sale, previous) + "\n";
+        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
+#ifdef _WIN32
+        ok = ok && _commit(_fileno(f)) == 0;
+#else
+        ok = ok && fsync(fileno(f)) == 0;
+#endif
+        if (!ok) {
+            std::clearerr(f);
+#ifdef _WIN32
+            (void)_chsize(_fileno(f), oldSize);
+#else
+            (void)!ftruncate(fileno(f), oldSize); // a cut line would break the chain
+#endif
+        }
+    }
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+JournalRead readJournal(const std::string& text)
+{
+    JournalRead read;
+    std::string previous;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        ++lineNumber;
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            read.brokenLine = lineNumber;
+            read.why = "the line is cut off";
+            return read;
+        }
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::string expectedPrev = previous.empty() && lineNumber == 1 ? NO_PREVIOUS : sha256Hex(previous);
+        size_t hashAt = line.rfind(HASH_FIELD);
+        Json value;
+        JournalSale sale;
+        if (hashAt == std::string::npos || line.size() != hashAt + HASH_FIELD.size() + 64 + 2 ||
+            line.compare(line.size() - 2, 2, "\"}") != 0 ||
+            line.compare(hashAt + HASH_FIELD.size(), 64, sha256Hex(line.substr(0, hashAt))) != 0) {
+            read.brokenLine = lineNumber;
+            read.why = "the line was changed after it was written";
+            return read;
+        }
+        if (!JsonReader(line).readDocument(value) || !saleFrom(value, sale)) {
+            read.brokenLine = lineNumber;
+            read.why = "the line is not a sale";
+            return read;
+        }
+        std::string prev;
+        if (!textOf(value, "prev", prev) || prev != expectedPrev) {
+            read.brokenLine = lineNumber;
+            read.why = "the line before it is missing, moved or changed";
+            return read;
+        }
+        read.sales.push_back(std::move(sale));
+        previous = line;
+    }
+    return read;
+}
