@@ -120,6 +120,8 @@ TEST(WindowsCommands, TheCommandProcessorLines)
         EXPECT_EQ(safeForCommandProcessor(c.text), c.safe) << c.text;
 }
 
+#ifndef _WIN32
+// The Linux programs started directly, recorded by shell-script stand-ins.
 class CommandRunTest : public PosTest {};
 
 TEST_F(CommandRunTest, MissingBarcodeGeneratorIsAFailure)
@@ -180,5 +182,6 @@ TEST_F(CommandRunTest, ReceiptPrintingIsWaitedFor)
     commandPrintReceipt("receipt0001.txt");
     EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
 }
+#endif
 
 } // namespace
