@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 // Sets an environment variable for this process and the programs it starts.
@@ -62,7 +64,12 @@ protected:
         setEnvironment("PATH", oldPath_);
         setEnvironment("HOME", oldHome_);
         std::filesystem::current_path(oldFolder_);
-        std::filesystem::remove_all(folder_);
+        // On Windows a folder cannot go while a program started without
+        // waiting (the barcode generator) still runs in it: give it time to end.
+        std::error_code error;
+        for (int i = 0; i < 100 && (std::filesystem::remove_all(folder_, error), error); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(error) << "cannot remove " << folder_ << ": " << error.message();
     }
 
     std::string binFolder() const { return folder_ + "/bin"; }
