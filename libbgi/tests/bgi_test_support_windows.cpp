@@ -94,19 +94,24 @@ void XServer::press_key(const std::string& title, const char* keysym_name) {
 }
 
 void XServer::click(const std::string& title, int x, int y, unsigned button) {
-  HWND window = window_of(client(title));
-  POINT at{x, y};
-  if (window) ClientToScreen(window, &at);
-  SetCursorPos(at.x, at.y);
   static const DWORD down[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_RIGHTDOWN};
   static const DWORD up[] = {MOUSEEVENTF_LEFTUP, MOUSEEVENTF_MIDDLEUP, MOUSEEVENTF_RIGHTUP};
   if (button < 1 || button > 3) return;
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = down[button - 1];
-  send(input);
-  input.mi.dwFlags = up[button - 1];
-  send(input);
+  HWND window = window_of(client(title));
+  POINT at{x, y};
+  if (window) ClientToScreen(window, &at);
+  // The move goes in the same batch as the button, so that the press is
+  // queued after it (SetCursorPos would race with the pointer's old place).
+  // Absolute positions run 0..65535 over the screen; rounding up lands on the pixel.
+  const long width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[3]{};
+  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
+  inputs[0].mi.dx = static_cast<LONG>((at.x * 65536L + width - 1) / width);
+  inputs[0].mi.dy = static_cast<LONG>((at.y * 65536L + height - 1) / height);
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = down[button - 1];
+  inputs[2].mi.dwFlags = up[button - 1];
+  SendInput(3, inputs, sizeof(INPUT));
 }
 
 // The close box asks the window to close, as WM_CLOSE does.
