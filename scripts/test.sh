@@ -36,6 +36,8 @@ echo "== Windows variant (MinGW-w64 cross-compile) and its tests under Wine"
 wine_start=$SECONDS
 cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+# The Wine prefix first, so that listing the tests during the build does not wait for it.
+scripts/wine-run.sh build/mingw/wineprefix cmd /c exit 0 >/dev/null
 cmake --build build/mingw -j "$jobs"
 scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs"
 echo "(Windows build and tests under Wine: $((SECONDS - wine_start)) s)"
