@@ -10,7 +10,7 @@
 function(orva_add_gtest target)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${arg_SOURCES})
-  if("x11" IN_LIST arg_LABELS)
+  if("x11" IN_LIST arg_LABELS AND NOT WIN32) # under Wine a window needs the X server all the same
     set(main orva_x11_gtest_main)
   else()
     set(main orva_gtest_main)

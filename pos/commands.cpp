@@ -110,21 +110,21 @@ std::string windowsBarcodeCommand(const char* barcode)
            barcode + ".png\" -d \"" + barcode + "\"";
 }
 
-std::string windowsEmailCommand(const MailSettings& mail, const char* productName, int stock)
+std::string windowsEmailCommand()
 {
-    char command[2000];
-    int length = std::snprintf(command, sizeof command,
-                  "powershell -Command \"$body = @{sender = @{ email = '%s'; name = 'ORVA PHARMACY' };"
-                  "to = @(@{ email = '%s'; name = 'Supplier' });subject = 'Orva Pharmacy Stock Alert';"
-                  "htmlContent = '<h1>Low Stock Alert</h1><p>Product <b>%s</b> is almost out of stock. "
-                  "Current quantity: %d</p>'} | ConvertTo-Json;$headers = @{'api-key' = $env:%s;"
-                  "'Content-Type' = 'application/json'};Invoke-RestMethod -Uri https://%s%s "
-                  "-Method Post -Body $body -Headers $headers\"",
-                  mail.sender.c_str(), mail.supplier.c_str(), productName, stock, EMAIL_KEY_VARIABLE,
-                  mail.host.c_str(), EMAIL_PATH);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof command)
-        return {}; // a cut command line would run something else than the request
-    return command;
+    // Reads three things from standard input, in UTF-8: the address, the key
+    // and the JSON request, and sends the request with a 20 s time limit.
+    return "powershell -NoProfile -NonInteractive -Command \""
+           "[Console]::InputEncoding = [Text.Encoding]::UTF8;"
+           "$uri = [Console]::In.ReadLine(); $key = [Console]::In.ReadLine(); $body = [Console]::In.ReadToEnd();"
+           "Invoke-RestMethod -Uri $uri -Method Post -TimeoutSec 20 -Headers @{ 'api-key' = $key }"
+           " -ContentType 'application/json; charset=utf-8' -Body ([Text.Encoding]::UTF8.GetBytes($body))\"";
+}
+
+std::string windowsEmailInput(const MailSettings& mail, const char* productName, int stock)
+{
+    return oneLine("https://" + mail.host + EMAIL_PATH) + "\n" + oneLine(mail.apiKey) + "\n" +
+           lowStockEmailJson(mail, productName, stock);
 }
 
 std::string windowsPrintCommand(const char* fileName) { return std::string("notepad /p ") + fileName; }
@@ -134,7 +134,7 @@ bool safeForCommandProcessor(const char* text)
     for (const char* p = text; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == '"' || c == '%' || c == '^' || c == '&' || c == '|' || c == '<' || c == '>' ||
-            c == '!')
+            c == '!' || c == '\\')
             return false;
     }
     return true;

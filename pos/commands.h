@@ -46,11 +46,13 @@ std::string lowStockEmailCurlConfig(const MailSettings& mail, const char* produc
 
 // The command processor's command lines of the Windows build.
 std::string windowsBarcodeCommand(const char* barcode);
-// The key is not on this line: PowerShell takes it from the environment
-// variable EMAIL_KEY_VARIABLE, set for the command only.
-constexpr const char* EMAIL_KEY_VARIABLE = "ORVA_MAIL_API_KEY";
-std::string windowsEmailCommand(const MailSettings& mail, const char* productName, int stock);
+// PowerShell's line holds no value of the store's at all: the address, the
+// API key and the request come on its standard input (windowsEmailInput), so
+// the key never shows in a process list and no typed text meets a parser.
+std::string windowsEmailCommand();
+std::string windowsEmailInput(const MailSettings& mail, const char* productName, int stock);
 std::string windowsPrintCommand(const char* fileName);
 // True when `text` can sit between double quotes on a command processor line
-// without ending the quotes or being expanded.
+// without ending the quotes or being expanded, and reach the program as the
+// one argument it is (no backslash that could escape the closing quote).
 bool safeForCommandProcessor(const char* text);

@@ -72,37 +72,18 @@ int commandStartBarcodeGenerator(const char* barcode)
     return std::system(windowsBarcodeCommand(barcode).c_str());
 }
 
-namespace {
-
-// Safe inside a PowerShell single-quoted text on a command processor line.
-bool safeForPowerShellQuotes(const std::string& text)
-{
-    for (char c : text) {
-        if (c == '\'' || c == '$' || c == '`')
-            return false;
-    }
-    return safeForCommandProcessor(text.c_str());
-}
-
-} // namespace
-
 void commandSendLowStockEmail(const MailSettings& mail, const char* productName, int stock)
 {
-    if (!safeForPowerShellQuotes(productName) || !safeForPowerShellQuotes(mail.sender) ||
-        !safeForPowerShellQuotes(mail.supplier) || !safeForPowerShellQuotes(mail.host)) {
-        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the product name or mail.conf holds special signs\n");
-        return;
-    }
-    const std::string command = windowsEmailCommand(mail, productName, stock);
-    if (command.empty()) {
-        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell: the command would be too long\n");
-        return;
-    }
     std::fflush(stdout);
-    // The key reaches PowerShell through its environment, never its command line.
-    _putenv_s(EMAIL_KEY_VARIABLE, mail.apiKey.c_str());
-    std::system(command.c_str());
-    _putenv_s(EMAIL_KEY_VARIABLE, "");
+    // The command line is fixed; everything of the store's goes through the pipe.
+    FILE* powershell = _popen(windowsEmailCommand().c_str(), "wb");
+    if (!powershell) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Could not start powershell\n");
+        return;
+    }
+    const std::string input = windowsEmailInput(mail, productName, stock);
+    std::fwrite(input.data(), 1, input.size(), powershell);
+    _pclose(powershell); // waits for the request to end; its result is ignored
 }
 
 void commandPrintReceipt(const char* fileName)

@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -266,8 +267,20 @@ std::string sha256Hex(const std::string& text)
     unsigned char digest[32];
     unsigned int length = sizeof digest;
 #ifdef _WIN32
-    BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())),
-               static_cast<ULONG>(text.size()), digest, sizeof digest);
+    // The provider-handle calls exist since Vista (the one-call BCryptHash only since Windows 10).
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool hashed = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+                  BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0)) &&
+                  BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())),
+                                                static_cast<ULONG>(text.size()), 0)) &&
+                  BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+    if (hash)
+        BCryptDestroyHash(hash);
+    if (algorithm)
+        BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (!hashed)
+        return {}; // no digest is no chain link: callers compare, and an empty one never matches
 #else
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
 #endif
@@ -289,12 +302,21 @@ std::string journalTime(long long when)
 #else
     localtime_r(&t, &local);
 #endif
+    // The offset is the local clock's distance from UTC, worked out here:
+    // strftime's %z gives the zone's name, not its offset, in the Windows C library.
+    using namespace std::chrono;
+    const sys_days day{year{local.tm_year + 1900} / month(static_cast<unsigned>(local.tm_mon + 1)) /
+                       static_cast<unsigned>(local.tm_mday)};
+    const long long localSeconds = day.time_since_epoch().count() * 86400LL + local.tm_hour * 3600 +
+                                   local.tm_min * 60 + local.tm_sec;
+    const long long offsetMinutes = (localSeconds - static_cast<long long>(t)) / 60;
+    const long long distance = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local); // ...+0800
-    const std::string iso = text;
-    if (iso.size() < 5)
-        return iso;
-    return iso.substr(0, iso.size() - 2) + ":" + iso.substr(iso.size() - 2); // ISO 8601 writes +08:00
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%c%02lld:%02lld", offsetMinutes < 0 ? '-' : '+', distance / 60,
+                  distance % 60); // ISO 8601 writes the offset +08:00
+    return text + std::string(offset);
 }
 
 std::string journalLine(const JournalSale& sale, const std::string& previous)
@@ -337,9 +359,7 @@ bool appendToJournal(const JournalSale& sale)
     if (ok) {
         // After a cut last line the new one still starts a line of its own;
         // the report then shows the break where the cut is.
-        std::string line = cutOff ? "\n" : "";
-        line += journalLine(sale, previous);
-        line += '\n';
+        const std::string line = (cutOff ? "\n" : "") + journalLine(sale, previous) + "\n";
         ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
 #ifdef _WIN32
         ok = ok && _commit(_fileno(f)) == 0;

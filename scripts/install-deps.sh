@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
-  # cross-compiling the Windows variant
-  g++-mingw-w64-x86-64-posix
+  # cross-compiling the Windows variant, and running its tests (GoogleTest's
+  # source built with the cross compiler; Wine)
+  g++-mingw-w64-x86-64-posix googletest wine64
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev xvfb x11-utils
   # the dialog helper program (GTK 3 file chooser)

@@ -4,7 +4,8 @@
 #      with a private Xvfb server for the window tests;
 #   2. the threaded window tests again under ThreadSanitizer;
 #   3. a short run of every libFuzzer target (scripts/fuzz.sh runs them longer);
-#   4. the Windows variant, cross-compiled with MinGW-w64.
+#   4. the Windows variant, cross-compiled with MinGW-w64, and its tests run
+#      under Wine (a prefix of the build folder's own, the private Xvfb).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,9 +34,14 @@ fi
 echo "== fuzz targets, a short run each"
 scripts/fuzz.sh 15
 
-echo "== Windows variant (MinGW-w64 cross-compile)"
-cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release \
+echo "== Windows variant (MinGW-w64 cross-compile) and its tests under Wine"
+wine_start=$SECONDS
+cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+# The Wine prefix first, so that listing the tests during the build does not wait for it.
+scripts/wine-run.sh build/mingw/wineprefix cmd /c exit 0 >/dev/null
 cmake --build build/mingw -j "$jobs"
+scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs"
+echo "(Windows build and tests under Wine: $((SECONDS - wine_start)) s)"
 
 echo "== all tests passed"

@@ -107,6 +107,7 @@ TEST_F(Figures, BarLeavesItsRightColumnAndBottomRow) {
 }
 
 TEST_F(Figures, Bar3dSideAndTop) {
+  BGITEST_SKIP_ON_WINE("a line drawn with the 16-on dash pattern loses its end pixel");
   setfillstyle(SOLID_FILL, BLUE);
   setcolor(YELLOW);
   bar3d(100, 100, 200, 200, 20, 1);
@@ -126,6 +127,7 @@ TEST_F(Figures, Bar3dSideAndTop) {
 }
 
 TEST_F(Figures, FilledFigures) {
+  BGITEST_SKIP_ON_WINE("a line drawn with the 16-on dash pattern loses its end pixel");
   setcolor(YELLOW);
   setfillstyle(SOLID_FILL, RED);
   pieslice(100, 100, 0, 90, 50);
@@ -153,6 +155,7 @@ TEST_F(Figures, FilledFigures) {
 }
 
 TEST_F(Figures, FloodfillFillsTheFourConnectedArea) {
+  BGITEST_SKIP_ON_WINE("outlines with missing pixels let the fill escape");
   setcolor(YELLOW);
   // A triangle whose long side is a one-pixel diagonal: only a 4-connected
   // fill stays on its side of it.
@@ -177,7 +180,8 @@ TEST_F(Figures, PixelsAndTheirColourValues) {
   for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {400, 0}, {0, 400}, {5000, 5000}})
     EXPECT_EQ(getpixel(x, y), -1) << x << "," << y;
   setviewport(100, 100, 200, 200, 1);
-  EXPECT_EQ(getpixel(150, 50), -1) << "outside the clip area";
+  // Wine's GetPixel ignores the clip region (docs/wine-differences.md).
+  if (!bgitest::runs_on_wine()) EXPECT_EQ(getpixel(150, 50), -1) << "outside the clip area";
   EXPECT_EQ(getdisplaycolor(LIGHTGREEN), LIGHTGREEN);
   EXPECT_EQ(getdisplaycolor(COLOR(9, 8, 7)), COLOR(9, 8, 7));
   EXPECT_EQ(getpixel(0, 0), BLACK) << "getdisplaycolor puts the pixel back";

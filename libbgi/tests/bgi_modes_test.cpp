@@ -124,6 +124,9 @@ TEST_F(Modes, FixedAnswersAndErrorTextsNeedNoWindow) {
 }
 
 TEST(ModesDeathTest, CallsOnTheWindowEndTheProgramWithoutOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the message is a message box, which a test cannot read";
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_EQ(getcurrentwindow(), -3);
   EXPECT_EXIT(
@@ -132,6 +135,7 @@ TEST(ModesDeathTest, CallsOnTheWindowEndTheProgramWithoutOne) {
         graphresult();
       },
       ::testing::ExitedWithCode(0), "no current window");
+#endif
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ TEST_F(Pages, RefreshbgiIsInViewportCoordinates) {
 }
 
 TEST_F(Pages, FiguresFromReversedCornersReachTheScreen) {
+  BGITEST_SKIP_ON_WINE("a line drawn with the 16-on dash pattern loses its end pixel");
   sync_screen(150, 100);
   rectangle(50, 50, 10, 10);
   EXPECT_TRUE(screen.wait_for_pixel(kTitle, 10, 30, 0xFFFFFF));

@@ -7,15 +7,17 @@
 
 namespace bgitest {
 
+bool runs_on_wine() { return false; }
+
 XServer::XServer() : display_(x11test::open_display()) {
   if (!display_) throw std::runtime_error("no X display: run under scripts/with-xvfb.sh");
 }
 
 XServer::~XServer() { XCloseDisplay(display_); }
 
-::Window XServer::frame(const std::string& title) { return x11test::find_window(display_, title); }
+WindowId XServer::frame(const std::string& title) { return x11test::find_window(display_, title); }
 
-::Window XServer::client(const std::string& title) {
+WindowId XServer::client(const std::string& title) {
   ::Window top = frame(title);
   return top ? x11test::client_window(display_, top) : 0;
 }

@@ -1,12 +1,23 @@
 // What the window tests need from the X server, by window title: the window
 // a BGI window became, its pixels as they reach the screen, and input sent
-// through the server (XTest), as a user would give it.
+// through the server (XTest), as a user would give it. The Windows build's
+// tests get the same from the system's own calls (bgi_test_support_windows.cpp).
 #pragma once
 
 // gtest before Xlib: Xlib's macros (None, Bool) would break gtest's headers.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <cstdint>
+namespace bgitest {
+using WindowId = std::uintptr_t; // the HWND's value
+}
+#else
 #include <X11/Xlib.h>
+namespace bgitest {
+using WindowId = ::Window;
+}
+#endif
 
 #include <chrono>
 #include <string>
@@ -18,6 +29,13 @@ namespace bgitest {
 // every later call would end the program.
 #define BGITEST_OPEN_WINDOW(...) ASSERT_GE(initwindow(__VA_ARGS__), 0) << "the window did not open"
 
+// True when the Windows build runs on Wine rather than Windows.
+bool runs_on_wine();
+// Skips a test that fails only because Wine's GDI or fonts differ from
+// Windows'; each use is listed, with a reproduction, in docs/wine-differences.md.
+#define BGITEST_SKIP_ON_WINE(reason) \
+  if (bgitest::runs_on_wine()) GTEST_SKIP() << "Wine differs from Windows: " << reason << " (docs/wine-differences.md)"
+
 class XServer {
  public:
   XServer();
@@ -25,11 +43,13 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
+#ifndef _WIN32
   Display* display() const { return display_; }
+#endif
   // The top-level (frame) window with this title; 0 when there is none.
-  ::Window frame(const std::string& title);
+  WindowId frame(const std::string& title);
   // The client area inside the frame (its largest child), or the frame itself.
-  ::Window client(const std::string& title);
+  WindowId client(const std::string& title);
 
   // Waits until the window with this title has gone from the server; a
   // window's thread closes its connection when it ends.
@@ -52,7 +72,9 @@ class XServer {
   void send_close(const std::string& title);
 
  private:
+#ifndef _WIN32
   Display* display_;
+#endif
 };
 
 }  // namespace bgitest

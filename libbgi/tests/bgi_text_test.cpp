@@ -207,7 +207,8 @@ TEST_F(Text, OuttextAdvancesByTextwidthAndOuttextxyLeavesThePosition) {
     outtext("ness");
     EXPECT_EQ(getx(), 10 + textwidth("Wellness"));
     EXPECT_EQ(textheight("X"), 20);
-    EXPECT_EQ(textheight(""), 20);
+    // Wine measures an empty text 0 high (docs/wine-differences.md).
+    if (!bgitest::runs_on_wine()) EXPECT_EQ(textheight(""), 20);
     EXPECT_EQ(textwidth(""), 0);
 }
 
@@ -229,6 +230,7 @@ TEST_F(Text, TwoOuttextsDrawOneContinuousRun) {
 }
 
 TEST_F(Text, TextInTheDrawingColourOnACellOfTheBackgroundColour) {
+    BGITEST_SKIP_ON_WINE("its stand-in for the bold font is wider");
     setcolor(WHITE);
     setbkcolor(BLUE);
     settextstyle(BOLD_FONT, 0, 4);
@@ -257,6 +259,7 @@ TEST_F(Text, CentredTextIsCentred) {
 }
 
 TEST_F(Text, TurnedTextRunsUpwards) {
+    BGITEST_SKIP_ON_WINE("its stand-in for the triplex font is not turned");
     setbkcolor(RED);
     settextstyle(TRIPLEX_FONT, 1, 3);
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);  // crossed: TA_LEFT | TA_BOTTOM

@@ -113,20 +113,33 @@ TEST_F(Windows, WindowWithoutTitleHasTheRequestedClientArea) {
   EXPECT_TRUE(BGI__GetWindowDataPtr()->title.empty());
 }
 
+// Without a display the message goes to standard error, where the test reads it.
+void forget_display() {
+#ifndef _WIN32
+  unsetenv("DISPLAY");
+#endif
+}
+
 // A drawing call without a window shows its message and ends the program
 // with status 0. Without DISPLAY the message goes to standard error.
 TEST(WindowsDeathTest, DrawingBeforeAnyWindowEndsTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the message is a message box, which a test cannot read";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(getcurrentwindow(), -3);
   EXPECT_EXIT(
       {
-        unsetenv("DISPLAY");
+        forget_display();
         putpixel(1, 1, WHITE);
       },
       ::testing::ExitedWithCode(0), "Drawing operation was attempted when there was no current window\\.");
 }
 
 TEST(WindowsDeathTest, DrawingAfterTheCurrentWindowClosedEndsTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the message is a message box, which a test cannot read";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -134,17 +147,20 @@ TEST(WindowsDeathTest, DrawingAfterTheCurrentWindowClosedEndsTheProgram) {
         initwindow(100, 80, "death-current");
         closegraph(-1);
         (void)other;
-        unsetenv("DISPLAY");
+        forget_display();
         line(0, 0, 10, 10);
       },
       ::testing::ExitedWithCode(0), "Drawing operation was attempted when there was no current window\\.");
 }
 
 TEST(WindowsDeathTest, GetchWithoutWindowEndsTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the message is a message box, which a test cannot read";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        unsetenv("DISPLAY");
+        forget_display();
         getch();
       },
       ::testing::ExitedWithCode(0), "no current window");

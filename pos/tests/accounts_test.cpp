@@ -124,7 +124,7 @@ TEST_F(AccountsTest, LoginsMatchNameAndPasswordTogether)
     storeAdmin(Admin{"ann", "two", 0});
     feed("ann two\nann three\n");
     EXPECT_EQ(run([] { EXPECT_EQ(adminLogin(), 1); }),
-              "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n\nPress any key to continue . . . \n");
+              "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n" + pauseShown());
     std::string failed = run([] { EXPECT_EQ(adminLogin(), 0); });
     EXPECT_NE(failed.find("Invalid credentials!\n"), std::string::npos);
 }

@@ -103,23 +103,25 @@ TEST(WindowsCommands, TheCommandProcessorLines)
               "start \"\" \"C:\\ORVA PROJECT\\zint-2.15.0\\zint.exe\" -b 20 -o "
               "\"C:\\ORVA PROJECT\\barcodes\\A123.png\" -d \"A123\"");
     EXPECT_EQ(windowsPrintCommand("receipt0002.txt"), "notepad /p receipt0002.txt");
-    EXPECT_EQ(windowsEmailCommand(testMail(), "Paracetamol", 2),
-              std::string("powershell -Command \"$body = @{sender = @{ email = 'store@orva-pharmacy.example.com'; "
-                          "name = 'ORVA PHARMACY' };to = @(@{ email = 'supplier@example.com'; name = 'Supplier' });"
-                          "subject = 'Orva Pharmacy Stock Alert';htmlContent = '<h1>Low Stock Alert</h1><p>Product "
-                          "<b>Paracetamol</b> is almost out of stock. Current quantity: 2</p>'} | ConvertTo-Json;"
-                          "$headers = @{'api-key' = $env:ORVA_MAIL_API_KEY;'Content-Type' = 'application/json'};"
-                          "Invoke-RestMethod -Uri "
-                          "https://mail-api.example.com/v3/smtp/email -Method Post -Body $body -Headers $headers\""));
+    const std::string email = windowsEmailCommand();
+    EXPECT_EQ(email.rfind("powershell -NoProfile -NonInteractive -Command \"", 0), 0u) << email;
+    EXPECT_EQ(email.find('"', 50), email.size() - 1) << "one quoted script, nothing after it";
+    EXPECT_EQ(email.find('%'), std::string::npos) << "nothing for the command processor to expand";
+    EXPECT_EQ(windowsEmailInput(testMail(), "Para\ncetamol", 2),
+              std::string("https://mail-api.example.com/v3/smtp/email\n") + API_KEY + "\n" +
+                  lowStockEmailJson(testMail(), "Para\ncetamol", 2));
     const struct {
         const char* text;
         bool safe;
     } cases[] = {{"A123-x_9.ok", true}, {"a\"b", false}, {"a&b", false}, {"a|b", false},
-                 {"%PATH%", false},     {"a^b", false},  {"a<b", false}, {"a>b", false}, {"a!b", false}};
+                 {"%PATH%", false},     {"a^b", false},  {"a<b", false}, {"a>b", false}, {"a!b", false},
+                 {"a\\", false}};
     for (const auto& c : cases)
         EXPECT_EQ(safeForCommandProcessor(c.text), c.safe) << c.text;
 }
 
+#ifndef _WIN32
+// The Linux programs started directly, recorded by shell-script stand-ins.
 class CommandRunTest : public PosTest {};
 
 TEST_F(CommandRunTest, MissingBarcodeGeneratorIsAFailure)
@@ -180,5 +182,6 @@ TEST_F(CommandRunTest, ReceiptPrintingIsWaitedFor)
     commandPrintReceipt("receipt0001.txt");
     EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
 }
+#endif
 
 } // namespace

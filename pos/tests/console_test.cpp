@@ -158,6 +158,9 @@ TEST_F(ConsoleTest, EndOfInputNoticeIsOneLine)
 
 TEST_F(ConsoleTest, PauseWithoutTerminalPrintsThePromptAndReadsNothing)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the pause is the command processor's own";
+#endif
     if (isatty(STDIN_FILENO))
         GTEST_SKIP() << "standard input is a terminal";
     feed("1\n");

@@ -17,6 +17,9 @@ void failWhenATestEndsTheProgram()
     }
 }
 
-const int registered = std::atexit(failWhenATestEndsTheProgram);
+// GoogleTest's instance is made first, so that it is destroyed only after the
+// check has run (at-exit calls and static destructors run in reverse order);
+// on Windows its destroyed lock would otherwise spin for ever.
+const int registered = (testing::UnitTest::GetInstance(), std::atexit(failWhenATestEndsTheProgram));
 
 } // namespace

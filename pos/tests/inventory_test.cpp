@@ -38,6 +38,10 @@ TEST(NewBarcode, StoredAndUsableAsAFileName)
 
 TEST_F(InventoryTest, NewProductIsAddedSavedAndGetsABarcodeImage)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build starts zint from its fixed folder C:\\ORVA PROJECT\\zint-2.15.0, "
+                    "where a unit test puts no stand-in";
+#endif
     writeProgram("zint", "#!/bin/sh\nexit 0\n");
     feed("A123\n\n-bad\n" + std::string(40, 'N') + "\n2.345\n120\n");
     std::string out = run([] { addOrUpdateProduct(); });

@@ -4,9 +4,10 @@
 
 namespace {
 
-class MenusTest : public PosTest {};
-
-const std::string PAUSE = "\nPress any key to continue . . . \n";
+class MenusTest : public PosTest {
+protected:
+    const std::string PAUSE = pauseShown();
+};
 
 TEST_F(MenusTest, MainMenuBannerAndExit)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +16,32 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
+
+// Sets an environment variable for this process and the programs it starts.
+inline void setEnvironment(const char* name, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
 
 class PosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/pos-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        // A folder of this test's own: create_directory is false when the name is taken.
+        std::random_device random;
+        std::filesystem::path folder;
+        do
+            folder = std::filesystem::temp_directory_path() / ("pos-test-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(folder));
+        folder_ = folder.generic_string();
         oldFolder_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_);
         // No outside program is found unless a test puts one here.
@@ -33,8 +50,8 @@ protected:
         oldPath_ = path ? path : "";
         const char* home = std::getenv("HOME");
         oldHome_ = home ? home : "";
-        setenv("PATH", binFolder().c_str(), 1);
-        setenv("HOME", folder_.c_str(), 1);
+        setEnvironment("PATH", binFolder());
+        setEnvironment("HOME", folder_);
         resetStore();
         resetSale();
     }
@@ -44,10 +61,15 @@ protected:
         setConsoleInput(nullptr);
         if (input_)
             std::fclose(input_);
-        setenv("PATH", oldPath_.c_str(), 1);
-        setenv("HOME", oldHome_.c_str(), 1);
+        setEnvironment("PATH", oldPath_);
+        setEnvironment("HOME", oldHome_);
         std::filesystem::current_path(oldFolder_);
-        std::filesystem::remove_all(folder_);
+        // On Windows a folder cannot go while a program started without
+        // waiting (the barcode generator) still runs in it: give it time to end.
+        std::error_code error;
+        for (int i = 0; i < 100 && (std::filesystem::remove_all(folder_, error), error); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(error) << "cannot remove " << folder_ << ": " << error.message();
     }
 
     std::string binFolder() const { return folder_ + "/bin"; }
@@ -80,12 +102,37 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // The file's text. The store files are text files: on Windows their lines
+    // end in CR LF, read back here as LF so that one expectation serves both.
     static std::string readFile(const std::string& name)
+    {
+#ifdef _WIN32
+        std::string text = readBytes(name);
+        for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+#else
+        return readBytes(name);
+#endif
+    }
+
+    static std::string readBytes(const std::string& name)
     {
         std::ifstream in(name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // What the pause shows. On Windows the prompt is the command processor's
+    // own (Wine's words differ from Windows'), so it is asked for.
+    static std::string pauseShown()
+    {
+#ifdef _WIN32
+        return run([] { pauseSystem(); });
+#else
+        return "\nPress any key to continue . . . \n";
+#endif
     }
 
     static void writeFile(const std::string& name, const std::string& content)

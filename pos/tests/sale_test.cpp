@@ -132,6 +132,9 @@ TEST_F(SaleTest, ANumberFreedBetweenSalesIsUsedAgain)
 
 TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#endif
     // A name that cannot be opened for reading may still be taken, here by a
     // link to a file elsewhere: the receipt goes to the next number.
     std::filesystem::create_symlink(folder_ + "/elsewhere.txt", "receipt0001.txt");

@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST_F(StoreTest, ProductFileIsReadWholeOrRefusedAtItsFirstBadLine)
         writeFile("products.txt", c.content);
         bool loaded = true;
         std::string out = run([&] { loaded = loadProducts(); });
-        EXPECT_EQ(readFile("products.txt"), c.content) << "a load never writes";
+        EXPECT_EQ(readBytes("products.txt"), c.content) << "a load never writes";
         if (c.error) {
             EXPECT_FALSE(loaded);
             EXPECT_EQ(out.rfind(std::string(REFUSED) + c.error, 0), 0u) << out;
@@ -149,8 +151,10 @@ TEST_F(StoreTest, MissingAdminFileGivesTheMasterAdminInAPrivateFile)
     EXPECT_EQ(std::strlen(admins[0].password), 7u);
     EXPECT_EQ(admins[0].isMaster, 1);
     EXPECT_EQ(readFile("admins.txt"), "orvapharmacy,orva123,1\n");
+#ifndef _WIN32 // POSIX mode bits; on Windows the folder's access list decides
     EXPECT_EQ(std::filesystem::status("admins.txt").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 TEST_F(StoreTest, EmptyAdminFileGivesNoAdmins)
@@ -185,6 +189,7 @@ TEST_F(StoreTest, SavesWriteTheRecordFormatsAndLeaveNoTemporaryFile)
     EXPECT_EQ(readFile("admins.txt"), "boss,pw,1\nclerk,pw2,0\n");
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+#ifndef _WIN32 // POSIX mode bits; on Windows the folder's access list decides
     // Files holding passwords are the owner's alone; the others follow the umask.
     const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     EXPECT_EQ(std::filesystem::status("cashiers.txt").permissions(), ownerOnly);
@@ -192,9 +197,11 @@ TEST_F(StoreTest, SavesWriteTheRecordFormatsAndLeaveNoTemporaryFile)
     mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(static_cast<mode_t>(std::filesystem::status("products.txt").permissions()), 0666 & ~mask);
+#endif
 }
 
-// Writes beyond `bytes` fail in this process while it lives.
+#ifndef _WIN32
+// Writes beyond `bytes` fail in this process while it lives (POSIX's file size limit).
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
@@ -240,9 +247,13 @@ TEST_F(StoreTest, FailedSavesKeepTheOldFilesAndSaySo)
     for (const auto& entry : std::filesystem::directory_iterator("."))
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
+#endif
 
 TEST_F(StoreTest, ASaveNeverWritesThroughAPlantedLink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#endif
     writeFile("victim.txt", "precious\n");
     std::filesystem::create_symlink(folder_ + "/victim.txt", "products.txt.tmp");
     addProduct("A", "n", 100, 1);
@@ -252,6 +263,9 @@ TEST_F(StoreTest, ASaveNeverWritesThroughAPlantedLink)
 
 TEST_F(StoreTest, SaveKeepsTheFilePermissions)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX mode bits; on Windows the folder's access list decides";
+#endif
     writeFile("products.txt", "A,n,1.00,1\n");
     std::filesystem::permissions("products.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     addProduct("B", "m", 100, 1);

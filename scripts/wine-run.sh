@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# wine-run.sh <prefix folder> <program.exe> [arguments...]
+# Runs a Windows program under Wine in a prefix of its own, made on first use
+# (quietly, no desktop menus or file associations, no Mono or Gecko
+# downloads). The Windows build's tests run through this (CMake's
+# cross-compiling emulator). Without Wine it fails: a missing Wine must never
+# look like a passing test.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: wine-run.sh <prefix folder> <program.exe> [arguments...]" >&2; exit 2; }
+prefix=$(realpath -m "$1") # Wine takes only an absolute one
+shift
+
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
+if [ -z "$wine" ]; then
+  echo "wine-run.sh: Wine is not installed (Debian: wine64); the Windows tests cannot run" >&2
+  exit 127
+fi
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+# Mono and Gecko would be offered for download; menus and associations are
+# the desktop's business, not a test's.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH=win64
+
+if [ ! -f "$prefix/.orva-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  # Test programs listed in parallel by the build must not make it twice.
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/.orva-ready" ]; then
+    rm -rf "$prefix"
+    if ! DISPLAY="" timeout 300 "$wine" wineboot -i >"$prefix.log" 2>&1; then
+      echo "wine-run.sh: making the Wine prefix $prefix failed (see $prefix.log)" >&2
+      exit 1
+    fi
+    touch "$prefix/.orva-ready"
+  fi
+  exec 9>&-
+fi
+
+# Wine's helper processes (a console host, say) can inherit the output and
+# outlive the program: whoever reads it (ctest) would wait for them. The
+# program writes to a file instead, shown as it grows, and the run ends with
+# the program itself.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+exec 3<&0
+"$wine" "$@" <&3 >"$out" 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$out"' EXIT
+trap 'exit 143' TERM INT
+tail -s 0.1 -n +1 -f --pid="$pid" "$out"
+status=0
+wait "$pid" || status=$?
+exit "$status"
