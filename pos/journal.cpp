@@ -266,8 +266,16 @@ std::string sha256Hex(const std::string& text)
     unsigned char digest[32];
     unsigned int length = sizeof digest;
 #ifdef _WIN32
-    BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())),
-               static_cast<ULONG>(text.size()), digest, sizeof digest);
+    static BCRYPT_ALG_HANDLE algorithm = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+        return opened;
+    }();
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
+    BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(text.data())), static_cast<ULONG>(text.size()), 0);
+    BCryptFinishHash(hash, digest, sizeof digest, 0);
+    BCryptDestroyHash(hash);
 #else
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
 #endif

@@ -174,8 +174,9 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
     // but the one it came from.
     for (const std::string& folder : {work(), home()}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file() && entry.path().filename() != "mail.conf")
+            if (entry.is_regular_file() && entry.path().filename() != "mail.conf") {
                 EXPECT_EQ(countOf(readFile(entry.path().string()), texts::apiKey), 0u) << entry.path();
+            }
         }
     }
 
