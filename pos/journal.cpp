@@ -34,13 +34,16 @@ struct Json {
     long long number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's members: names and values side by side (a pair would need
+    // the complete type here).
+    std::vector<std::string> names;
+    std::vector<Json> values;
 
     const Json* member(const char* name) const
     {
-        for (const auto& [key, value] : members) {
-            if (key == name)
-                return &value;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return &values[i];
         }
         return nullptr;
     }
@@ -147,7 +150,8 @@ private:
                 Json member;
                 if (!readString(key) || !take(':') || !readValue(member, depth + 1))
                     return false;
-                value.members.emplace_back(std::move(key), std::move(member));
+                value.names.push_back(std::move(key));
+                value.values.push_back(std::move(member));
             } while (take(','));
             return take('}');
         }
@@ -277,7 +281,9 @@ std::string sha256Hex(const std::string& text)
     BCryptFinishHash(hash, digest, sizeof digest, 0);
     BCryptDestroyHash(hash);
 #else
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    // Fetched once: a report hashes every line of the journal twice.
+    static EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &length, sha256, nullptr);
 #endif
     static const char* const hex = "0123456789abcdef";
     std::string out;
