@@ -20,7 +20,9 @@ LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
 
 echo "== ThreadSanitizer build of the threaded tests"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON >/dev/null
-if cmake --build build/tsan --target help | grep -q '^thread_tests:'; then
+# grep reads the whole list: -q would stop early, and under pipefail the
+# SIGPIPE it leaves cmake with would read as "no such target".
+if cmake --build build/tsan --target help | grep '^thread_tests:' >/dev/null; then
   cmake --build build/tsan -j "$jobs" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     scripts/with-xvfb.sh ctest --test-dir build/tsan --output-on-failure --timeout 120 -L threads -j "$jobs"
