@@ -80,6 +80,15 @@ private:
         if (!take('"'))
             return false;
         while (pos_ < text_.size()) {
+            // Plain characters up to the next quote or escape go in at once.
+            size_t plain = pos_;
+            while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
+                   static_cast<unsigned char>(text_[plain]) >= 0x20)
+                ++plain;
+            out.append(text_, pos_, plain - pos_);
+            pos_ = plain;
+            if (pos_ >= text_.size())
+                return false;
             char c = text_[pos_++];
             if (c == '"')
                 return true;
