@@ -35,13 +35,16 @@ struct Json {
     long long number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's members: names and values side by side (a pair would need
+    // the complete type here).
+    std::vector<std::string> names;
+    std::vector<Json> values;
 
     const Json* member(const char* name) const
     {
-        for (const auto& [key, value] : members) {
-            if (key == name)
-                return &value;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return &values[i];
         }
         return nullptr;
     }
@@ -78,6 +81,15 @@ private:
         if (!take('"'))
             return false;
         while (pos_ < text_.size()) {
+            // Plain characters up to the next quote or escape go in at once.
+            size_t plain = pos_;
+            while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
+                   static_cast<unsigned char>(text_[plain]) >= 0x20)
+                ++plain;
+            out.append(text_, pos_, plain - pos_);
+            pos_ = plain;
+            if (pos_ >= text_.size())
+                return false;
             char c = text_[pos_++];
             if (c == '"')
                 return true;
@@ -148,7 +160,8 @@ private:
                 Json member;
                 if (!readString(key) || !take(':') || !readValue(member, depth + 1))
                     return false;
-                value.members.emplace_back(std::move(key), std::move(member));
+                value.names.push_back(std::move(key));
+                value.values.push_back(std::move(member));
             } while (take(','));
             return take('}');
         }
@@ -282,7 +295,9 @@ std::string sha256Hex(const std::string& text)
     if (!hashed)
         return {}; // no digest is no chain link: callers compare, and an empty one never matches
 #else
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    // Fetched once: a report hashes every line of the journal twice.
+    static EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_Digest(text.data(), text.size(), digest, &length, sha256, nullptr);
 #endif
     static const char* const hex = "0123456789abcdef";
     std::string out;

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "receipt_files.h"
 #include "store.h"
+#include "store_lock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -281,7 +282,12 @@ int runReport(int argc, char** argv)
 
     std::string text;
     bool missing = false;
-    if (!readFileText(JOURNAL_FILE, text, missing) && !missing) {
+    bool read = false;
+    {
+        StoreLock lock; // a sale being appended at a counter is read whole or not at all
+        read = readFileText(JOURNAL_FILE, text, missing);
+    }
+    if (!read && !missing) {
         std::printf("\xE2\x9D\x8C Cannot read %s: %s\n", JOURNAL_FILE, std::strerror(errno));
         return 1;
     }

@@ -11,7 +11,9 @@ shift || true
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-if ! cmake --build build/fuzz --target help | grep -q '^fuzzers:'; then
+# grep reads the whole list: -q would stop early, and under pipefail the
+# SIGPIPE it leaves cmake with would read as "no such target".
+if ! cmake --build build/fuzz --target help | grep '^fuzzers:' >/dev/null; then
   echo "(no fuzz targets)"
   exit 0
 fi
