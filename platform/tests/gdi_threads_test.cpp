@@ -63,7 +63,8 @@ TEST(GdiThreads, DeleteObjectRacingTheLastDeselection) {
     // The other thread needs a moment to see the round begin: a different
     // wait each round lands the deselection in the middle of DeleteObject in
     // some of them.
-    for (volatile int spin = 0; spin < i % 400; spin = spin + 1) {
+    std::atomic<int> spin{0};
+    while (spin.fetch_add(1, std::memory_order_relaxed) < i % 400) {
     }
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     while (deleted.load() != i) {
