@@ -328,7 +328,7 @@ std::string journalTime(long long when)
     const long long distance = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    char offset[16];
+    char offset[40];
     std::snprintf(offset, sizeof offset, "%c%02lld:%02lld", offsetMinutes < 0 ? '-' : '+', distance / 60,
                   distance % 60); // ISO 8601 writes the offset +08:00
     return text + std::string(offset);

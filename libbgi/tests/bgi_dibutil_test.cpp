@@ -207,7 +207,7 @@ TEST_P(SaveAndLoad, GivesBackTheSameDib) {
         auto* table = reinterpret_cast<RGBQUAD*>(l.p + 40);
         for (int i = 0; i < DIBNumColors(l.p); ++i) table[i] = RGBQUAD{BYTE(i), BYTE(3 * i), BYTE(7 * i), 0};
         uint8_t* px = reinterpret_cast<uint8_t*>(FindDIBBits(l.p));
-        for (DWORD i = 0; i < ((13 * bits + 31) / 32) * 4 * 5; ++i) px[i] = static_cast<uint8_t>(i * 37 + 1);
+        for (int i = 0; i < ((13 * bits + 31) / 32) * 4 * 5; ++i) px[i] = static_cast<uint8_t>(i * 37 + 1);
     }
     const std::string path = temp_path("roundtrip.bmp");
     ASSERT_EQ(SaveDIB(dib, path.c_str()), ERR_MIN);
@@ -216,7 +216,9 @@ TEST_P(SaveAndLoad, GivesBackTheSameDib) {
     {
         Locked a(dib), b(loaded);
         ASSERT_EQ(GlobalSize(loaded), GlobalSize(dib));
-        if (bits <= 8) EXPECT_EQ(b.header().biClrUsed, 1u << bits) << "filled in";
+        if (bits <= 8) {
+            EXPECT_EQ(b.header().biClrUsed, 1u << bits) << "filled in";
+        }
         b.header().biClrUsed = a.header().biClrUsed;
         EXPECT_EQ(std::memcmp(a.p, b.p, GlobalSize(dib)), 0);
     }

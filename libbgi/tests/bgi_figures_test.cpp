@@ -181,7 +181,9 @@ TEST_F(Figures, PixelsAndTheirColourValues) {
     EXPECT_EQ(getpixel(x, y), -1) << x << "," << y;
   setviewport(100, 100, 200, 200, 1);
   // Wine's GetPixel ignores the clip region (docs/wine-differences.md).
-  if (!bgitest::runs_on_wine()) EXPECT_EQ(getpixel(150, 50), -1) << "outside the clip area";
+  if (!bgitest::runs_on_wine()) {
+    EXPECT_EQ(getpixel(150, 50), -1) << "outside the clip area";
+  }
   EXPECT_EQ(getdisplaycolor(LIGHTGREEN), LIGHTGREEN);
   EXPECT_EQ(getdisplaycolor(COLOR(9, 8, 7)), COLOR(9, 8, 7));
   EXPECT_EQ(getpixel(0, 0), BLACK) << "getdisplaycolor puts the pixel back";

@@ -208,7 +208,9 @@ TEST_F(Text, OuttextAdvancesByTextwidthAndOuttextxyLeavesThePosition) {
     EXPECT_EQ(getx(), 10 + textwidth("Wellness"));
     EXPECT_EQ(textheight("X"), 20);
     // Wine measures an empty text 0 high (docs/wine-differences.md).
-    if (!bgitest::runs_on_wine()) EXPECT_EQ(textheight(""), 20);
+    if (!bgitest::runs_on_wine()) {
+        EXPECT_EQ(textheight(""), 20);
+    }
     EXPECT_EQ(textwidth(""), 0);
 }
 
