@@ -32,7 +32,7 @@ struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     std::chrono::milliseconds timeout{20000};
     // Arguments after the program name.
-    std::vector<std::string> args;
+    std::vector<std::string> args{};
 };
 
 class PosProcessTest : public ::testing::Test {

@@ -142,7 +142,7 @@ TEST_F(ReportTest, TheDayAddsUpToItsReceiptsToTheCentavo)
 TEST_F(ReportTest, WrongCredentialsShowNothing)
 {
     sellScriptedDay();
-    for (const std::string& credentials : {"orvapharmacy\nwrong\n", "ana\nsecret\n", ""}) {
+    for (const char* credentials : {"orvapharmacy\nwrong\n", "ana\nsecret\n", ""}) {
         PosResult run = report(credentials);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "Username: Password: Invalid credentials!\n");
