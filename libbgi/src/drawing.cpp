@@ -399,6 +399,9 @@ void writeimagefile(const char* filename, int left, int top, int right, int bott
         ReleaseMutex(pWndData->hDCMutex);
         DestroyDIB(dib);
     }
+}
+
+}  // extern "C"
 
 // ---- Picture files ------------------------------------------------------------
 

@@ -76,13 +76,10 @@ DialogResult ask_desktop_dialog(const std::vector<std::string>& printers, Printe
     Paper paper;
     paper.width = width;
     paper.length = length;
-    paper.name = pwg_name(width, length, field(answer, "paper"));
-    paper.left = number(answer, "margin-left", 0);
-    paper.top = number(answer, "margin-top", 0);
-    paper.right = number(answer, "margin-right", 0);
-    paper.bottom = number(answer, "margin-bottom", 0);
-    // Margins that leave nothing to print on are not margins to trust.
-    if (paper.left + paper.right < width && paper.top + paper.bottom < length) chosen.paper = paper;
+    // CUPS names the paper and its margins for this printer; a size it does
+    // not list keeps the whole sheet, under the PWG name for its size.
+    if (!paper_on_printer(printer, &paper)) paper.name = pwg_name(width, length, field(answer, "paper"));
+    chosen.paper = paper;
   }
   settings = chosen;
   return DialogResult::Chosen;

@@ -169,9 +169,8 @@ std::string hundredths_mm(double mm) { return std::to_string(static_cast<long>(m
 // through GTK's CUPS print backend. Request: "printer", "dpi-x", "dpi-y",
 // "paper" (PWG name) with "paper-width"/"paper-length" in hundredths of a
 // millimetre: the choice it opens on. Answer on OK: "printer", "paper",
-// "paper-width", "paper-length", "margin-left/top/right/bottom" (what the
-// printer cannot reach on that paper), and "dpi-x"/"dpi-y" only when the
-// printer names a resolution.
+// "paper-width", "paper-length" (the GTK paper name and size), and
+// "dpi-x"/"dpi-y" only when the printer names a resolution.
 int run_print_dialog(const dialogs::Fields& request) {
   // Only the scheduler's printers: "Print to File" is no printer to hand a
   // job to.
@@ -243,15 +242,6 @@ int run_print_dialog(const dialogs::Fields& request) {
     reply.emplace_back("paper", gtk_paper_size_get_name(size));
     reply.emplace_back("paper-width", hundredths_mm(gtk_paper_size_get_width(size, GTK_UNIT_MM)));
     reply.emplace_back("paper-length", hundredths_mm(gtk_paper_size_get_height(size, GTK_UNIT_MM)));
-    // The printer's own unreachable edges; none when it names none.
-    double top = 0, bottom = 0, left = 0, right = 0;
-    if (!gtk_printer_get_hard_margins(chosen, &top, &bottom, &left, &right))
-      top = bottom = left = right = 0;
-    const double points_per_mm = 72.0 / 25.4;  // GTK answers hard margins in points
-    reply.emplace_back("margin-left", hundredths_mm(left / points_per_mm));
-    reply.emplace_back("margin-top", hundredths_mm(top / points_per_mm));
-    reply.emplace_back("margin-right", hundredths_mm(right / points_per_mm));
-    reply.emplace_back("margin-bottom", hundredths_mm(bottom / points_per_mm));
   }
   gtk_widget_destroy(dialog);
   answer(reply);
