@@ -63,8 +63,7 @@ TEST(GdiThreads, DeleteObjectRacingTheLastDeselection) {
     // The other thread needs a moment to see the round begin: a different
     // wait each round lands the deselection in the middle of DeleteObject in
     // some of them.
-    for (volatile int spin = 0; spin < i % 400; spin = spin + 1) {
-    }
+    for (int spin = 0; spin < i % 400; ++spin) asm volatile("");  // a wait the compiler keeps
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     while (deleted.load() != i) {
     }
