@@ -158,6 +158,35 @@ bool focus_first_tree_view(GtkWidget* widget) {
 
 void on_print_dialog_mapped(GtkWidget* dialog, gpointer) { focus_first_tree_view(dialog); }
 
+GtkTreeView* first_tree_view(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget)) return GTK_TREE_VIEW(widget);
+  GtkTreeView* found = nullptr;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = first_tree_view(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
+gboolean stop_waiting(gpointer waited_enough) {
+  *static_cast<bool*>(waited_enough) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// The scheduler's printers arrive a moment after the dialog is made; it is
+// shown once they are listed (or after a few seconds without any), so what
+// the user types at once goes to a filled list.
+void wait_for_printer_list(GtkWidget* dialog) {
+  GtkTreeView* list = first_tree_view(dialog);
+  GtkTreeModel* model = list ? gtk_tree_view_get_model(list) : nullptr;
+  if (!model) return;
+  bool waited_enough = false;
+  const guint timer = g_timeout_add_seconds(5, stop_waiting, &waited_enough);
+  while (!waited_enough && gtk_tree_model_iter_n_children(model, nullptr) == 0) g_main_context_iteration(nullptr, TRUE);
+  if (!waited_enough) g_source_remove(timer);
+}
+
 int int_field(const dialogs::Fields& request, const std::string& key) {
   return std::atoi(field(request, key).c_str());
 }
@@ -212,6 +241,7 @@ int run_print_dialog(const dialogs::Fields& request) {
     gtk_paper_size_free(size);
   }
 
+  wait_for_printer_list(dialog);
   g_signal_connect(dialog, "map", G_CALLBACK(on_print_dialog_mapped), nullptr);
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(escape_cancels), nullptr);
   GIOChannel* caller = g_io_channel_unix_new(STDIN_FILENO);
