@@ -13,7 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix googletest wine64
   # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev xvfb x11-utils
-  # the dialog helper program (GTK 3 file chooser)
+  # the dialog helper program (GTK 3 file chooser, and the print dialog through the CUPS print
+  # backend that libgtk-3-0 carries)
   libgtk-3-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core fonts-dancingscript
   # platform/ pictures: JPEG, GIF and PNG decoders

@@ -1,6 +1,7 @@
 // Printing a window: printimage and the system menu's print commands, with
 // a private CUPS scheduler taking the jobs and pdftoppm reading them back.
-// The print dialog is answered by a stand-in; the menu is the real one.
+// The print dialog is answered by a stand-in, except in one test that uses
+// the desktop's own; the menu is the real one.
 #include <gtest/gtest.h>
 // gtest before Xlib: Xlib's macros (None, Bool) break gtest's headers.
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
+#include "dialog_driver.h"
 #include "print_test_support.h"
 
 using printtest::FakeDialog;
@@ -287,4 +289,49 @@ TEST(PrintImage, TwoWindowsPrintingAtOnceBothPrint) {
   // 2" at 300 dpi: 600 x 450 dots for either window, below its caption.
   EXPECT_EQ(read_job(*one, 290).image, box({225, 300, 600, 450}));
   EXPECT_EQ(read_job(*two, 290).image, box({225, 300, 600, 450}));
+}
+
+// The whole way as a user goes: the system menu, the desktop's print dialog
+// (a printer's name typed, Enter), the job; then a print cancelled with
+// Escape sends nothing.
+TEST(PrintImage, TheSystemMenuPrintsThroughTheDesktopsPrintDialog) {
+  PrivateCups cups({{"office", true}, {"desk"}});
+  ASSERT_EQ(cups.error(), "");
+  Keyboard keys;
+  ASSERT_TRUE(keys.ok()) << "no X display";
+  dialogtest::DialogDriver driver;
+  ASSERT_TRUE(driver.ok());
+  bgitest::XServer server;
+  initwindow(640, 480, "Desktop dialog");
+  ASSERT_TRUE(keys.wait_for_focus(server.frame("Desktop dialog"))) << "the window never took the focus";
+  auto choose = [&](int downs) {
+    ASSERT_TRUE(keys.focus(server.frame("Desktop dialog"))) << "cannot focus the window to print";
+    keys.chord({"Alt_L", "space"});
+    ASSERT_TRUE(keys.wait_for_menu(true)) << "the system menu did not open";
+    for (int i = 0; i < downs; ++i) keys.chord({"Down"});
+    keys.chord({"Return"});
+    ASSERT_TRUE(keys.wait_for_menu(false)) << "the system menu did not close";
+  };
+  choose(2);  // Close, Save image as..., Print 2" wide...
+  ::Window dialog = driver.wait_for_window("Print", std::chrono::seconds(60));
+  ASSERT_NE(dialog, 0u) << "the print dialog did not appear";
+  driver.type(dialog, "desk");
+  ASSERT_TRUE(driver.press_until(dialog, "Return", [&] { return !driver.shown(dialog); }, false,
+                                 std::chrono::seconds(60)));
+  auto job = cups.wait_for_job(1);
+  ASSERT_TRUE(job) << "the menu command printed nothing";
+  // "desk" names no resolution: 2" at 300 dpi, 600 x 450 dots below the caption.
+  EXPECT_EQ(read_job(*job, 290).image, box({225, 300, 600, 450}));
+
+  choose(4);  // Print 7" wide..., cancelled
+  dialog = driver.wait_for_window("Print", std::chrono::seconds(60));
+  ASSERT_NE(dialog, 0u) << "the second print dialog did not appear";
+  driver.key(dialog, "Escape");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (driver.shown(dialog) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(driver.shown(dialog)) << "Escape did not close the dialog";
+  EXPECT_FALSE(cups.wait_for_job(2, std::chrono::seconds(2))) << "the cancelled print sent a job";
+  closegraph();
+  EXPECT_EQ(cups.jobs_written(), 1);
 }

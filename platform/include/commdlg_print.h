@@ -65,6 +65,10 @@ typedef struct tagDEVNAMES {
 #define PD_HIDEPRINTTOFILE 0x00100000
 #define PD_NONETWORKBUTTON 0x00200000
 
+// CommDlgExtendedError codes of the print dialog
+#define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_RETDEFFAILURE 0x1009
+
 // Fills the record with the chosen printer: its device mode and names (new
 // movable blocks; earlier ones are freed) and, with PD_RETURNDC, a printer
 // DC. PD_RETURNDEFAULT takes the default printer without showing anything.

@@ -71,6 +71,7 @@ TEST(PrintDlg, ReturnDefaultGivesTheSchedulersDefaultPrinter) {
   pd.Flags = PD_RETURNDEFAULT;
   HGLOBAL kept = pd.hDevMode;
   EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(PDERR_RETDEFFAILURE));
   EXPECT_EQ(pd.hDevMode, kept);
   free_record(pd);
 }
@@ -80,6 +81,7 @@ TEST(PrintDlg, ReturnDefaultFailsWithoutADefaultOrAScheduler) {
     START_CUPS(cups, {{"back"}});
     PRINTDLGA pd = empty_record(PD_RETURNDEFAULT);
     EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(PDERR_NODEFAULTPRN));
     EXPECT_EQ(pd.hDevMode, nullptr);
     EXPECT_EQ(pd.hDevNames, nullptr);
   }
@@ -90,21 +92,18 @@ TEST(PrintDlg, ReturnDefaultFailsWithoutADefaultOrAScheduler) {
   PRINTDLGA wrong_size = empty_record(PD_RETURNDEFAULT);
   wrong_size.lStructSize = 100;
   EXPECT_FALSE(PrintDlgA(&wrong_size));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
 }
 
 TEST(PrintDlg, TheDialogListsPrintersOpensOnTheLastChoiceAndCancelKeepsIt) {
   START_CUPS(cups, {{"back"}, {"office", true}});
   PRINTDLGA pd = empty_record(PD_RETURNDC);
-  {
-    // No dialog can be shown yet without the stand-in: an honest FALSE.
-    EXPECT_FALSE(PrintDlgA(&pd));
-    EXPECT_EQ(pd.hDC, nullptr);
-  }
   FakeDialog dialog;
   dialog.pick = "back";
   dialog.dpi_x = 600;
   dialog.dpi_y = 300;
   ASSERT_TRUE(PrintDlgA(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(dialog.listed, (std::vector<std::string>{"back", "office"}));
   EXPECT_EQ(dialog.opened_on, "office") << "with nothing remembered the dialog opens on the default";
   ASSERT_NE(pd.hDC, nullptr);
@@ -124,6 +123,7 @@ TEST(PrintDlg, TheDialogListsPrintersOpensOnTheLastChoiceAndCancelKeepsIt) {
   dialog.result = print::DialogResult::Cancelled;
   HGLOBAL devmode = pd.hDevMode, devnames = pd.hDevNames;
   EXPECT_FALSE(PrintDlgA(&pd));
+  EXPECT_EQ(CommDlgExtendedError(), 0u) << "a cancelled dialog is no error";
   EXPECT_EQ(pd.hDC, nullptr);
   EXPECT_EQ(pd.hDevMode, devmode);
   EXPECT_EQ(pd.hDevNames, devnames);

@@ -1,6 +1,6 @@
 # The dialog helper program: GTK 3 runs in it, never in the library.
 include(GNUInstallDirs)
-pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-unix-print-3.0)
 add_executable(bgi-dialog-helper
   ${CMAKE_CURRENT_SOURCE_DIR}/src/dialogs/helper/dialog_helper_main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/dialogs/dialog_protocol.cpp)

@@ -3,7 +3,7 @@
 // for each dialog. It reads a request on standard input and answers on
 // standard output, both as lines "key value" closed by a line "end"; values
 // escape backslash and line feed as \\ and \n. The first request line names
-// the dialog ("dialog file-open", "dialog file-save"; others can join), the
+// the dialog ("dialog file-open", "dialog file-save", "dialog print"; others can join), the
 // first answer line says how it ended: "ok", "cancel" or "error <text>".
 #pragma once
 
@@ -24,5 +24,8 @@ std::string format_fields(const Fields& fields);
 // Runs the helper with `request`; false (and no answer) when it cannot be
 // started, there is no display, or it ends without a complete answer.
 bool run_dialog_helper(const Fields& request, Fields& answer);
+
+// What CommDlgExtendedError answers next on this thread.
+void set_dialog_error(unsigned long code);
 
 }  // namespace dialogs

@@ -11,10 +11,8 @@
 
 namespace {
 
-thread_local DWORD last_dialog_error = 0;
-
 BOOL fail(DWORD code) {
-  last_dialog_error = code;
+  dialogs::set_dialog_error(code);
   return FALSE;
 }
 
@@ -60,7 +58,7 @@ BOOL accept(LPOPENFILENAMEA ofn, const std::string& path, DWORD filter_index) {
     std::memcpy(ofn->lpstrFileTitle, title.c_str(), title.size() + 1);
   }
   if (filter_index > 0) ofn->nFilterIndex = filter_index;
-  last_dialog_error = 0;
+  dialogs::set_dialog_error(0);
   return TRUE;
 }
 
@@ -92,5 +90,3 @@ BOOL run_file_dialog(LPOPENFILENAMEA ofn, bool save) {
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA lpofn) { return run_file_dialog(lpofn, false); }
 
 BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA lpofn) { return run_file_dialog(lpofn, true); }
-
-DWORD WINAPI CommDlgExtendedError(void) { return last_dialog_error; }

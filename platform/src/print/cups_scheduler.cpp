@@ -131,4 +131,19 @@ bool submit_job(const std::string& printer, const std::string& title, const std:
   return false;
 }
 
+bool paper_on_printer(const std::string& printer, Paper* paper) {
+  Connection http = connect_scheduler();
+  if (!http) return false;
+  Dest dest(cupsGetNamedDest(http.get(), printer.c_str(), nullptr));
+  if (!dest) return false;
+  std::unique_ptr<cups_dinfo_t, DinfoFree> info(cupsCopyDestInfo(http.get(), dest.get()));
+  if (!info) return false;
+  cups_size_t size;
+  if (!cupsGetDestMediaBySize(http.get(), dest.get(), info.get(), paper->width, paper->length, CUPS_MEDIA_FLAGS_DEFAULT,
+                              &size))
+    return false;
+  *paper = Paper{size.media, size.width, size.length, size.left, size.top, size.right, size.bottom};
+  return true;
+}
+
 }  // namespace print

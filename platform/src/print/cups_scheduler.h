@@ -25,6 +25,10 @@ std::vector<std::string> printer_names();
 // when the scheduler does not know it.
 bool printer_defaults(const std::string& printer, PrinterSettings* out);
 
+// The paper of this size as the printer knows it: its PWG name and the
+// margins it cannot reach; false when the printer does not list the size.
+bool paper_on_printer(const std::string& printer, Paper* paper);
+
 // True when the scheduler answers and the printer takes jobs now.
 bool printer_accepts_jobs(const std::string& printer);
 

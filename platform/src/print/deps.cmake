@@ -3,5 +3,5 @@
 find_package(Cups REQUIRED)
 pkg_check_modules(ORVA_ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_include_directories(platform_print PRIVATE ${CUPS_INCLUDE_DIR})
-target_link_libraries(platform_print PUBLIC platform_gdi platform_text platform_kernel ${CUPS_LIBRARIES}
+target_link_libraries(platform_print PUBLIC platform_gdi platform_text platform_kernel platform_dialogs ${CUPS_LIBRARIES}
   PkgConfig::ORVA_ZLIB)

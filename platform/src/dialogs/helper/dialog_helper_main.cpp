@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 #include <unistd.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,145 @@ int run_file_dialog(const dialogs::Fields& request, bool save) {
   return 0;
 }
 
+
+// The first printer list in the dialog takes the keyboard when shown, so a
+// printer's name can be typed at once (the list searches as one types).
+bool focus_first_tree_view(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_visible(widget)) {
+    gtk_widget_grab_focus(widget);
+    return true;
+  }
+  bool found = false;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = focus_first_tree_view(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
+void on_print_dialog_mapped(GtkWidget* dialog, gpointer) { focus_first_tree_view(dialog); }
+
+GtkTreeView* first_tree_view(GtkWidget* widget) {
+  if (GTK_IS_TREE_VIEW(widget)) return GTK_TREE_VIEW(widget);
+  GtkTreeView* found = nullptr;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = first_tree_view(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
+gboolean stop_waiting(gpointer waited_enough) {
+  *static_cast<bool*>(waited_enough) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// The scheduler's printers arrive a moment after the dialog is made; it is
+// shown once they are listed (or after a few seconds without any), so what
+// the user types at once goes to a filled list.
+void wait_for_printer_list(GtkWidget* dialog) {
+  GtkTreeView* list = first_tree_view(dialog);
+  GtkTreeModel* model = list ? gtk_tree_view_get_model(list) : nullptr;
+  if (!model) return;
+  bool waited_enough = false;
+  const guint timer = g_timeout_add_seconds(5, stop_waiting, &waited_enough);
+  while (!waited_enough && gtk_tree_model_iter_n_children(model, nullptr) == 0) g_main_context_iteration(nullptr, TRUE);
+  if (!waited_enough) g_source_remove(timer);
+}
+
+int int_field(const dialogs::Fields& request, const std::string& key) {
+  return std::atoi(field(request, key).c_str());
+}
+
+// Hundredths of a millimetre, as the library keeps paper sizes.
+std::string hundredths_mm(double mm) { return std::to_string(static_cast<long>(mm * 100.0 + 0.5)); }
+
+// The print dialog (PrintDlgA): GTK's own, listing the scheduler's printers
+// through GTK's CUPS print backend. Request: "printer", "dpi-x", "dpi-y",
+// "paper" (PWG name) with "paper-width"/"paper-length" in hundredths of a
+// millimetre: the choice it opens on. Answer on OK: "printer", "paper",
+// "paper-width", "paper-length" (the GTK paper name and size), and
+// "dpi-x"/"dpi-y" only when the printer names a resolution.
+int run_print_dialog(const dialogs::Fields& request) {
+  // Only the scheduler's printers: "Print to File" is no printer to hand a
+  // job to.
+  g_object_set(gtk_settings_get_default(), "gtk-print-backends", "cups", nullptr);
+  std::string title = field(request, "title");
+  if (title.empty()) title = "Print";
+  GtkWidget* dialog = gtk_print_unix_dialog_new(title.c_str(), nullptr);
+  GtkPrintUnixDialog* print_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  // The caller prints its own pages: no page ranges, copies or layout to offer.
+  gtk_print_unix_dialog_set_manual_capabilities(print_dialog, static_cast<GtkPrintCapabilities>(0));
+  gtk_print_unix_dialog_set_embed_page_setup(print_dialog, TRUE);
+
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  const std::string printer = field(request, "printer");
+  if (!printer.empty()) gtk_print_settings_set_printer(settings, printer.c_str());
+  const int dpi_x = int_field(request, "dpi-x"), dpi_y = int_field(request, "dpi-y");
+  if (dpi_x > 0 && dpi_y > 0) gtk_print_settings_set_resolution_xy(settings, dpi_x, dpi_y);
+  gtk_print_unix_dialog_set_settings(print_dialog, settings);
+  g_object_unref(settings);
+  const std::string paper = field(request, "paper");
+  const int width = int_field(request, "paper-width"), length = int_field(request, "paper-length");
+  if (!paper.empty() && width > 0 && length > 0) {
+    GtkPaperSize* size = gtk_paper_size_new_custom(paper.c_str(), paper.c_str(), width / 100.0, length / 100.0,
+                                                   GTK_UNIT_MM);
+    if (GtkPaperSize* named = gtk_paper_size_new(paper.c_str())) {
+      if (gtk_paper_size_get_width(named, GTK_UNIT_MM) * 100.0 + 0.5 >= width &&
+          gtk_paper_size_get_width(named, GTK_UNIT_MM) * 100.0 - 0.5 <= width) {
+        gtk_paper_size_free(size);
+        size = named;
+      } else {
+        gtk_paper_size_free(named);
+      }
+    }
+    GtkPageSetup* setup = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size(setup, size);
+    gtk_print_unix_dialog_set_page_setup(print_dialog, setup);
+    g_object_unref(setup);
+    gtk_paper_size_free(size);
+  }
+
+  wait_for_printer_list(dialog);
+  g_signal_connect(dialog, "map", G_CALLBACK(on_print_dialog_mapped), nullptr);
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(escape_cancels), nullptr);
+  GIOChannel* caller = g_io_channel_unix_new(STDIN_FILENO);
+  g_io_add_watch(caller, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR), caller_gone, dialog);
+  g_io_channel_unref(caller);
+  // The printer list answers OK on Enter even while the printer just picked
+  // is still being asked about, with no printer selected yet: that is no
+  // answer, so the dialog stays until it is one (a user presses Enter again).
+  GtkPrinter* chosen = nullptr;
+  for (;;) {
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    if (response != GTK_RESPONSE_OK) break;
+    chosen = gtk_print_unix_dialog_get_selected_printer(print_dialog);
+    if (chosen) break;
+  }
+  dialogs::Fields reply = {{"cancel", ""}};
+  if (chosen) {
+    reply = {{"ok", ""}, {"printer", gtk_printer_get_name(chosen)}};
+    GtkPrintSettings* picked = gtk_print_unix_dialog_get_settings(print_dialog);
+    if (gtk_print_settings_has_key(picked, GTK_PRINT_SETTINGS_RESOLUTION_X) ||
+        gtk_print_settings_has_key(picked, GTK_PRINT_SETTINGS_RESOLUTION)) {
+      reply.emplace_back("dpi-x", std::to_string(gtk_print_settings_get_resolution_x(picked)));
+      reply.emplace_back("dpi-y", std::to_string(gtk_print_settings_get_resolution_y(picked)));
+    }
+    g_object_unref(picked);
+    GtkPageSetup* setup = gtk_print_unix_dialog_get_page_setup(print_dialog);
+    GtkPaperSize* size = gtk_page_setup_get_paper_size(setup);
+    reply.emplace_back("paper", gtk_paper_size_get_name(size));
+    reply.emplace_back("paper-width", hundredths_mm(gtk_paper_size_get_width(size, GTK_UNIT_MM)));
+    reply.emplace_back("paper-length", hundredths_mm(gtk_paper_size_get_height(size, GTK_UNIT_MM)));
+  }
+  gtk_widget_destroy(dialog);
+  answer(reply);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +298,7 @@ int main(int argc, char** argv) {
   const std::string kind = request.front().second;
   if (kind == "file-open") return run_file_dialog(request, false);
   if (kind == "file-save") return run_file_dialog(request, true);
+  if (kind == "print") return run_print_dialog(request);
   answer({{"error", "unknown dialog " + kind}});
   return 2;
 }
