@@ -37,12 +37,12 @@ gboolean matches_patterns(const GtkFileFilterInfo* info, gpointer patterns) {
   return FALSE;
 }
 
-void add_filter(GtkFileChooser* chooser, const std::string& spec) {
-  const size_t tab = spec.find('\t');
+void add_filter(GtkFileChooser* chooser, const std::string& name_and_patterns) {
+  const size_t tab = name_and_patterns.find('\t');
   if (tab == std::string::npos) return;
   GtkFileFilter* filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(filter, spec.substr(0, tab).c_str());
-  gchar* patterns = g_strdup(spec.substr(tab + 1).c_str());
+  gtk_file_filter_set_name(filter, name_and_patterns.substr(0, tab).c_str());
+  gchar* patterns = g_strdup(name_and_patterns.substr(tab + 1).c_str());
   gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_DISPLAY_NAME, matches_patterns, patterns, g_free);
   gtk_file_chooser_add_filter(chooser, filter);
 }
