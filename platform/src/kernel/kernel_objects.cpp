@@ -78,7 +78,7 @@ ThreadEndRecord* current_record() {
 
 }  // namespace
 
-std::atomic<Object*> g_fast_slots[kMaxSlots];
+std::atomic<Mutex*> g_fast_slots[kMaxSlots];
 
 DWORD try_take_mutex(Mutex& mutex, DWORD me) {
   DWORD current = mutex.owner.load(std::memory_order_relaxed);
@@ -112,16 +112,25 @@ KernelState& kernel_state() {
   return *state;
 }
 
+namespace {
+// Only mutexes have a lock-free path. Other objects stay out of the fast
+// table, so nothing ever reads an object there that CloseHandle may free
+// while a waiter holds it through the locked path.
+Mutex* fast_entry(Object& object) {
+  return object.kind == ObjectKind::mutex ? static_cast<Mutex*>(&object) : nullptr;
+}
+}  // namespace
+
 HANDLE insert_handle(KernelState& state, std::shared_ptr<Object> object) {
   size_t slot;
   if (!state.free_slots.empty()) {
     slot = state.free_slots.front();
     state.free_slots.pop_front();
-    g_fast_slots[slot].store(object.get(), std::memory_order_release);
+    g_fast_slots[slot].store(fast_entry(*object), std::memory_order_release);
     state.slots[slot] = std::move(object);
   } else if (state.slots.size() < kMaxSlots) {
     slot = state.slots.size();
-    g_fast_slots[slot].store(object.get(), std::memory_order_release);
+    g_fast_slots[slot].store(fast_entry(*object), std::memory_order_release);
     state.slots.push_back(std::move(object));
   } else {
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);

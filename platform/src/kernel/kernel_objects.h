@@ -66,18 +66,18 @@ struct KernelState {
   std::unordered_map<std::string, std::weak_ptr<Object>> names;
 };
 
-// Handle value -> object, readable without the kernel lock: set by
-// insert_handle and cleared by CloseHandle (both under the lock). A mutex is
-// found here on its uncontended path. As in Win32, closing a handle while
-// another thread still uses it is the program's error.
+// Handle value -> mutex, readable without the kernel lock: set by
+// insert_handle and cleared by CloseHandle (both under the lock); null for
+// every other kind of object, which is only ever reached under the lock. A
+// mutex is found here on its uncontended path. As in Win32, closing a mutex
+// handle while another thread still waits on it is the program's error.
 constexpr size_t kMaxSlots = 0xFFFF / 4;  // keeps every handle value below 0x10000
-extern std::atomic<Object*> g_fast_slots[kMaxSlots];
+extern std::atomic<Mutex*> g_fast_slots[kMaxSlots];
 
 inline Mutex* find_mutex_unlocked(HANDLE handle) {
   const auto value = reinterpret_cast<uintptr_t>(handle);
   if (value == 0 || value % 4 != 0 || value / 4 - 1 >= kMaxSlots) return nullptr;
-  Object* object = g_fast_slots[value / 4 - 1].load(std::memory_order_acquire);
-  return object && object->kind == ObjectKind::mutex ? static_cast<Mutex*>(object) : nullptr;
+  return g_fast_slots[value / 4 - 1].load(std::memory_order_acquire);
 }
 
 // Takes the mutex for the calling thread `me` if it is free or already its
