@@ -6,7 +6,6 @@
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
-#include "x11_access.h"
 
 namespace {
 
@@ -14,6 +13,7 @@ using bgitest::XServer;
 
 constexpr long kRedRGB = 0x000080;     // palette RED as a COLORREF
 constexpr long kYellowRGB = 0x00FFFF;
+constexpr long kWhiteRGB = 0xFFFFFF;
 constexpr long kBlack = 0;
 
 class Pages : public ::testing::Test {
@@ -103,15 +103,12 @@ TEST_F(Pages, TextReachesTheScreenWhole) {
     settextjustify(c.horiz, c.vert);
     outtextxy(c.x, c.y, "Wgj");
     sync_screen(0, 149);  // every repaint asked for so far has been served
-    testpng::Picture shown = x11test::grab(screen.display(), screen.client(kTitle));
-    ASSERT_EQ(shown.width, 200);
     int lit = 0, missing = 0;
     for (int y = 0; y < 149; ++y)
       for (int x = 1; x < 199; ++x) {
         if (getpixel(x, y) != WHITE) continue;
         ++lit;
-        const uint8_t* p = shown.at(x, y);
-        missing += p[0] != 255 || p[1] != 255 || p[2] != 255;
+        missing += screen.screen_pixel(kTitle, x, y) != kWhiteRGB;
       }
     EXPECT_GT(lit, 20) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
     EXPECT_EQ(missing, 0) << "direction " << c.direction << " justify " << c.horiz << "," << c.vert;
