@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include "commands.h"
+#include "store.h"
 
 #include <cerrno>
 #include <csignal>
@@ -97,20 +98,6 @@ bool makeFolders(const std::string& path)
     }
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 int terminalFd = -1;
@@ -253,7 +240,7 @@ void commandSendLowStockEmail(const MailSettings& mail, const char* productName,
     struct sigaction ignore {}, saved {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &saved);
-    writeAll(pipeFds[1], lowStockEmailCurlConfig(mail, productName, stock));
+    writeAllTo(pipeFds[1], lowStockEmailCurlConfig(mail, productName, stock));
     close(pipeFds[1]);
     sigaction(SIGPIPE, &saved, nullptr);
     waitFor(pid);

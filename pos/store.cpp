@@ -142,20 +142,6 @@ bool syncFolder()
 }
 #endif
 
-bool writeAllTo(int fd, const std::string& content)
-{
-    size_t done = 0;
-    while (done < content.size()) {
-        auto n = writeFd(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string allLines(const Product* table, int count)
 {
     std::string text;
@@ -181,6 +167,20 @@ std::string allLines(const Admin* table, int count)
 }
 
 } // namespace
+
+bool writeAllTo(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        auto n = writeFd(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret)
 {

@@ -73,6 +73,10 @@ bool saveAdmins();
 // owner only. False when anything failed.
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
 
+// Writes all of `content` to `fd`, going on after interrupted or short
+// writes. False when the descriptor refuses it.
+bool writeAllTo(int fd, const std::string& content);
+
 // Creates `fileName` for writing only when no file, folder or link of that
 // name exists; `exists` tells that case apart from other failures.
 FILE* createNewFile(const char* fileName, bool& exists);
