@@ -1,5 +1,6 @@
 #include "x11_access.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -13,10 +14,27 @@ namespace {
 // that has just gone is not an error for the test.
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
-::Window search(Display* d, ::Window w, const std::string& title) {
+// The process that made the window, from _NET_WM_PID; 0 when it is not said.
+long owner_pid(Display* d, ::Window w) {
+  static const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(d, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 32 && count == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+::Window search(Display* d, ::Window w, const std::string& title, long pid) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
-    bool match = title == name;
+    bool match = title == name && (pid == 0 || owner_pid(d, w) == pid);
     XFree(name);
     if (match) return w;
   }
@@ -24,7 +42,7 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
   unsigned n = 0;
   if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
   ::Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) found = search(d, children[i], title);
+  for (unsigned i = 0; i < n && !found; ++i) found = search(d, children[i], title, pid);
   if (children) XFree(children);
   return found;
 }
@@ -71,15 +89,15 @@ Display* open_display() {
   return d;
 }
 
-::Window find_window(Display* display, const std::string& title) {
-  return search(display, DefaultRootWindow(display), title);
+::Window find_window(Display* display, const std::string& title, long pid) {
+  return search(display, DefaultRootWindow(display), title, pid);
 }
 
-::Window wait_for_window(Display* display, const std::string& title, milliseconds timeout) {
+::Window wait_for_window(Display* display, const std::string& title, milliseconds timeout, long pid) {
   ::Window found = 0;
   poll_until(
       [&] {
-        ::Window w = find_window(display, title);
+        ::Window w = find_window(display, title, pid);
         XWindowAttributes a;
         if (w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable) found = w;
         return found != 0;
@@ -88,8 +106,8 @@ Display* open_display() {
   return found;
 }
 
-bool wait_until_gone(Display* display, const std::string& title, milliseconds timeout) {
-  return poll_until([&] { return find_window(display, title) == 0; }, timeout);
+bool wait_until_gone(Display* display, const std::string& title, milliseconds timeout, long pid) {
+  return poll_until([&] { return find_window(display, title, pid) == 0; }, timeout);
 }
 
 ::Window client_window(Display* display, ::Window frame) {

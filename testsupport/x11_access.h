@@ -21,12 +21,16 @@ bool display_available();
 Display* open_display();
 
 // The window with this title (WM_NAME) anywhere below the root; 0 when none.
-::Window find_window(Display* display, const std::string& title);
+// With a process id, only a window that process made (_NET_WM_PID): a window
+// of an earlier test's process may outlive it for a moment under the same title.
+::Window find_window(Display* display, const std::string& title, long pid = 0);
 // Waits until that window is mapped and viewable; 0 after the time-out.
-::Window wait_for_window(Display* display, const std::string& title, milliseconds timeout = milliseconds(5000));
-// Waits until no window has that title (a window thread that ends closes its
+::Window wait_for_window(Display* display, const std::string& title, milliseconds timeout = milliseconds(5000),
+                         long pid = 0);
+// Waits until no such window is left (a window thread that ends closes its
 // connection, and its windows go with it); false after the time-out.
-bool wait_until_gone(Display* display, const std::string& title, milliseconds timeout = milliseconds(3000));
+bool wait_until_gone(Display* display, const std::string& title, milliseconds timeout = milliseconds(3000),
+                     long pid = 0);
 // The client area inside a frame: its largest child, or the frame itself.
 ::Window client_window(Display* display, ::Window frame);
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "bgi/winbgitypes.h"
 #include "bgi_test_support.h"
@@ -21,12 +22,17 @@ class Pages : public ::testing::Test {
   void SetUp() override { BGITEST_OPEN_WINDOW(200, 150, kTitle); }
   void TearDown() override { closegraph(-2); }
 
-  // Paints a marker pixel and makes only it reach the screen; once it shows,
-  // every earlier repaint request has been served.
+  // Makes a marker pixel reach the screen twice, in two colours; once the
+  // second shows, every earlier repaint request has been served. One marker
+  // is not enough: a repaint asked for earlier (say of the whole window) can
+  // carry the first marker while a later one, asked for before it, still
+  // waits and would show whatever is drawn next.
   void sync_screen(int x, int y) {
-    putpixel(x, y, YELLOW);
-    refreshbgi(x, y, x, y);
-    ASSERT_TRUE(screen.wait_for_pixel(kTitle, x, y, kYellowRGB));
+    for (auto [colour, rgb] : {std::pair{RED, kRedRGB}, std::pair{YELLOW, kYellowRGB}}) {
+      putpixel(x, y, colour);
+      refreshbgi(x, y, x, y);
+      ASSERT_TRUE(screen.wait_for_pixel(kTitle, x, y, rgb));
+    }
   }
 
   static constexpr const char* kTitle = "pages";

@@ -1,5 +1,7 @@
 #include "bgi_test_support.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -9,13 +11,15 @@ namespace bgitest {
 
 bool runs_on_wine() { return false; }
 
-XServer::XServer() : display_(x11test::open_display()) {
+XServer::XServer(long owner_pid)
+    : owner_(owner_pid == kThisProcess ? getpid() : owner_pid == kAnyProcess ? 0 : owner_pid),
+      display_(x11test::open_display()) {
   if (!display_) throw std::runtime_error("no X display: run under scripts/with-xvfb.sh");
 }
 
 XServer::~XServer() { XCloseDisplay(display_); }
 
-WindowId XServer::frame(const std::string& title) { return x11test::find_window(display_, title); }
+WindowId XServer::frame(const std::string& title) { return x11test::find_window(display_, title, owner_); }
 
 WindowId XServer::client(const std::string& title) {
   ::Window top = frame(title);
@@ -23,7 +27,7 @@ WindowId XServer::client(const std::string& title) {
 }
 
 bool XServer::wait_until_gone(const std::string& title, std::chrono::milliseconds timeout) {
-  return x11test::wait_until_gone(display_, title, timeout);
+  return x11test::wait_until_gone(display_, title, timeout, owner_);
 }
 
 long XServer::screen_pixel(const std::string& title, int x, int y) {

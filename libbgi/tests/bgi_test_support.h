@@ -36,9 +36,15 @@ bool runs_on_wine();
 #define BGITEST_SKIP_ON_WINE(reason) \
   if (bgitest::runs_on_wine()) GTEST_SKIP() << "Wine differs from Windows: " << reason << " (docs/wine-differences.md)"
 
+constexpr long kThisProcess = 0;
+constexpr long kAnyProcess = -1;  // e.g. a death test's child, whose id is not known
+
+// Windows are looked for among those of one process: this one unless told
+// otherwise. A window of an earlier test's process can outlive it for a
+// moment under the same title.
 class XServer {
  public:
-  XServer();
+  explicit XServer(long owner_pid = kThisProcess);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -72,6 +78,7 @@ class XServer {
   void send_close(const std::string& title);
 
  private:
+  long owner_;  // 0: any process
 #ifndef _WIN32
   Display* display_;
 #endif

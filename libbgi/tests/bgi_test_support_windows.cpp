@@ -42,12 +42,20 @@ bool runs_on_wine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-XServer::XServer() {}
+XServer::XServer(long owner_pid)
+    : owner_(owner_pid == kThisProcess   ? static_cast<long>(GetCurrentProcessId())
+             : owner_pid == kAnyProcess ? 0
+                                        : owner_pid) {}
 
 XServer::~XServer() {}
 
 WindowId XServer::frame(const std::string& title) {
-  return reinterpret_cast<WindowId>(FindWindowA(nullptr, title.c_str()));
+  for (HWND window = nullptr; (window = FindWindowExA(nullptr, window, nullptr, title.c_str()));) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (owner_ == 0 || process == static_cast<DWORD>(owner_)) return reinterpret_cast<WindowId>(window);
+  }
+  return 0;
 }
 
 // The client area is the window's own: its device context starts there.

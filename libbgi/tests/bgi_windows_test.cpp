@@ -190,7 +190,7 @@ TEST(WindowsDeathTest, ClosingAsSoonAsTheWindowAppearsEndsTheProgram) {
     std::thread closer;
     if (!in_child) {
       closer = std::thread([title] {
-        XServer x;
+        XServer x(bgitest::kAnyProcess);
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!x.frame(title) && std::chrono::steady_clock::now() < give_up) {
           std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -142,13 +142,20 @@ TEST(Report, TotalsPerDayCashierAndProductWithBars)
     std::vector<JournalSale> sales;
     for (int n = 1; n <= 4; ++n)
         sales.push_back(saleNumber(n));
-    FILE* out = std::tmpfile();
+    // A file of this test's own: on Windows tmpfile() makes its files in the
+    // drive's root, where tests in other processes can pick the same name.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pos-report-test-" + std::to_string(std::random_device()())))
+                                 .string();
+    FILE* out = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(out, nullptr) << path;
     printReport(out, sales, "2026-12-01", "2026-12-02", false);
     std::rewind(out);
     std::string text;
     for (int c; (c = std::fgetc(out)) != EOF;)
         text += static_cast<char>(c);
     std::fclose(out);
+    std::remove(path.c_str());
     // Sales 1..4 fall on days 2, 3, 1, 2: in range 1 and 2 are sales 1, 3, 4.
     EXPECT_NE(text.find("2026-12-01                1           7.50           6.70         0.80\n"), std::string::npos)
         << text;

@@ -61,6 +61,7 @@ protected:
         setConsoleInput(nullptr);
         if (input_)
             std::fclose(input_);
+        std::remove(inputFile().c_str());
         setEnvironment("PATH", oldPath_);
         setEnvironment("HOME", oldHome_);
         std::filesystem::current_path(oldFolder_);
@@ -73,13 +74,18 @@ protected:
     }
 
     std::string binFolder() const { return folder_ + "/bin"; }
+    std::string inputFile() const { return folder_ + ".input"; }
 
     // Everything the program reads from now on.
     void feed(const std::string& text)
     {
         if (input_)
             std::fclose(input_);
-        input_ = std::tmpfile();
+        // Beside the test's folder, not tmpfile(): on Windows that makes its
+        // files in the drive's root, where tests running side by side in
+        // other processes can pick the same name.
+        input_ = std::fopen(inputFile().c_str(), "w+b");
+        ASSERT_NE(input_, nullptr) << "cannot write " << inputFile();
         std::fwrite(text.data(), 1, text.size(), input_);
         std::rewind(input_);
         setConsoleInput(input_);

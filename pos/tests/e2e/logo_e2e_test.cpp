@@ -60,6 +60,7 @@ class PosChild {
     readers_.emplace_back([this, fd = out[0]] { drain(fd, out_); });
     readers_.emplace_back([this, fd = err[0]] { drain(fd, err_); });
   }
+  pid_t pid() const { return pid_; }
   ~PosChild() {
     if (pid_ > 0 && status_ < 0) {
       kill(pid_, SIGKILL);
@@ -125,10 +126,10 @@ class PosChild {
 
 // Waits until the logo window shows the reviewed picture; glyph edges may
 // differ a little from one font rasteriser version to another.
-::testing::AssertionResult ShowsTheReviewedLogo(Display* display) {
+::testing::AssertionResult ShowsTheReviewedLogo(Display* display, pid_t pos) {
   testpng::Picture expected;
   if (!testpng::read_png(LOGO_REFERENCE, expected)) return ::testing::AssertionFailure() << "cannot read " << LOGO_REFERENCE;
-  ::Window w = x11test::wait_for_window(display, kTitle, std::chrono::seconds(15));
+  ::Window w = x11test::wait_for_window(display, kTitle, std::chrono::seconds(15), pos);
   if (!w) return ::testing::AssertionFailure() << "no logo window appeared";
   const long allowed = static_cast<long>(expected.width) * expected.height / 200;  // 0.5 %
   testpng::Picture shown;
@@ -147,18 +148,18 @@ class PosChild {
 }
 
 TEST(LogoEndToEnd, ShowsTheLogoAndOnlyAKeyInItsWindowStartsTheMenus) {
-  bgitest::XServer server;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = x11test::open_display();
   ASSERT_NE(display, nullptr);
   PosChild pos(true);
-  EXPECT_TRUE(ShowsTheReviewedLogo(display));
+  bgitest::XServer server(pos.pid());
+  EXPECT_TRUE(ShowsTheReviewedLogo(display, pos.pid()));
 
   pos.type("3\n");  // typed on the console: the logo keeps waiting
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(pos.wait_exit(std::chrono::milliseconds(0)), -1);
   EXPECT_EQ(pos.out().find(kMenuHeading), std::string::npos);
   XSync(display, False);
-  EXPECT_NE(x11test::find_window(display, kTitle), 0u);
+  EXPECT_NE(x11test::find_window(display, kTitle, pos.pid()), 0u);
 
   server.press_key(kTitle, "space");
   EXPECT_EQ(pos.wait_exit(std::chrono::seconds(15)), 0) << pos.err();
@@ -166,16 +167,16 @@ TEST(LogoEndToEnd, ShowsTheLogoAndOnlyAKeyInItsWindowStartsTheMenus) {
   EXPECT_NE(pos.out().find(kMenuHeading), std::string::npos) << pos.out();
   EXPECT_NE(pos.out().find("Exiting program..."), std::string::npos);
   XSync(display, False);
-  EXPECT_EQ(x11test::find_window(display, kTitle), 0u);
+  EXPECT_EQ(x11test::find_window(display, kTitle, pos.pid()), 0u);
   XCloseDisplay(display);
 }
 
 TEST(LogoEndToEnd, ClosingTheLogoWindowEndsPosWithStatusZeroBeforeAnyStoreFile) {
-  bgitest::XServer server;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = x11test::open_display();
   ASSERT_NE(display, nullptr);
   PosChild pos(true);
-  ASSERT_NE(x11test::wait_for_window(display, kTitle, std::chrono::seconds(15)), 0u);
+  bgitest::XServer server(pos.pid());
+  ASSERT_NE(x11test::wait_for_window(display, kTitle, std::chrono::seconds(15), pos.pid()), 0u);
   server.send_close(kTitle);
   EXPECT_EQ(pos.wait_exit(std::chrono::seconds(15)), 0) << pos.err();
   EXPECT_EQ(pos.out().find(kMenuHeading), std::string::npos);
