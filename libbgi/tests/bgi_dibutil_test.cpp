@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -60,10 +61,10 @@ struct BmpBytes {
         info.biBitCount = bits;
     }
     std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> out(sizeof file + sizeof info);
+        std::vector<uint8_t> out(sizeof file + sizeof info + tail.size());
         std::memcpy(out.data(), &file, sizeof file);
         std::memcpy(out.data() + sizeof file, &info, sizeof info);
-        out.insert(out.end(), tail.begin(), tail.end());
+        std::copy(tail.begin(), tail.end(), out.begin() + sizeof file + sizeof info);
         return out;
     }
 };
