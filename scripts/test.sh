@@ -41,10 +41,7 @@ cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_TESTS=ON \
 # The Wine prefix first, so that listing the tests during the build does not wait for it.
 scripts/wine-run.sh build/mingw/wineprefix cmd /c exit 0 >/dev/null
 cmake --build build/mingw -j "$jobs"
-# A test that fails under Wine is run once more before the stage fails: one pos
-# unit test failed once in many runs there, never on Linux (cause not yet found).
-scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs" \
-  --repeat until-pass:2
+scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs"
 echo "(Windows build and tests under Wine: $((SECONDS - wine_start)) s)"
 
 echo "== all tests passed"
