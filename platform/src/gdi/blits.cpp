@@ -158,7 +158,21 @@ void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const 
 // bitmap are left alone.
 void blit_rows_general(const Target& t, const SourceReader* reader, const Paint& pattern, unsigned table,
                        const BlitArea& a, const RECT& box) {
-  std::vector<uint32_t> row(static_cast<size_t>(box.right - box.left));
+  const size_t width = static_cast<size_t>(box.right - box.left);
+  std::vector<uint32_t> row(width);
+  // The source column under each destination column, worked out once for
+  // the box instead of once a pixel; -1 where it falls outside the source.
+  std::vector<int64_t> columns;
+  if (reader) {
+    columns.resize(width);
+    for (size_t k = 0; k < width; ++k) {
+      int64_t i = box.left + static_cast<int64_t>(k) - a.dev_x;
+      int64_t sx = a.one_to_one() ? a.xs + i : a.xs + scale_index(i, a.ws, a.wd, a.mirror_x);
+      columns[k] = sx < 0 || sx >= reader->src.width ? -1 : sx;
+    }
+  }
+  // The page is read only when the operation's result depends on it.
+  const bool reads_destination = (((table >> 1) ^ table) & 0x55) != 0;
   for (LONG y = box.top; y < box.bottom; ++y) {
     int64_t j = y - a.dev_y;
     int64_t sy = a.one_to_one() ? a.ys + j : a.ys + scale_index(j, a.hs, a.hd, a.mirror_y);
@@ -171,16 +185,15 @@ void blit_rows_general(const Target& t, const SourceReader* reader, const Paint&
     for (LONG x = box.left; x < box.right; ++x) {
       uint32_t s = 0;
       if (reader) {
-        int64_t i = x - a.dev_x;
-        int64_t sx = a.one_to_one() ? a.xs + i : a.xs + scale_index(i, a.ws, a.wd, a.mirror_x);
-        if (sx < 0 || sx >= reader->src.width) {
+        int64_t sx = columns[static_cast<size_t>(x - box.left)];
+        if (sx < 0) {
           flush();
           run_start = x + 1;
           continue;
         }
         s = reader->get(static_cast<int>(sx), static_cast<int>(sy));
       }
-      uint32_t d = read_pixel(t.surface, x, y);
+      uint32_t d = reads_destination ? read_pixel(t.surface, x, y) : 0;
       row[n++] = rop3_apply(table, pattern_at(pattern, x, y), s, d) & 0x00FFFFFF;
     }
     flush();
