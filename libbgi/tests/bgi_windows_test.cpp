@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,21 @@ TEST_F(Windows, IdsCountUpAndAreNeverReused) {
   ASSERT_TRUE(x.wait_until_gone("ids-a")) << "the window disappears once its thread ends";
   EXPECT_EQ(initwindow(120, 90, "ids-c"), first + 2);
 }
+
+#ifndef _WIN32
+// The printing system's library comes with some thirty others: a program
+// pays for loading them only when it prints.
+TEST_F(Windows, OpeningAWindowLoadsNoPrintingLibrary) {
+  BGITEST_OPEN_WINDOW(120, 90, "no-cups");
+  circle(60, 45, 20);
+  std::ifstream maps("/proc/self/maps");
+  ASSERT_TRUE(maps) << "cannot read /proc/self/maps";
+  std::stringstream text;
+  text << maps.rdbuf();
+  ASSERT_NE(text.str().find("libX11"), std::string::npos) << "the map lists the libraries in use";
+  EXPECT_EQ(text.str().find("libcups"), std::string::npos);
+}
+#endif
 
 TEST_F(Windows, CurrentWindowRules) {
   int a = initwindow(120, 90, "cur-a");

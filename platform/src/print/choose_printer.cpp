@@ -2,13 +2,12 @@
 // the desktop's print dialog in the dialog helper program.
 #include "print/choose_printer.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
 #include "dialogs/dialog_helper.h"
+#include "print/cups_library.h"
 #include "print/cups_scheduler.h"
 
 namespace print {
@@ -38,7 +37,8 @@ int number(const dialogs::Fields& fields, const std::string& key, int fallback) 
 // The chosen paper under its PWG name as CUPS spells it (GTK answers short
 // names such as "iso_a4"); a size CUPS does not know gets a custom name.
 std::string pwg_name(int width, int length, const std::string& gtk_name) {
-  if (pwg_media_t* media = pwgMediaForSize(width, length)) return media->pwg;
+  const CupsLibrary* cups = cups_library();
+  if (pwg_media_t* media = cups ? cups->pwgMediaForSize(width, length) : nullptr) return media->pwg;
   return gtk_name;
 }
 
