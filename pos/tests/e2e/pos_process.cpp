@@ -82,6 +82,7 @@ std::vector<std::string> printArguments(const std::string& receipt)
 
 namespace {
 
+#ifdef _WIN32
 // The first line of `text` (taken off it).
 std::string takeLine(std::string& text)
 {
@@ -91,7 +92,6 @@ std::string takeLine(std::string& text)
     return line;
 }
 
-#ifdef _WIN32
 MailRequest powerShellRequest(const ToolRecord& record)
 {
     MailRequest request;
