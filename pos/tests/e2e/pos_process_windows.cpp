@@ -296,14 +296,23 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
         return result;
 
     // On Windows there is always a desktop, so pos shows its logo and waits
-    // for a key in that window: the run presses one there, as a user would.
+    // for a key in that window: the run presses one there, as a user would,
+    // and again while the window stays (a key that came before the window
+    // was ready for it is not taken).
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    bool ended = false, logoAnswered = false;
+    bool ended = false, logoSeen = false, logoGone = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        ended = WaitForSingleObject(process.hProcess, logoAnswered ? 100 : 20) == WAIT_OBJECT_0;
-        if (!ended && !logoAnswered) {
-            if (HWND logo = logoWindowOf(process.dwProcessId))
-                logoAnswered = PostMessageA(logo, WM_CHAR, ' ', 1) != 0;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const DWORD wait = logoGone ? static_cast<DWORD>(std::max<long long>(left.count(), 0)) : logoSeen ? 200 : 20;
+        ended = WaitForSingleObject(process.hProcess, wait) == WAIT_OBJECT_0;
+        if (ended || logoGone)
+            continue;
+        if (HWND logo = logoWindowOf(process.dwProcessId)) {
+            logoSeen = true;
+            PostMessageA(logo, WM_CHAR, ' ', 1);
+        } else {
+            logoGone = logoSeen;
         }
     }
     if (!ended) {
