@@ -40,14 +40,35 @@ std::string lastErrorText()
     return text;
 }
 
-// Removes `path` and what it holds; a program started without waiting (the
-// generator) may still hold a file in it for a moment.
-std::error_code removeWithRetries(const fs::path& path)
+// Removes `path` and what it holds, as far as it can; true when it is gone.
+// Written out, not std::filesystem::remove_all: under Wine that never
+// returned for a folder holding a file still in use.
+bool removeTree(const fs::path& path)
 {
     std::error_code error;
-    for (int i = 0; i < 100 && (fs::remove_all(path, error), error); ++i)
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(path, error), end; !error && it != end && entries.size() < 10000;
+         it.increment(error))
+        entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        if (fs::is_directory(fs::symlink_status(entry, error)))
+            removeTree(entry);
+        else
+            DeleteFileW(entry.c_str());
+    }
+    return RemoveDirectoryW(path.c_str()) || !fs::exists(path, error);
+}
+
+// A program started without waiting (the generator) may still hold a file
+// there for a moment.
+bool removeWithRetries(const fs::path& path)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (fs::is_directory(path) ? removeTree(path) : (DeleteFileW(path.c_str()) || !fs::exists(path)))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return error;
+    }
+    return false;
 }
 
 std::string environmentValue(const char* name)
@@ -92,9 +113,13 @@ HWND logoWindowOf(DWORD pid)
             auto* s = reinterpret_cast<Search*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
+            // Only the run's own windows are asked for their title: asking
+            // may wait on the window's thread, and another program's may be busy.
+            if (owner != s->pid || !IsWindowVisible(window))
+                return TRUE;
             char title[64] = "";
             GetWindowTextA(window, title, sizeof title);
-            if (owner != s->pid || !IsWindowVisible(window) || std::string(title) != "Orva Pharmacy Intro")
+            if (std::string(title) != "Orva Pharmacy Intro")
                 return TRUE;
             s->found = window;
             return FALSE;
@@ -179,11 +204,9 @@ void PosProcessTest::TearDown()
 {
     if (barcodeStandIn_) {
         // Other tests expect no generator there.
-        std::error_code error = removeWithRetries(BARCODE_PROGRAM);
-        EXPECT_FALSE(error) << "cannot remove " << BARCODE_PROGRAM << ": " << error.message();
+        EXPECT_TRUE(removeWithRetries(BARCODE_PROGRAM)) << "cannot remove " << BARCODE_PROGRAM;
     }
-    std::error_code error = removeWithRetries(base_);
-    EXPECT_FALSE(error) << "cannot remove " << base_ << ": " << error.message();
+    EXPECT_TRUE(removeWithRetries(base_)) << "cannot remove " << base_;
 }
 
 std::string PosProcessTest::barcodeImage(const std::string& barcode) const
@@ -317,7 +340,7 @@ PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& opt
     }
     if (!ended) {
         TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
+        WaitForSingleObject(process.hProcess, 5000);
         result.timedOut = true;
     }
     DWORD status = 0;
