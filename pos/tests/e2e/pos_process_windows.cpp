@@ -59,11 +59,11 @@ bool removeTree(const fs::path& path)
     return RemoveDirectoryW(path.c_str()) || !fs::exists(path, error);
 }
 
-// A program started without waiting (the generator) may still hold a file
-// there for a moment.
+// Programs started without waiting (the generator) may still run there for
+// a while: thirty of them, one per product a test adds, take seconds under Wine.
 bool removeWithRetries(const fs::path& path)
 {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
         if (fs::is_directory(path) ? removeTree(path) : (DeleteFileW(path.c_str()) || !fs::exists(path)))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
