@@ -8,8 +8,9 @@
 //
 // With ORVA_STAND_IN_RECORDS naming a folder, it records there instead, in
 // the end-to-end tests' format: <name>-<start>.cwd (its working folder),
-// .input and .args (one argument a line), the .args file last; <start> is
-// the start time, fixed width, so the names sort in start order.
+// .input (only for the program ORVA_STAND_IN_INPUT names) and .args (one
+// argument a line), the .args file last; <start> is the start time, fixed
+// width, so the names sort in start order.
 #include <windows.h>
 
 #include <cstdio>
@@ -70,9 +71,15 @@ int main(int argc, char** argv)
     std::string input;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     const DWORD type = in ? GetFileType(in) : FILE_TYPE_UNKNOWN;
-    // Recording for pos run as a process, a file on standard input is pos's
-    // own scripted input, shared with it: reading it would take pos's lines.
-    if (type == FILE_TYPE_PIPE || (type == FILE_TYPE_DISK && !intoRecords)) {
+    // Recording for pos run as a process, only the programs named in
+    // ORVA_STAND_IN_INPUT read their input (the mail program: pos writes it a
+    // pipe). Others would share pos's own scripted input, or wait on a
+    // console's that never ends.
+    char readers[256] = "";
+    GetEnvironmentVariableA("ORVA_STAND_IN_INPUT", readers, sizeof readers);
+    const bool readsInput = intoRecords ? std::string(readers) == name
+                                        : type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
+    if (readsInput && (type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK)) {
         char buffer[4096];
         DWORD n = 0;
         while (ReadFile(in, buffer, sizeof buffer, &n, nullptr) && n > 0)

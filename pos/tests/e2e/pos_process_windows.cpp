@@ -206,7 +206,15 @@ void PosProcessTest::TearDown()
         // Other tests expect no generator there.
         EXPECT_TRUE(removeWithRetries(BARCODE_PROGRAM)) << "cannot remove " << BARCODE_PROGRAM;
     }
-    EXPECT_TRUE(removeWithRetries(base_)) << "cannot remove " << base_;
+    if (!removeWithRetries(base_)) {
+        std::string left;
+        std::error_code error;
+        int shown = 0;
+        for (fs::recursive_directory_iterator it(base_, error), end; !error && it != end && ++shown <= 50;
+             it.increment(error))
+            left += "\n  " + it->path().string();
+        ADD_FAILURE() << "cannot remove " << base_ << "; still there:" << left;
+    }
 }
 
 std::string PosProcessTest::barcodeImage(const std::string& barcode) const
@@ -253,6 +261,7 @@ std::vector<std::string> PosProcessTest::programEnvironment() const
     env.push_back("HOME=" + home_);
     env.push_back("USERPROFILE=" + home_);
     env.push_back("ORVA_STAND_IN_RECORDS=" + records_);
+    env.push_back("ORVA_STAND_IN_INPUT=" + tools::mail);
     // The block is sorted by name, without regard to case.
     std::sort(env.begin(), env.end(), [](const std::string& a, const std::string& b) {
         return upper(a.substr(0, a.find('='))) < upper(b.substr(0, b.find('=')));
