@@ -52,12 +52,12 @@ TEST_F(AdminTest, FirstStartCreatesTheMasterAdminAndAccountsAreKept)
     PosResult run = runPos(typed(lines));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(inOrder(run.out, {
-        "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n", texts::pausePrompt,
+        "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n", texts::pauseShown(),
         "\n=== ADMIN MENU ===\n[1] Add/Update Product\n[2] Delete Product\n[3] View Products\n"
         "[4] Add Admin\n[5] Delete Admin\n[6] View Admins\n"
         "[7] Add Cashier\n[8] View Cashiers\n[9] Delete Cashier\n"
         "[10] View Cashier Logs\n[11] Logout\nChoice: ",
-        "Enter new admin username: Enter password: Admin added successfully!\n", texts::pausePrompt,
+        "Enter new admin username: Enter password: Admin added successfully!\n", texts::pauseShown(),
         "Enter new admin username: Enter password: Username already exists!\n",
         "Enter new admin username: Enter password: Username already exists!\n",
         "Admin added successfully!\n",
@@ -67,7 +67,7 @@ TEST_F(AdminTest, FirstStartCreatesTheMasterAdminAndAccountsAreKept)
         "Enter admin username to delete: Admin deleted successfully!\n",
         "\nEnter cashier username (max 19 chars): Enter cashier password (max 19 chars): "
         "Cashier 'ana' added successfully!\n",
-        "\nEnter cashier username (max 19 chars): Username already exists!\n", texts::pausePrompt,
+        "\nEnter cashier username (max 19 chars): Username already exists!\n", texts::pauseShown(),
         "Cashier 'cy' added successfully!\n",
         "\n=== REGISTERED CASHIERS ===\n1. ana\n2. cy\n",
         "\n=== REGISTERED CASHIERS ===\n1. ana\n2. cy\nEnter cashier number to delete: "
@@ -101,15 +101,14 @@ TEST_F(AdminTest, ProductsAreAddedStockedListedAndDeleted)
         "11", "3"});
     PosResult run = runPos(typed(lines));
     EXPECT_EQ(run.status, 0);
-    const std::string folder = home() + "/ORVA PROJECT/barcodes";
     EXPECT_TRUE(inOrder(run.out, {
         "\nNo products found!\n",
         "Enter barcode: Enter name (Letters/Numbers only): Enter price: Enter stock to add: "
-        "New product added successfully!\n\xE2\x9C\x85 Barcode generated: " + folder + "/A123.png\n",
+        "New product added successfully!\n\xE2\x9C\x85 Barcode generated: " + barcodeImage("A123") + "\n",
         "Enter barcode: Enter name (Letters/Numbers only): Name cannot be empty.\n"
         "Enter name (Letters/Numbers only): \xE2\x9D\x8C Invalid name! Special characters are not allowed.\n"
         "Enter name (Letters/Numbers only): Enter price: Enter stock to add: "
-        "New product added successfully!\n\xE2\x9C\x85 Barcode generated: " + folder + "/B2.png\n",
+        "New product added successfully!\n\xE2\x9C\x85 Barcode generated: " + barcodeImage("B2") + "\n",
         "Existing product found! Stock updated.\n",
         "\n=== PRODUCT INVENTORY ===\n" + padded("BARCODE", 15) + " " + padded("NAME", 20) + " " +
             padded("PRICE", 10) + " " + padded("STOCK", 10) + "\n" + HYPHENS + "\n" +
@@ -125,15 +124,17 @@ TEST_F(AdminTest, ProductsAreAddedStockedListedAndDeleted)
     EXPECT_EQ(readWorkFile("products.txt"), "");
 
     // One image per new product, none for added stock; the folder is made.
-    std::vector<ToolRecord> images = waitForRecords("zint", 2);
+    std::vector<ToolRecord> images = waitForRecords(tools::barcode, 2);
     ASSERT_EQ(images.size(), 2u);
     std::sort(images.begin(), images.end(),
               [](const ToolRecord& a, const ToolRecord& b) { return a.args.back() < b.args.back(); });
-    EXPECT_EQ(images[0].args, (std::vector<std::string>{"-b", "20", "-o", folder + "/A123.png", "-d", "A123"}));
-    EXPECT_EQ(images[1].args, (std::vector<std::string>{"-b", "20", "-o", folder + "/B2.png", "-d", "B2"}));
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(images[0].args, (std::vector<std::string>{"-b", "20", "-o", barcodeImage("A123"), "-d", "A123"}));
+    EXPECT_EQ(images[1].args, (std::vector<std::string>{"-b", "20", "-o", barcodeImage("B2"), "-d", "B2"}));
+#ifndef _WIN32 // the Windows build writes into a fixed folder it does not make
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(barcodeImage("A123")).parent_path()));
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // room for a wrong third start
-    EXPECT_EQ(records("zint").size(), 2u);
+    EXPECT_EQ(records(tools::barcode).size(), 2u);
 }
 
 TEST_F(AdminTest, ProductFileKeepsTwoDecimalsAndTheStoredNameOnUpdate)
@@ -157,8 +158,8 @@ TEST_F(AdminTest, ActivityLogIsShownInPiecesOfAtMost199Characters)
     EXPECT_TRUE(inOrder(run.out, {"\n=== CASHIER ACTIVITY LOGS ===\n"
                                   "ana - Logged IN at 14:05:09 06/12/2026\n" +
                                   std::string(199, 'x') + "\n" + std::string(51, 'x') + "\n" +
-                                  "ana - Logged OUT at 14:09:00 06/12/2026\n" + texts::pausePrompt}));
-    EXPECT_EQ(readWorkFile("cashier_logs.txt"), log);
+                                  "ana - Logged OUT at 14:09:00 06/12/2026\n" + texts::pauseShown()}));
+    EXPECT_EQ(readWorkBytes("cashier_logs.txt"), log);
 }
 
 } // namespace

@@ -1,54 +1,19 @@
+// The parts of the process fixture every system shares: the texts, the
+// records of the stand-ins and the working folder's files.
 #include "pos_process.h"
 
-#include <atomic>
+#include "json_value.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cctype>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <grp.h>
-#include <poll.h>
+#include <regex>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr uid_t NOBODY = 65534;
-
-std::string makeTempFolder()
-{
-    char pattern[] = "/tmp/pos-e2e-XXXXXX";
-    if (!mkdtemp(pattern))
-        return {};
-    chmod(pattern, 0755); // readable by the unprivileged runs too
-    return pattern;
-}
-
-struct CStrings {
-    explicit CStrings(const std::vector<std::string>& items)
-    {
-        for (const std::string& s : items)
-            pointers.push_back(const_cast<char*>(s.c_str()));
-        pointers.push_back(nullptr);
-    }
-    std::vector<char*> pointers;
-};
-
-} // namespace
-
-const char* posBinary() { return POS_BINARY; }
 
 size_t countOf(const std::string& text, const std::string& needle)
 {
@@ -88,171 +53,117 @@ std::string logDateToday()
     return text;
 }
 
-void PosProcessTest::SetUp()
+std::string notFoundReport(const std::string& tool)
 {
-    base_ = makeTempFolder();
-    ASSERT_FALSE(base_.empty());
-    work_ = base_ + "/work";
-    home_ = base_ + "/home";
-    bin_ = base_ + "/bin";
-    records_ = base_ + "/records";
-    output_ = base_ + "/output";
-    for (const std::string& dir : {work_, home_, bin_, records_, output_}) {
-        fs::create_directory(dir);
-        chmod(dir.c_str(), 0755);
-    }
-    chmod(records_.c_str(), 0777); // the stand-ins may run as "nobody"
+#ifdef _WIN32
+    return "'" + tool;
+#else
+    return "\xE2\x9D\x8C Could not start " + tool + ": ";
+#endif
 }
 
-void PosProcessTest::TearDown()
+std::string folderOpenedAsFileError()
 {
-    std::error_code ignored;
-    for (const std::string& dir : {work_, home_})
-        chmod(dir.c_str(), 0755);
-    fs::remove_all(base_, ignored);
+#ifdef _WIN32
+    return "Permission denied";
+#else
+    return "Is a directory";
+#endif
 }
 
-void PosProcessTest::writeTool(const std::string& name, const std::string& script)
+std::vector<std::string> printArguments(const std::string& receipt)
 {
-    std::string path = bin_ + "/" + name;
-    writeFile(path, script);
-    chmod(path.c_str(), 0755);
+#ifdef _WIN32
+    return {"/p", receipt};
+#else
+    return {receipt};
+#endif
 }
 
-void PosProcessTest::installRecordingTools(const std::vector<std::string>& tools)
+namespace {
+
+#ifdef _WIN32
+// The first line of `text` (taken off it).
+std::string takeLine(std::string& text)
 {
-    for (const std::string& tool : tools) {
-        // PATH may hold only the stand-ins' folder, so every program they use
-        // is named by its full path. The .args file appears last, whole.
-        std::string script = "#!/bin/sh\n"
-                             "f='" + records_ + "/" + tool + "-'$(/bin/date +%s%N)-$$\n"
-                             "pwd > \"$f.cwd\"\n";
-        if (tool == "curl")
-            script += "/bin/cat > \"$f.input\"\n";
-        script += "printf '%s\\n' \"$@\" > \"$f.part\"\n"
-                  "/bin/mv \"$f.part\" \"$f.args\"\n";
-        writeTool(tool, script);
-    }
+    const size_t end = text.find('\n');
+    std::string line = text.substr(0, end);
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+    return line;
 }
 
-std::vector<std::string> PosProcessTest::programEnvironment() const
+MailRequest powerShellRequest(const ToolRecord& record)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        // No DISPLAY: these tests drive the console, so pos skips its logo window.
-        if (entry.rfind("PATH=", 0) == 0 || entry.rfind("HOME=", 0) == 0 || entry.rfind("TERM=", 0) == 0 ||
-            entry.rfind("DISPLAY=", 0) == 0)
-            continue;
-        env.push_back(entry);
+    MailRequest request;
+    const std::vector<std::string> fixed{"-NoProfile", "-NonInteractive", "-Command"};
+    if (record.args.size() != 4 || !std::equal(fixed.begin(), fixed.end(), record.args.begin())) {
+        request.problem = "not the fixed PowerShell arguments";
+        return request;
     }
-    env.push_back("PATH=" + bin_ + (systemTools_ ? ":/usr/bin:/bin" : ""));
-    env.push_back("HOME=" + home_);
-    return env;
+    const std::string& script = record.args[3];
+    // The script takes its three values from standard input, in this order,
+    // and uses each where it belongs.
+    for (const char* piece : {"$uri = [Console]::In.ReadLine(); $key = [Console]::In.ReadLine(); "
+                              "$body = [Console]::In.ReadToEnd();",
+                              "-Uri $uri ", "-Headers @{ 'api-key' = $key }",
+                              "-Body ([Text.Encoding]::UTF8.GetBytes($body))"}) {
+        if (script.find(piece) == std::string::npos)
+            request.problem += std::string("the script lacks ") + piece + "; ";
+    }
+    std::smatch m;
+    if (std::regex_search(script, m, std::regex("-Method ([A-Za-z]+) ")))
+        request.method = m[1];
+    std::transform(request.method.begin(), request.method.end(), request.method.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (std::regex_search(script, m, std::regex("-ContentType '([^']*)'")))
+        request.contentType = m[1];
+    std::string input = record.input;
+    request.url = takeLine(input);
+    request.apiKey = takeLine(input);
+    request.body = input;
+    return request;
 }
-
-PosResult PosProcessTest::runPos(const std::string& input, const RunOptions& options)
+#else
+MailRequest curlRequest(const ToolRecord& record)
 {
-    PosResult result;
-    // Unique per run: tests may run several programs at once.
-    static std::atomic<int> runNumber{0};
-    const std::string inPath = output_ + "/stdin" + std::to_string(runNumber++);
-    writeFile(inPath, input);
-
-    // Output goes through pipes, which no file size limit of the program cuts.
-    // Everything the child needs is prepared here: between fork and exec it
-    // may only make async-signal-safe calls.
-    int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    EXPECT_GE(inFd, 0);
-    std::vector<std::string> argv{"pos"};
-    argv.insert(argv.end(), options.args.begin(), options.args.end());
-    std::vector<std::string> env = programEnvironment();
-    CStrings cArgv(argv), cEnv(env);
-    const bool dropToNobody = options.readOnlyFolders && geteuid() == 0;
-    if (options.readOnlyFolders) {
-        chmod(work_.c_str(), 0555);
-        chmod(home_.c_str(), 0555);
+    MailRequest request;
+    // The key travels on standard input only, never in the argument list.
+    if (record.args != std::vector<std::string>{"--silent", "--show-error", "--max-time", "20", "--config", "-"}) {
+        request.problem = "not curl's fixed arguments";
+        return request;
     }
-    // The unprivileged run may not reach the build tree (a checkout in a
-    // private folder): it runs a copy from the test's own folder instead.
-    std::string binary = posBinary();
-    if (dropToNobody) {
-        binary = base_ + "/pos";
-        std::error_code copyError;
-        fs::copy_file(posBinary(), binary, fs::copy_options::overwrite_existing, copyError);
-        EXPECT_FALSE(copyError) << copyError.message();
-        chmod(binary.c_str(), 0755);
+    bool wellFormed = false;
+    const auto config = parseCurlConfig(record.input, wellFormed);
+    if (!wellFormed || config.size() != 5 || config[0].first != "url" || config[1].first != "request" ||
+        config[2].first != "header" || config[3].first != "header" || config[4].first != "data") {
+        request.problem = "not a configuration of url, request, two headers and data";
+        return request;
     }
-    const std::string workDir = work_;
-    const rlimit sizeLimit{options.fileSizeLimit, options.fileSizeLimit};
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(workDir.c_str()) != 0)
-            _exit(126);
-        dup2(inFd, STDIN_FILENO);
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        if (options.fileSizeLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN); // a too-long write then fails instead of killing
-            setrlimit(RLIMIT_FSIZE, &sizeLimit);
+    auto headerValue = [&](const std::string& header, const std::string& name) {
+        if (header.rfind(name + ": ", 0) != 0) {
+            request.problem += "header \"" + header + "\" is not " + name + "; ";
+            return std::string();
         }
-        if (dropToNobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(125);
-        execve(binary.c_str(), cArgv.pointers.data(), cEnv.pointers.data());
-        _exit(127);
-    }
-    close(inFd);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    EXPECT_GT(pid, 0);
+        return header.substr(name.size() + 2);
+    };
+    request.url = config[0].second;
+    request.method = config[1].second;
+    request.apiKey = headerValue(config[2].second, "api-key");
+    request.contentType = headerValue(config[3].second, "Content-Type");
+    request.body = config[4].second;
+    return request;
+}
+#endif
 
-    // Read both pipes until they close; a stand-in started without waiting
-    // may hold them a moment longer than pos itself.
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int openPipes = 2;
-    while (openPipes > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            kill(pid, SIGKILL);
-            result.timedOut = true;
-            break;
-        }
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --openPipes;
-            }
-        }
-    }
-    for (pollfd& f : fds) {
-        if (f.fd >= 0)
-            close(f.fd);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (options.readOnlyFolders) {
-        chmod(work_.c_str(), 0755);
-        chmod(home_.c_str(), 0755);
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    EXPECT_FALSE(result.timedOut) << "pos did not end; its output:\n" << result.out;
-    return result;
+} // namespace
+
+MailRequest mailRequestOf(const ToolRecord& record)
+{
+#ifdef _WIN32
+    return powerShellRequest(record);
+#else
+    return curlRequest(record);
+#endif
 }
 
 std::vector<ToolRecord> PosProcessTest::records(const std::string& tool) const
@@ -295,7 +206,12 @@ void PosProcessTest::writeWorkFile(const std::string& name, const std::string& c
     writeFile(workFile(name), content);
 }
 
-std::string PosProcessTest::readWorkFile(const std::string& name) const { return readFile(workFile(name)); }
+std::string PosProcessTest::readWorkFile(const std::string& name) const
+{
+    return withLineFeeds(readFile(workFile(name)));
+}
+
+std::string PosProcessTest::readWorkBytes(const std::string& name) const { return readFile(workFile(name)); }
 
 void PosProcessTest::configureMail() const
 {
@@ -336,4 +252,15 @@ std::vector<std::string> PosProcessTest::splitLines(const std::string& text)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+std::string PosProcessTest::withLineFeeds(std::string text)
+{
+#ifdef _WIN32
+    // The Windows C library writes text files and the console's output with
+    // CR LF line ends.
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at, 1);
+#endif
+    return text;
 }

@@ -10,6 +10,20 @@ const Files BASE_FILES = {{"admins.txt", "orvapharmacy,orva123,1\n"},
                           {"cashiers.txt", "ana,secret\n"},
                           {"products.txt", "A1,Aspirin,2.00,5\n"}};
 
+// Stands for texts::pauseShown() in the table: on Windows that is asked of
+// the command processor, which is done when a test runs, not when the tests
+// are listed.
+const std::string PAUSE = "<pause>";
+
+std::vector<std::string> withPause(std::vector<std::string> pieces)
+{
+    for (std::string& piece : pieces) {
+        for (size_t at = 0; (at = piece.find(PAUSE, at)) != std::string::npos; at += texts::pauseShown().size())
+            piece.replace(at, PAUSE.size(), texts::pauseShown());
+    }
+    return pieces;
+}
+
 const std::vector<std::string> ADMIN = {"1", "orvapharmacy", "orva123"};
 const std::vector<std::string> CASHIER = {"2", "ana", "secret"};
 
@@ -34,17 +48,17 @@ void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 const Refusal REFUSALS[] = {
     {"SixthAdmin", {{"admins.txt", "orvapharmacy,orva123,1\n" + lines(4, "a", ",p,0")}}, ADMIN, {"4"},
-     {"Choice: Maximum admin limit reached!\n" + texts::pausePrompt}},
+     {"Choice: Maximum admin limit reached!\n" + PAUSE}},
     {"FiftyFirstCashier", {{"cashiers.txt", "ana,secret\n" + lines(49, "c", ",p")}}, ADMIN, {"7"},
-     {"Choice: Cannot add more cashiers!\n" + texts::pausePrompt}},
+     {"Choice: Cannot add more cashiers!\n" + PAUSE}},
     {"CashierNameTaken", {}, ADMIN, {"7", "ana"},
-     {"\nEnter cashier username (max 19 chars): Username already exists!\n" + texts::pausePrompt}},
+     {"\nEnter cashier username (max 19 chars): Username already exists!\n" + PAUSE}},
     {"AdminToDeleteNotFound", {}, ADMIN, {"5", "zed"},
      {"Enter admin username to delete: Admin not found!\n"}},
     {"MasterAdminKept", {}, ADMIN, {"5", "orvapharmacy"},
      {"Enter admin username to delete: Cannot delete master admin!\n"}},
     {"NoCashiersToDelete", {{"cashiers.txt", ""}}, ADMIN, {"9"},
-     {"Choice: No cashiers to delete!\n" + texts::pausePrompt}},
+     {"Choice: No cashiers to delete!\n" + PAUSE}},
     {"CashierNumberOutOfRange", {}, ADMIN, {"9", "0", "9", "2"},
      {"Enter cashier number to delete: Invalid selection!\n", "Enter cashier number to delete: Invalid selection!\n"}},
     {"CashierNumberNotANumber", {}, ADMIN, {"9", "x"},
@@ -55,11 +69,11 @@ const Refusal REFUSALS[] = {
      {"Invalid choice! Please enter 1-11.\n", "Invalid choice! Please enter 1-11.\n"}},
     // A refused barcode ends the dialogue at once: the next line is a menu choice.
     {"BarcodeWithComma", {}, ADMIN, {"1", "A,1"},
-     {"Enter barcode: \xE2\x9D\x8C Invalid barcode! Commas are not allowed.\n" + texts::pausePrompt +
-      "\n\n=== ADMIN MENU ==="}},
+     {"Enter barcode: \xE2\x9D\x8C Invalid barcode! Commas are not allowed.\n" + PAUSE +
+      "\n=== ADMIN MENU ==="}},
     {"BarcodeWithSlash", {}, ADMIN, {"1", "a/b", "1", "a\\b", "1", ".", "1", ".."},
      {"Enter barcode: \xE2\x9D\x8C Invalid barcode! Slashes are not allowed, and \".\" or \"..\" cannot be a "
-      "barcode.\n" + texts::pausePrompt + "\n\n=== ADMIN MENU ===",
+      "barcode.\n" + PAUSE + "\n=== ADMIN MENU ===",
       "Slashes are not allowed", "Slashes are not allowed", "Slashes are not allowed"}},
     {"AdminNameWithComma", {}, ADMIN, {"4", "bo,b", "pw"},
      {"Enter new admin username: Enter password: \xE2\x9D\x8C Invalid username! Commas are not allowed.\n"}},
@@ -67,7 +81,7 @@ const Refusal REFUSALS[] = {
      {"Enter new admin username: Enter password: \xE2\x9D\x8C Invalid password! Commas are not allowed.\n"}},
     {"CashierNameWithComma", {}, ADMIN, {"7", "a,b"},
      {"\nEnter cashier username (max 19 chars): \xE2\x9D\x8C Invalid username! Commas are not allowed.\n" +
-      texts::pausePrompt}},
+      PAUSE}},
     {"StockOutOfRange", {{"products.txt", "A1,Aspirin,2.00,2147483647\n"}}, ADMIN, {"1", "A1", "x", "1", "1"},
      {"Enter stock to add: \xE2\x9D\x8C Stock out of range! Nothing changed.\n"}},
     // Numbers that are no amounts, or beyond what is kept exactly.
@@ -100,18 +114,18 @@ const Refusal REFUSALS[] = {
     {"AdminNameTaken", {}, ADMIN, {"4", "orvapharmacy", "other"},
      {"Enter new admin username: Enter password: Username already exists!\n"}},
     {"WrongAdminPassword", {}, {}, {"1", "orvapharmacy", "orva124"},
-     {"\n=== ADMIN LOGIN ===\nUsername: Password: Invalid credentials!\n" + texts::pausePrompt +
-      "\n\n=== ORVA PHARMACY SYSTEM ==="}},
+     {"\n=== ADMIN LOGIN ===\nUsername: Password: Invalid credentials!\n" + PAUSE +
+      "\n=== ORVA PHARMACY SYSTEM ==="}},
     // An admin file that exists but is empty holds no admin: no default is made.
     {"NoAdminsAtAll", {{"admins.txt", ""}}, {}, {"1", "orvapharmacy", "orva123"},
-     {"Invalid credentials!\n" + texts::pausePrompt + "\n\n=== ORVA PHARMACY SYSTEM ==="}},
+     {"Invalid credentials!\n" + PAUSE + "\n=== ORVA PHARMACY SYSTEM ==="}},
     {"WrongCashierPassword", {}, {}, {"2", "ana", "Secret"},
-     {"\n=== CASHIER LOGIN ===\nUsername: Password: Invalid cashier credentials!\n" + texts::pausePrompt +
-      "\n\n=== ORVA PHARMACY SYSTEM ==="}},
-    {"MainMenuChoice", {}, {}, {"4"}, {"Choice: Invalid choice! Please enter 1, 2, or 3 only.\n" + texts::pausePrompt}},
-    {"CashierMenuChoice", {}, CASHIER, {"4"}, {"Choice: Invalid choice! Enter 1, 2, or 3.\n" + texts::pausePrompt}},
-    {"ProductNotInStore", {}, CASHIER, {"1", "Z9"}, {"Enter barcode: Product not found!\n" + texts::pausePrompt}},
-    {"CartEmpty", {}, CASHIER, {"2"}, {"Choice: Cart is empty!\n" + texts::pausePrompt}},
+     {"\n=== CASHIER LOGIN ===\nUsername: Password: Invalid cashier credentials!\n" + PAUSE +
+      "\n=== ORVA PHARMACY SYSTEM ==="}},
+    {"MainMenuChoice", {}, {}, {"4"}, {"Choice: Invalid choice! Please enter 1, 2, or 3 only.\n" + PAUSE}},
+    {"CashierMenuChoice", {}, CASHIER, {"4"}, {"Choice: Invalid choice! Enter 1, 2, or 3.\n" + PAUSE}},
+    {"ProductNotInStore", {}, CASHIER, {"1", "Z9"}, {"Enter barcode: Product not found!\n" + PAUSE}},
+    {"CartEmpty", {}, CASHIER, {"2"}, {"Choice: Cart is empty!\n" + PAUSE}},
     {"Quantities", {}, CASHIER, {"1", "A1", "", "+3", "3.0", "3 ", "0", "000", "6"},
      {"Enter quantity to buy: \xE2\x9D\x8C Input cannot be empty. Try again.\n"
       "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
@@ -119,7 +133,7 @@ const Refusal REFUSALS[] = {
       "Enter quantity to buy: \xE2\x9D\x8C Invalid input! Please enter a number only.\n"
       "Enter quantity to buy: \xE2\x9D\x8C Quantity must be greater than 0.\n"
       "Enter quantity to buy: \xE2\x9D\x8C Quantity must be greater than 0.\n"
-      "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n" + texts::pausePrompt}},
+      "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n" + PAUSE}},
     {"Cash", {}, CASHIER, {"1", "A1", "2", "2", "1,000", "-50", "50.0.0", " 5", ".", "3.99", "4."},
      {"Total: P4.00\n"
       "Enter cash amount: \xE2\x9D\x8C Invalid input! Please enter a valid number (e.g. 50 or 50.00).\n"
@@ -163,7 +177,7 @@ TEST_P(RefusalTest, IsRefusedWithItsMessageAndChangesNothing)
     input.insert(input.end(), {"11", "3", "3", "3"});
     PosResult run = runPos(typed(input));
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(inOrder(run.out, c.expected));
+    EXPECT_TRUE(inOrder(run.out, withPause(c.expected)));
     EXPECT_TRUE(inOrder(run.out, {"Exiting program...\n"}));
 
     for (const auto& [name, content] : files) {
@@ -172,7 +186,7 @@ TEST_P(RefusalTest, IsRefusedWithItsMessageAndChangesNothing)
         else
             EXPECT_EQ(readWorkFile(name), content) << name;
     }
-    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty()) << "no barcode image is made";
+    EXPECT_TRUE(waitForRecords(tools::barcode, 1, std::chrono::milliseconds(50)).empty()) << "no barcode image is made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RefusalTest, ::testing::ValuesIn(REFUSALS),

@@ -61,7 +61,7 @@ TEST_F(SaleTest, WholeSaleFromLoginToPrintedReceipt)
 
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(inOrder(run.out, {
-        "\n=== CASHIER LOGIN ===\nUsername: Password: Welcome, ana!\n", texts::pausePrompt,
+        "\n=== CASHIER LOGIN ===\nUsername: Password: Welcome, ana!\n", texts::pauseShown(),
         "\n=== CASHIER MENU ===\n[1] Scan/Add Product to Cart\n[2] Finish Transaction (Print Receipt)\n"
         "[3] Logout\nChoice: Enter barcode: Item: Paracetamol - P12.50 (Stock: 10)\nEnter quantity to buy: ",
         "Item: Vitamin C - P10.00 (Stock: 20)\n",
@@ -106,11 +106,11 @@ TEST_F(SaleTest, WholeSaleFromLoginToPrintedReceipt)
     EXPECT_EQ(readWorkFile("products.txt"), "A123,Paracetamol,12.50,7\nB7,Vitamin C,10.00,19\n");
 
     // lp is waited for: its record is there as soon as pos has ended.
-    std::vector<ToolRecord> printed = records("lp");
+    std::vector<ToolRecord> printed = records(tools::print);
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0].args, (std::vector<std::string>{"receipt0002.txt"}));
+    EXPECT_EQ(printed[0].args, printArguments("receipt0002.txt"));
     EXPECT_EQ(printed[0].cwd, work());
-    EXPECT_TRUE(records("curl").empty());
+    EXPECT_TRUE(records(tools::mail).empty());
 
     std::vector<std::string> log = splitLines(readWorkFile("cashier_logs.txt"));
     ASSERT_EQ(log.size(), 2u);
@@ -180,26 +180,25 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
         }
     }
 
-    // curl is waited for, so all four records are there once pos has ended.
-    std::vector<ToolRecord> mails = records("curl");
+    // The mail program is waited for, so all four records are there once pos has ended.
+    std::vector<ToolRecord> mails = records(tools::mail);
     ASSERT_EQ(mails.size(), 4u);
     for (size_t i = 0; i < mails.size(); ++i) {
         SCOPED_TRACE("e-mail " + std::to_string(i + 1));
         // The key travels on standard input only, never in the argument list.
-        EXPECT_EQ(mails[i].args, (std::vector<std::string>{"--silent", "--show-error", "--max-time", "20",
-                                                           "--config", "-"}));
-        bool wellFormed = false;
-        auto config = parseCurlConfig(mails[i].input, wellFormed);
-        EXPECT_TRUE(wellFormed) << mails[i].input;
-        ASSERT_EQ(config.size(), 5u) << mails[i].input;
-        EXPECT_EQ(config[0], (std::pair<std::string, std::string>{"url", "https://mail-api.example.com/v3/smtp/email"}));
-        EXPECT_EQ(config[1], (std::pair<std::string, std::string>{"request", "POST"}));
-        EXPECT_EQ(config[2], (std::pair<std::string, std::string>{"header", "api-key: " + texts::apiKey}));
-        EXPECT_EQ(config[3], (std::pair<std::string, std::string>{"header", "Content-Type: application/json"}));
-        ASSERT_EQ(config[4].first, "data");
+        for (const std::string& arg : mails[i].args)
+            EXPECT_EQ(countOf(arg, texts::apiKey), 0u) << arg;
+        const MailRequest request = mailRequestOf(mails[i]);
+        ASSERT_EQ(request.problem, "") << mails[i].input;
+        EXPECT_EQ(request.url, "https://mail-api.example.com/v3/smtp/email");
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.apiKey, texts::apiKey);
+        EXPECT_TRUE(request.contentType == "application/json" ||
+                    request.contentType == "application/json; charset=utf-8")
+            << request.contentType;
 
-        std::optional<JsonValue> body = parseJson(config[4].second);
-        ASSERT_TRUE(body) << config[4].second;
+        std::optional<JsonValue> body = parseJson(request.body);
+        ASSERT_TRUE(body) << request.body;
         const JsonValue& b = *body;
         EXPECT_EQ(b.members.size(), 4u);
         EXPECT_EQ(b["sender"]["email"].text, "store@orva-pharmacy.example.com");
@@ -224,14 +223,12 @@ TEST_F(SaleTest, EmailCarriesAnyStoredNameSafely)
     PosResult run = runPos(typed({"2", "ana", "secret", "1", "Q1", "1", "3", "3"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(inOrder(run.out, {"LOW STOCK WARNING: " + name + " (Remaining: 3)\n"}));
-    std::vector<ToolRecord> mails = records("curl");
+    std::vector<ToolRecord> mails = records(tools::mail);
     ASSERT_EQ(mails.size(), 1u);
-    bool wellFormed = false;
-    auto config = parseCurlConfig(mails[0].input, wellFormed);
-    EXPECT_TRUE(wellFormed) << mails[0].input;
-    ASSERT_EQ(config.size(), 5u) << mails[0].input;
-    std::optional<JsonValue> body = parseJson(config[4].second);
-    ASSERT_TRUE(body) << config[4].second;
+    const MailRequest request = mailRequestOf(mails[0]);
+    ASSERT_EQ(request.problem, "") << mails[0].input;
+    std::optional<JsonValue> body = parseJson(request.body);
+    ASSERT_TRUE(body) << request.body;
     EXPECT_EQ((*body)["htmlContent"].text, "<h1>Low Stock Alert</h1><p>Product <b>A&amp;B &quot;x&quot; &lt;y&gt; "
                                            "\\z It&#39;s</b> is almost out of stock. Current quantity: 3</p>");
 }
@@ -243,7 +240,7 @@ TEST_F(PosProcessTest, MissingMailAndPrintProgramsAreReportedAndTheSaleGoesOn)
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
     PosResult run = runPos(typed({"2", "ana", "secret", "1", "P1", "1", "2", "5", "3", "3"}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(inOrder(run.err, {"\xE2\x9D\x8C Could not start curl: ", "\xE2\x9D\x8C Could not start lp: "}))
+    EXPECT_TRUE(inOrder(run.err, {notFoundReport(tools::mail), notFoundReport(tools::print)}))
         << run.err;
     EXPECT_TRUE(inOrder(run.out, {"Sending low-stock email for Cough Syrup...\n", "Receipt saved as receipt0001.txt\n",
                                   "Cashier ana has logged out.\n"}));
@@ -261,7 +258,7 @@ TEST_F(SaleTest, WithoutAKeyNoMailIsSentAndTheSaleGoesOn)
                                   "\n\xF0\x9F\x93\xA7 Sending low-stock email for Cough Syrup...\n"
                                   "\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. No e-mail was sent.\n",
                                   "Receipt saved as receipt0001.txt\n"}));
-    EXPECT_TRUE(records("curl").empty());
+    EXPECT_TRUE(records(tools::mail).empty());
     EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,3\n");
 }
 

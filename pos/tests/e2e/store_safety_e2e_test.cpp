@@ -102,7 +102,7 @@ TEST_P(CutOffTest, EndsTheProgramAndChangesNothing)
     EXPECT_EQ(readWorkFile("products.txt"), c.productsAfter.empty() ? PRODUCTS : c.productsAfter);
     for (const std::string& name : workFileNames())
         EXPECT_EQ(name.rfind("receipt", 0), std::string::npos) << name;
-    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
+    EXPECT_TRUE(waitForRecords(tools::barcode, 1, std::chrono::milliseconds(50)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AtPrompt, CutOffTest, ::testing::ValuesIn(CUT_OFFS),
@@ -118,10 +118,10 @@ TEST_F(StoreSafetyTest, HundredAndFirstProductIsRefusedAndStockStillAdds)
                                   "11", "3"}));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(inOrder(run.out, {"Enter barcode: \xE2\x9D\x8C Cannot add more products! (Maximum 100)\n" +
-                                      texts::pausePrompt + "\n\n=== ADMIN MENU ===",
+                                      texts::pauseShown() + "\n=== ADMIN MENU ===",
                                   "Existing product found! Stock updated.\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), productLines(99) + "P100,Item 100,1.00,15\n");
-    EXPECT_TRUE(waitForRecords("zint", 1, std::chrono::milliseconds(50)).empty());
+    EXPECT_TRUE(waitForRecords(tools::barcode, 1, std::chrono::milliseconds(50)).empty());
 }
 
 // Input that ends in the middle of a word changes nothing.
@@ -141,14 +141,14 @@ TEST_F(StoreSafetyTest, AStoreFileThatCannotBeReadStopsTheStartAndStaysUntouched
         const char* label;
         const char* file;
         std::string content;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"101 products", "products.txt", productLines(101), "products.txt line 101: more than 100 products"},
         {"a malformed product line", "products.txt", "A1,Aspirin,2.00,5\nB1,Broken\nC1,Kept,1.00,1\n",
          "products.txt line 2 is not a record of the form barcode,name,price,stock"},
         {"a price that is no amount", "products.txt", "A1,Aspirin,nan,5\n",
          "products.txt line 1 is not a record"},
-        {"an admin file that is a folder", "admins.txt", "", "admins.txt: Is a directory"},
+        {"an admin file that is a folder", "admins.txt", "", "admins.txt: " + folderOpenedAsFileError()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -160,7 +160,7 @@ TEST_F(StoreSafetyTest, AStoreFileThatCannotBeReadStopsTheStartAndStaysUntouched
         }
         PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "4", "x", "y", "11", "3"}));
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.out.find(std::string("\xE2\x9D\x8C Cannot read ") + c.message), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\xE2\x9D\x8C Cannot read " + c.message), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("ADMIN LOGIN"), std::string::npos) << "no menu after a refused store file";
         if (c.content.empty()) {
             EXPECT_TRUE(std::filesystem::is_directory(workFile(c.file)));
@@ -190,6 +190,8 @@ TEST_F(StoreSafetyTest, CrLfStoreFilesWork)
 // says so for products, the old files stay whole, no temporary file stays.
 TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
 {
+    if (!canMakeFoldersReadOnly())
+        GTEST_SKIP() << "no folder can be closed to the program here";
     PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", //
                                   "1", "N1", "Nose Drops", "3.50", "4", //
                                   "4", "bob", "pw", "7", "cy", "pw", "11", //
@@ -207,10 +209,10 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
     EXPECT_EQ(readWorkFile("cashiers.txt"), CASHIERS);
     EXPECT_EQ(workFileNames(), (std::vector<std::string>{"admins.txt", "cashiers.txt", "products.txt"}));
-    EXPECT_TRUE(records("lp").empty());
+    EXPECT_TRUE(records(tools::print).empty());
     // a change that could not be saved is never announced as done
     EXPECT_EQ(countOf(run.out, "added successfully"), 0u);
-    EXPECT_TRUE(records("zint").empty());
+    EXPECT_TRUE(records(tools::barcode).empty());
 
 }
 
@@ -218,6 +220,8 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
 // shortened file behind.
 TEST_F(StoreSafetyTest, WriteFailingHalfWayKeepsTheOldProductFile)
 {
+    if (!canLimitFileSize())
+        GTEST_SKIP() << "no file size limit for one program here";
     const std::string products = productLines(3);
     writeWorkFile("products.txt", products);
     PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", "1", "N1", "Nose Drops", "3.50", "4", "11", "3"}),
@@ -233,6 +237,8 @@ TEST_F(StoreSafetyTest, WriteFailingHalfWayKeepsTheOldProductFile)
 // limit) is reported, leaves no short file, and the sale stays open.
 TEST_F(StoreSafetyTest, AReceiptThatCannotBeWrittenWholeIsReportedAndTheSaleStaysOpen)
 {
+    if (!canLimitFileSize())
+        GTEST_SKIP() << "no file size limit for one program here";
     PosResult run = runPos(typed({"2", "ana", "secret", "1", "A1", "2", "2", "10", "2", "10", "3", "3"}),
                            RunOptions{.fileSizeLimit = 400});
     EXPECT_EQ(run.status, 0);
@@ -241,7 +247,7 @@ TEST_F(StoreSafetyTest, AReceiptThatCannotBeWrittenWholeIsReportedAndTheSaleStay
     EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,3\n") << "the stock stays taken, as for any receipt error";
     for (const std::string& name : workFileNames())
         EXPECT_EQ(name.rfind("receipt", 0), std::string::npos) << name;
-    EXPECT_TRUE(records("lp").empty());
+    EXPECT_TRUE(records(tools::print).empty());
 }
 
 } // namespace
