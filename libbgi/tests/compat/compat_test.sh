@@ -106,13 +106,54 @@ classic_examples)
   # The two classic programs and the examples, built as their users build them.
   for source in "$source_root"/examples/classic_*.c; do
     name=$(basename "$source" .c)
-    gcc "${flags[@]}" -Wall -Wextra -Werror "$source" -o "$name-c" $(bgi_flags) -lm
+    gcc "${flags[@]}" -Wall -Wextra -Werror "$source" -o "$name-c" $(bgi_flags)
     g++ "${flags[@]}" -Wall -Wextra -Werror -x c++ "$source" -x none -o "$name-cpp" $(bgi_flags)
   done
   for source in "$source_root"/examples/*.cpp; do
     g++ "${flags[@]}" "$source" -o "$(basename "$source" .cpp)" $(bgi_flags) \
       -DBGI_PICTURES_DIR="\"$source_root/examples/pictures\""
   done
+  ;;
+readme)
+  # The README's lines as a newcomer types them, in a scratch HOME and a
+  # copy of the source tree: install the library alone, then build with
+  # pkg-config and with CMake.
+  readme_block() { # the code block after "<!-- readme test: $1 -->"
+    awk -v tag="<!-- readme test: $1 -->" '
+      $0 == tag { found = 1; next }
+      found && /^```/ { if (inside) exit; inside = 1; next }
+      inside { print }' "$source_root/README.md"
+  }
+  for block in install pkg-config cmake hello.cpp CMakeLists.txt; do
+    [[ -n $(readme_block "$block") ]] || { echo "README has no block '$block'"; exit 1; }
+  done
+  mkdir src home
+  if git -C "$source_root" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$source_root" ls-files -z --cached --others --exclude-standard |
+      tar -C "$source_root" --null -T - -cf - | tar -C src -xf -
+  else
+    tar -C "$source_root" --exclude=./build -cf - . | tar -C src -xf -
+  fi
+  if command -v ccache >/dev/null; then  # the scratch HOME would start an empty cache
+    export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  fi
+  export HOME=$work/home
+  unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+  (cd src && bash -euo pipefail -c "$(readme_block install)" >install.log 2>&1) ||
+    { tail -30 src/install.log; exit 1; }
+  mkdir "$HOME/hello"
+  cd "$HOME/hello"
+  readme_block hello.cpp >hello.cpp
+  readme_block CMakeLists.txt >CMakeLists.txt
+  cp "$source_root/examples/classic_clock.c" clock.c
+  bash -euo pipefail -c "$(readme_block pkg-config)"
+  bash -euo pipefail -c "$(readme_block cmake)" >/dev/null
+  # Each finds the libbgi installed in the scratch HOME, or needs none.
+  for program in hello clock build/hello; do
+    ldd "$program" | grep -q "libbgi.so.0 => $HOME/.local/lib/" || { ldd "$program"; exit 1; }
+  done
+  no_shared_libbgi hello-static
   ;;
 *)
   echo "unknown case $case_name"
