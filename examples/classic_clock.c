@@ -20,6 +20,8 @@ static void hand(int cx, int cy, double turns, int length, int thickness, int co
 
 static void face(int cx, int cy, int r) {
     int i;
+    setcolor(DARKGRAY);
+    setlinestyle(SOLID_LINE, 0, NORM_WIDTH);
     setfillstyle(SOLID_FILL, DARKGRAY);
     fillellipse(cx, cy, r + 12, r + 12);
     setfillstyle(SOLID_FILL, LIGHTGRAY);
