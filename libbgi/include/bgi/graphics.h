@@ -6,7 +6,7 @@
  * one chosen with setcurrentwindow()). Calling a drawing function while there
  * is no current window shows an error box and ends the program.
  *
- *     #include <bgi/graphics.h>
+ *     #include <graphics.h>        // or <bgi/graphics.h>
  *     int main() {
  *         initwindow(400, 300, "Hello");
  *         setcolor(YELLOW);
@@ -15,8 +15,13 @@
  *         closegraph();
  *     }
  *
- * Build:  g++ hello.cpp $(pkg-config --cflags --libs bgi)
+ * Build:  g++ hello.cpp $(pkg-config --cflags --libs bgi)            (shared libbgi)
  *         gcc hello.c $(pkg-config --cflags --libs bgi)
+ *         g++ hello.cpp $(pkg-config --cflags --libs --static bgi)   (static libbgi)
+ *
+ * Programs written for DOS compilers also find <conio.h> and <dos.h> beside
+ * this header, random(n) and randomize(), the palette calls, the driver and
+ * font registration calls, and GetAsyncKeyState with the VK_ key names.
  *
  * C programs call every function with its classic argument list: the
  * arguments C++ gives defaults to (closegraph(), initwindow(w, h),
