@@ -21,9 +21,14 @@ need_display() {
   fi
 }
 bgi_flags() { pkg-config --cflags --libs bgi "$@"; }
-# The program does not need libbgi.so at run time.
-no_shared_libbgi() { ! readelf -d "$1" | grep -q 'NEEDED.*\[libbgi\.so'; }
-uses_shared_libbgi() { readelf -d "$1" | grep -q 'NEEDED.*\[libbgi\.so\.0\]'; }
+# Whole outputs go to a file before grep: reading a pipe, grep -q would stop
+# early, and under pipefail the writer's SIGPIPE would fail the check now and then.
+needs_libbgi() {
+  readelf -d "$1" >"$1.dynamic"
+  grep -q 'NEEDED.*\[libbgi\.so\.0\]' "$1.dynamic"
+}
+uses_shared_libbgi() { needs_libbgi "$1"; }
+no_shared_libbgi() { ! needs_libbgi "$1"; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -151,7 +156,8 @@ readme)
   bash -euo pipefail -c "$(readme_block cmake)" >/dev/null
   # Each finds the libbgi installed in the scratch HOME, or needs none.
   for program in hello clock build/hello; do
-    ldd "$program" | grep -q "libbgi.so.0 => $HOME/.local/lib/" || { ldd "$program"; exit 1; }
+    libraries=$(ldd "$program")
+    [[ $libraries == *"libbgi.so.0 => $HOME/.local/lib/"* ]] || { echo "$libraries"; exit 1; }
   done
   no_shared_libbgi hello-static
   ;;
