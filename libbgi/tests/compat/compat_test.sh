@@ -43,7 +43,9 @@ install)
     test -e "$prefix/$f" || { echo "not installed: $f"; exit 1; }
   done
   # Nothing else in the include folder is shadowed by the compatibility headers.
-  test ! -e "$prefix/include/graphics.h" && test ! -e "$prefix/include/conio.h"
+  for f in graphics.h conio.h dos.h; do
+    test ! -e "$prefix/include/$f" || { echo "include/$f would shadow other packages' headers"; exit 1; }
+  done
   ;;
 every_call)
   need_display
