@@ -1,5 +1,6 @@
-/* dos.h - what DOS graphics programs take from it: delay() (graphics.h's)
- * and the PC speaker, which stays silent here.
+/* dos.h - what DOS graphics programs take from it: delay() (graphics.h's),
+ * sleep() (the C library's own, declared here as the DOS compilers did) and
+ * the PC speaker, which stays silent here.
  */
 #ifndef BGI_DOS_H
 #define BGI_DOS_H
@@ -12,6 +13,7 @@ extern "C" {
 
 void sound(unsigned frequency);          /* does nothing: there is no PC speaker */
 void nosound(void);                      /* does nothing */
+unsigned int sleep(unsigned int seconds);  /* waits that many seconds */
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 #include <graphics.h>
 #ifndef STDLIB_FIRST
 #include <stdlib.h>
+#include <unistd.h> /* declares sleep() too */
 #endif
 
 #include "check.h"
@@ -32,6 +33,7 @@ int main(void) {
 
     sound(440);
     nosound();
+    CHECK(sleep(0) == 0);
     clrscr();
     gotoxy(3, 4);
     textcolor(YELLOW);
