@@ -108,13 +108,21 @@ HANDLE ReadDIBFile(HANDLE hFile) {
     }
     bi.biClrUsed = colours;
 
+    const unsigned long long pixels = static_cast<unsigned long long>(bi.biWidth) * static_cast<unsigned long long>(height);
     unsigned long long image = row_size(bi.biWidth, bi.biBitCount) * static_cast<unsigned long long>(height);
-    if ((bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4) && bi.biSizeImage != 0) image = bi.biSizeImage;
+    const bool rle = bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4;
+    if (rle && bi.biSizeImage != 0) image = bi.biSizeImage;
 
     // A file cannot hold more pixels than its size: the declared image must
-    // fit in it (a slightly truncated file is read partly).
+    // fit in it (a slightly truncated file is read partly). An RLE stream
+    // may stop early and leave the rest to the background, so its size says
+    // little; its picture is held to what a file of its size plausibly
+    // shows: 1100 pixels a byte (deflate's best is 1032:1), and any file
+    // may be 1024 x 1024. Beyond that, turning it into a bitmap would cost
+    // gigabytes for a few bytes.
     const DWORD file_size = GetFileSize(hFile, nullptr);
     if (file_size == INVALID_FILE_SIZE || image > file_size || bmfh.bfOffBits > file_size) return nullptr;
+    if (rle && pixels > (1ull << 20) && pixels > 1100ull * file_size) return nullptr;
     bi.biSizeImage = static_cast<DWORD>(image);
 
     const DWORD table_bytes = colours * sizeof(RGBQUAD);

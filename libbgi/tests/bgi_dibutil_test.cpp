@@ -95,6 +95,25 @@ TEST(DibSizes, CreateDibRoundsTheBitCount) {
     }
 }
 
+// A DIB is one block whose sizes (biSizeImage, a BMP's bfSize) are 32-bit:
+// one that cannot be described that way is not made.
+TEST(DibSizes, CreateDibRefusesSizesPastFourGigabytes) {
+    struct Case {
+        DWORD width, height;
+        WORD bits;
+    } cases[] = {
+        {65536, 65537, 24},        // 12.9 GB of rows
+        {0xFFFFFFFF, 1, 1},        // the row size itself wraps
+        {0x80000000u, 1, 8},       // no signed width
+        {1, 0x80000000u, 1},       // no signed height
+    };
+    for (const Case& c : cases) {
+        HANDLE dib = CreateDIB(c.width, c.height, c.bits);
+        EXPECT_EQ(dib, nullptr) << c.width << " x " << c.height << " x " << c.bits;
+        if (dib) DestroyDIB(dib);
+    }
+}
+
 TEST(DibSizes, ColourCountsOfInfoAndCoreHeaders) {
     BITMAPINFOHEADER info = {sizeof info, 4, 4, 1, 8, BI_RGB, 0, 0, 0, 5, 0};
     EXPECT_EQ(DIBNumColors(reinterpret_cast<LPSTR>(&info)), 5);
@@ -284,6 +303,19 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
         change(b);
         return b.bytes();
     };
+    // A square RLE8 file with a table of two colours and `runs` runs of 255
+    // pixels, then the end of the picture.
+    auto rle8 = [](LONG side, int runs) {
+        BmpBytes b(side, side, 8);
+        b.info.biCompression = BI_RLE8;
+        b.info.biClrUsed = 2;
+        b.tail.assign(8, 0xFF);
+        for (int i = 0; i < runs; ++i) b.tail.push_back(255), b.tail.push_back(1);
+        b.tail.push_back(0), b.tail.push_back(1);
+        b.info.biSizeImage = static_cast<DWORD>(b.tail.size() - 8);
+        b.file.bfSize = static_cast<DWORD>(b.bytes().size());
+        return b.bytes();
+    };
     std::vector<Case> cases = {
         {"a plain 24-bit file", with([](BmpBytes&) {}), true},
         {"not BM", with([](BmpBytes& b) { b.file.bfType = 0x5A4D; }), false},
@@ -304,6 +336,10 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
              b.info.biBitCount = 8, b.info.biCompression = BI_RLE8, b.info.biSizeImage = 0x7FFFFFFF;
          }),
          false},
+        // An RLE stream may end early and leave the rest as background, but
+        // a file of 120 bytes cannot stand for a 16384 x 16384 picture.
+        {"RLE8 of 120 bytes declaring 16384 x 16384", rle8(16384, 28), false},
+        {"RLE8 of 1024 x 1024 ending at once", rle8(1024, 0), true},
         {"8 bits, 4 billion colours", with([](BmpBytes& b) {
              b.info.biBitCount = 8, b.info.biClrUsed = 0xFFFFFFFF;
              b.tail.resize(1024 + 8);
@@ -322,7 +358,8 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
         if (dib) {
             Locked l(dib);
             const BITMAPINFOHEADER& h = l.header();
-            const SIZE_T rows = ((h.biWidth * h.biBitCount + 31) / 32) * 4 * static_cast<SIZE_T>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+            const SIZE_T rows = h.biCompression == BI_RLE8 ? h.biSizeImage
+                                : ((h.biWidth * h.biBitCount + 31) / 32) * 4 * static_cast<SIZE_T>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
             EXPECT_EQ(h.biSize, 40u) << c.what;
             EXPECT_LE(h.biClrUsed, 256u) << c.what;
             EXPECT_EQ(GlobalSize(dib), 40 + PaletteSize(l.p) + rows) << c.what;

@@ -213,6 +213,35 @@ TEST(PictureFormats, StreamOnGlobalBlockReadsSeeksAndGrows) {
   EXPECT_EQ(s->Release(), 0u);
 }
 
+// CopyTo reads as if into memory first and then writes: a clone of the
+// same stream as destination grows (moves) the very block being copied.
+TEST(PictureFormats, StreamCopiedIntoItsOwnCloneKeepsItsBytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 100);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+  for (int i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i);
+  GlobalUnlock(block);
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &s), S_OK);
+  IStream* clone = nullptr;
+  ASSERT_EQ(s->Clone(&clone), S_OK);
+  LARGE_INTEGER end{};
+  ASSERT_EQ(clone->Seek(end, STREAM_SEEK_END, nullptr), S_OK);
+  ULARGE_INTEGER all{}, read{}, written{};
+  all.QuadPart = 100;
+  ASSERT_EQ(s->CopyTo(clone, all, &read, &written), S_OK);
+  EXPECT_EQ(read.QuadPart, 100u);
+  EXPECT_EQ(written.QuadPart, 100u);
+  clone->Release();
+  LARGE_INTEGER start{};
+  ASSERT_EQ(s->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  uint8_t back[200] = {};
+  ULONG n = 0;
+  ASSERT_EQ(s->Read(back, 200, &n), S_OK);
+  ASSERT_EQ(n, 200u);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(back[i], i % 100) << "byte " << i;
+  s->Release();
+}
+
 TEST(PictureFormats, LoaderRefusesWhatIsNoPicture) {
   HRESULT hr = S_OK;
   EXPECT_EQ(load_picture(Bytes{}, &hr), nullptr);
