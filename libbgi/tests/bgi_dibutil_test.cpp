@@ -206,6 +206,85 @@ TEST(DibConversions, DibBackToABitmapAndThroughItsPalette) {
     DeleteDC(dc);
 }
 
+// A 7 x 2 DIB of `bits` (4 or 8) with black, red, green and blue first in
+// its table; its bottom row (first in memory) is 1 1 1 1 2 3 1, its top row 0.
+HANDLE four_colour_dib(WORD bits) {
+    HANDLE dib = CreateDIB(7, 2, bits);
+    Locked l(dib);
+    auto* table = reinterpret_cast<RGBQUAD*>(l.p + 40);
+    table[1] = RGBQUAD{0, 0, 255, 0};
+    table[2] = RGBQUAD{0, 255, 0, 0};
+    table[3] = RGBQUAD{255, 0, 0, 0};
+    uint8_t* px = reinterpret_cast<uint8_t*>(FindDIBBits(l.p));
+    const uint8_t bottom[7] = {1, 1, 1, 1, 2, 3, 1};
+    for (int x = 0; x < 7; ++x) {
+        if (bits == 8) px[x] = bottom[x];
+        else px[x / 2] |= static_cast<uint8_t>(bottom[x] << ((x & 1) ? 0 : 4));
+    }
+    return dib;
+}
+
+std::vector<uint8_t> bits_of(HANDLE dib) {
+    Locked l(dib);
+    const auto* bits = reinterpret_cast<const uint8_t*>(FindDIBBits(l.p));
+    return std::vector<uint8_t>(bits, bits + l.header().biSizeImage);
+}
+
+// The compressed rows, bottom row first: a run where a colour repeats, an
+// absolute run (padded to a word) where it does not, end of line, end of
+// picture; and the compressed DIB turned back into a bitmap shows the pixels.
+TEST(DibConversions, RleFormatsCompressAndDecompress) {
+    struct Case {
+        WORD bits;
+        DWORD compression;
+        std::vector<uint8_t> stream;
+    } cases[] = {
+        {8, BI_RLE8, {4, 1, 0, 3, 2, 3, 1, 0, 0, 0, 7, 0, 0, 1}},
+        {4, BI_RLE4, {4, 0x11, 0, 3, 0x23, 0x10, 0, 0, 7, 0x00, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        HANDLE plain = four_colour_dib(c.bits);
+        HANDLE rle = ChangeDIBFormat(plain, c.bits, c.compression);
+        ASSERT_NE(rle, nullptr);
+        {
+            Locked l(rle);
+            EXPECT_EQ(l.header().biCompression, c.compression);
+            EXPECT_EQ(l.header().biSizeImage, c.stream.size());
+            EXPECT_EQ(GlobalSize(rle), 40u + PaletteSize(l.p) + c.stream.size());
+        }
+        EXPECT_EQ(bits_of(rle), c.stream);
+        HANDLE same = ChangeDIBFormat(plain, 0, c.compression);
+        ASSERT_NE(same, nullptr);
+        EXPECT_EQ(bits_of(same), c.stream) << "bit count 0: the DIB's own";
+
+        HBITMAP bitmap = DIBToBitmap(rle, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const COLORREF bottom[7] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+                                    RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)};
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(GetPixel(dc, x, 1), bottom[x]) << x;
+            EXPECT_EQ(GetPixel(dc, x, 0), RGB(0, 0, 0)) << x;
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+
+        // From a device bitmap, through the DIB's palette: the same stream.
+        HPALETTE palette = CreateDIBPalette(plain);
+        HANDLE from_bitmap = ChangeBitmapFormat(bitmap, 0, c.compression, palette);
+        ASSERT_NE(from_bitmap, nullptr);
+        EXPECT_EQ(bits_of(from_bitmap), c.stream);
+        DeleteObject(palette);
+        DeleteObject(bitmap);
+        DestroyDIB(from_bitmap);
+        DestroyDIB(same);
+        DestroyDIB(rle);
+        DestroyDIB(plain);
+    }
+}
+
 TEST(DibConversions, DeepScreensCountAtMost256PaletteEntries) {
     HDC screen = GetDC(nullptr);
     ASSERT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);

@@ -79,7 +79,15 @@ bool decode_dib_format(const BITMAPINFO* info, DibFormat& f) {
     case 1:
     case 4:
     case 8:
-      if (f.compression != BI_RGB) return false;
+      if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        if (f.compression != (f.bpp == 8 ? DWORD{BI_RLE8} : DWORD{BI_RLE4}) || f.top_down) return false;
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, base, sizeof h);
+        if (h.biSizeImage == 0) return false;
+        f.rle_bytes = h.biSizeImage;
+      } else if (f.compression != BI_RGB) {
+        return false;
+      }
       if (f.table_count == 0) f.table_count = 1 << f.bpp;
       break;
     case 16:
