@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bgi/dibapi.h"
+#include "bgi_test_support.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ std::vector<uint8_t> bits_of(HANDLE dib) {
 // absolute run (padded to a word) where it does not, end of line, end of
 // picture; and the compressed DIB turned back into a bitmap shows the pixels.
 TEST(DibConversions, RleFormatsCompressAndDecompress) {
+    BGITEST_SKIP_ON_WINE("GetDIBits does not compress (a BI_RLE8 or BI_RLE4 request fails)");
     struct Case {
         WORD bits;
         DWORD compression;
