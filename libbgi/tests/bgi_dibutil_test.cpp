@@ -366,6 +366,16 @@ TEST(SaveDib, FileHeaderAndRefusals) {
     }
     EXPECT_EQ(SaveDIB(shortened, path.c_str()), ERR_INVALIDHANDLE);
     DestroyDIB(shortened);
+
+    // Nor is one whose 12.9 GB of rows wrap to the block's size in 32 bits.
+    HANDLE wrapping = GlobalAlloc(GHND, 40 + 196608);
+    {
+        Locked l(wrapping);
+        BITMAPINFOHEADER h = {40, 65536, 65537, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        std::memcpy(l.p, &h, sizeof h);
+    }
+    EXPECT_EQ(SaveDIB(wrapping, path.c_str()), ERR_INVALIDHANDLE);
+    DestroyDIB(wrapping);
     DestroyDIB(core);
     DestroyDIB(dib);
     unlink(path.c_str());
