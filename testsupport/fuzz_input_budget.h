@@ -4,7 +4,9 @@
 //   - time: an InputBudget around the work; an input that takes more CPU
 //     time than the budget is reported and ended with abort(), so libFuzzer
 //     keeps it like any crash. CPU time, not wall time: a busy machine does
-//     not make an input slow.
+//     not make an input slow. The targets give 5 s: a 4 KB input may stand
+//     for a million pixels, and a few passes over them in the instrumented
+//     build take a second or two; the bombs this catches take far longer.
 //   - memory: the libFuzzer flags a target's OPTIONS give (scripts/fuzz.sh
 //     passes them): -malloc_limit_mb for one allocation, -rss_limit_mb for
 //     the process.

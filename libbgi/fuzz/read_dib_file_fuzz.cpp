@@ -25,7 +25,7 @@ const char* input_path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InputBudget budget(2.0);
+    InputBudget budget(5.0);
     const char* path = input_path();
     FILE* f = fopen(path, "wb");
     if (!f) abort();

@@ -32,7 +32,7 @@ void draw(const picture::RasterImage& image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InputBudget budget(2.0);
+  InputBudget budget(5.0);
   picture::Bytes bytes(data, size);
   picture::RasterImage image;
   if (picture::decode_bmp_file(bytes, image)) draw(image);

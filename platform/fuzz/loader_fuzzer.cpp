@@ -30,7 +30,7 @@ HDC page() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HDC dc = page();
-  InputBudget budget(2.0);
+  InputBudget budget(5.0);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!block) return 0;
   if (size) {

@@ -196,8 +196,10 @@ void pixels_to_bitmap_row(BitmapObject& b, int y, int count, const uint32_t* in)
 }
 
 uint8_t DibRowWriter::nearest(uint32_t pixel) {
+  if (pixel == last_pixel_) return last_index_;  // pictures come in runs of one colour
+  last_pixel_ = pixel;
   auto it = cache_.find(pixel);
-  if (it != cache_.end()) return it->second;
+  if (it != cache_.end()) return last_index_ = it->second;
   int best = 0;
   int64_t best_distance = INT64_MAX;
   for (size_t i = 0; i < table_.size(); ++i) {
@@ -208,7 +210,7 @@ uint8_t DibRowWriter::nearest(uint32_t pixel) {
     if (d < best_distance) best_distance = d, best = static_cast<int>(i);
   }
   cache_.emplace(pixel, static_cast<uint8_t>(best));
-  return static_cast<uint8_t>(best);
+  return last_index_ = static_cast<uint8_t>(best);
 }
 
 void DibRowWriter::write(const uint32_t* in, int64_t count, uint8_t* row) {

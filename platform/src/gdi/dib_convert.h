@@ -56,6 +56,8 @@ class DibRowWriter {
   int bpp_;
   std::vector<uint32_t> table_;
   std::unordered_map<uint32_t, uint8_t> cache_;
+  uint32_t last_pixel_ = 0xFFFFFFFFu;  // no pixel value (they are 0x00RRGGBB)
+  uint8_t last_index_ = 0;
 };
 
 // The colour table GetDIBits hands out for `bpp` bits (8 or fewer): the DC's
