@@ -142,18 +142,19 @@ bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, 
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (static_cast<uint64_t>(d.info.image_width) * d.info.image_height > plausible_pixels(file.size())) return false;
   orientation = orientation_of(d.info);
-  if (swaps_sides(orientation)) std::swap(min_width, min_height);
+  const bool turned = swaps_sides(orientation);
+  const int want_width = turned ? min_height : min_width, want_height = turned ? min_width : min_height;
 
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   d.info.scale_denom = 8;
   d.info.scale_num = 8;
-  if (min_width > 0 && min_height > 0) {
+  if (want_width > 0 && want_height > 0) {
     for (unsigned n = 1; n < 8; ++n) {
       d.info.scale_num = n;
       jpeg_calc_output_dimensions(&d.info);
-      if (d.info.output_width >= static_cast<JDIMENSION>(min_width) &&
-          d.info.output_height >= static_cast<JDIMENSION>(min_height))
+      if (d.info.output_width >= static_cast<JDIMENSION>(want_width) &&
+          d.info.output_height >= static_cast<JDIMENSION>(want_height))
         break;
       d.info.scale_num = 8;
     }
