@@ -1,5 +1,6 @@
 // The BMP and icon parsers (ours), on any bytes; what they decode is drawn
-// into a 640 x 480 page, and mirrored small. Each input has a CPU budget;
+// onto a 640 x 480 page at its own size (a picture as large as the page
+// fills it), and mirrored small. Each input has a CPU budget;
 // the memory limits are this target's libFuzzer options.
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ HDC page() {
 
 void draw(const picture::RasterImage& image) {
   const picture::SourceRect all{0, 0, image.width, image.height};
-  picture::render_raster(image, page(), 0, 0, kWidth, kHeight, all);
+  picture::render_raster(image, page(), 0, 0, image.width, image.height, all);  // 1:1, clipped by the page
   picture::render_raster(image, page(), 60, 20, -50, 9, all);  // mirrored, squeezed
 }
 

@@ -38,7 +38,8 @@ Bytes write_ico(const Pixels& p, int bits, bool png = false);
 Bytes write_png(const Pixels& p);
 // A PNG of any colour type (PNG_COLOR_TYPE_...) and bit depth, rows
 // written by `row(y, bytes)` in the file's own packing (16-bit samples
-// big-endian), Adam7-interlaced when asked; `chunks` adds PLTE/tRNS.
+// big-endian), Adam7-interlaced when asked, with PLTE and tRNS as the
+// layout says. Rows are filtered "up", so a repeated row costs nothing.
 struct PngLayout {
   int width = 0, height = 0, color_type = 0, bit_depth = 8;
   bool interlaced = false;
