@@ -393,6 +393,17 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
  * coordinates. A null name asks for the file with the open dialog. A file
  * that is missing or no picture draws nothing. */
 void readimagefile(const char* filename, int left, int top, int right, int bottom);
+/* Picture limits. Every file is treated as hostile; one past a limit draws
+ * nothing, one cut short draws what it holds.
+ *   PNG, GIF   any size libpng (1,000,000 pixels a side) or giflib (65535)
+ *              accepts: decoded row by row into the rectangle, so memory
+ *              follows the rectangle and time the file (a byte of deflate or
+ *              LZW unpacks to about a thousand pixels at most). No gamma.
+ *   JPEG       at most 1100 pixels a file byte (any file may hold 1024 x
+ *              1024); decoded at the smallest eighth that fills the
+ *              rectangle, turned upright as its Exif orientation says.
+ *   BMP, icon  the same 1100 pixels a byte, and 2^27 pixels (11585 x 11585)
+ *              in all. LoadDIB takes an RLE file under the same rule. */
 
 /* ---- Printing ----------------------------------------------------------- */
 
