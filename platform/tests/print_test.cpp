@@ -1,11 +1,15 @@
 // PrintDlgA, printer DCs and print jobs against a private CUPS scheduler.
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "print/pdf_writer.h"
 #include "print_test_support.h"
 
 using printtest::FakeDialog;
@@ -40,6 +44,40 @@ void free_record(PRINTDLGA& pd) {
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   pd = PRINTDLGA{};
 }
+
+// A locale that writes decimals with a comma, for the time of a test: the
+// system's de_DE.UTF-8, or one made with localedef in a private folder
+// (LOCPATH) where the system has none. ok() is false when neither works.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* was = setlocale(LC_ALL, nullptr);
+    previous_ = was ? was : "C";
+    if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+      char folder[] = "/tmp/orva-locale-XXXXXX";
+      if (mkdtemp(folder)) {
+        folder_ = folder;
+        const std::string make = "localedef -i de_DE -f UTF-8 '" + folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (system(make.c_str()) == 0) {
+          setenv("LOCPATH", folder_.c_str(), 1);
+          setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+      }
+    }
+  }
+  ~CommaLocale() {
+    setlocale(LC_ALL, previous_.c_str());
+    if (!folder_.empty()) {
+      unsetenv("LOCPATH");
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+  bool ok() const { return strcmp(localeconv()->decimal_point, ",") == 0; }
+
+ private:
+  std::string previous_, folder_;
+};
 
 #define START_CUPS(name, ...)                 \
   PrivateCups name(__VA_ARGS__);              \
@@ -253,4 +291,26 @@ TEST(PrintJob, ARefusedOrUnreachablePrinterFailsCleanly) {
   EXPECT_EQ(cups.jobs_written(), 0);
   free_record(office);
   free_record(closed);
+}
+
+// Under a locale that writes "612,0000" the numbers of the page still use a
+// point: a reader would otherwise see no page size and no picture.
+TEST(PdfWriter, NumbersAreWrittenTheSameInAnyLocale) {
+  CommaLocale comma;
+  ASSERT_TRUE(comma.ok()) << "no comma-decimal locale could be set or made";
+  char check[16];
+  snprintf(check, sizeof check, "%.1f", 1.5);
+  ASSERT_STREQ(check, "1,5") << "the locale is not in force";
+
+  const int width = 4, height = 2;
+  std::vector<uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+  print::PdfWriter pdf;
+  // Half an inch in from the corner, 0.05 inch wide: fractions of a point.
+  ASSERT_TRUE(pdf.add_page({black.data(), width, height, width * 4}, 612, 792, 36.25, 36.5, 3.6, 1.8));
+  const std::string file = pdf.finish("Locale");
+  EXPECT_NE(file.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+  EXPECT_NE(file.find("q 3.6000 0 0 1.8000 36.2500 753.7000 cm"), std::string::npos);
+  auto page = printtest::render_pdf_page(file, 1, 72, 72, 0, 0, 100, 100);
+  ASSERT_TRUE(page) << "pdftoppm could not read the file";
+  EXPECT_TRUE(page->inked(37, 37)) << "the picture is missing from the page";
 }

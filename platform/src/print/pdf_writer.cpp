@@ -12,6 +12,9 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <charconv>
+#include <initializer_list>
+
 namespace print {
 
 namespace {
@@ -19,10 +22,21 @@ namespace {
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3;
 constexpr uint8_t kPngSub = 1;
 
-std::string format(const char* fmt, double a, double b, double c, double d) {
-  char buffer[160];
-  snprintf(buffer, sizeof buffer, fmt, a, b, c, d);
-  return buffer;
+// A PDF number with four decimals and a point whatever the program's locale
+// (printf would write "612,0000" under a comma locale, which no reader takes).
+std::string number(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string numbers(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) {
+    if (!out.empty()) out += ' ';
+    out += number(v);
+  }
+  return out;
 }
 
 // Deflate bits, least significant first, as the format packs them.
@@ -208,14 +222,14 @@ bool PdfWriter::add_page(const PageRaster& raster, double paper_width, double pa
   out_ += "\nendstream\nendobj\n";
 
   // PDF measures from the bottom-left corner.
-  std::string draw = "q " + format("%.4f 0 0 %.4f %.4f %.4f", width, height, x, paper_height - y - height) +
+  std::string draw = "q " + number(width) + " 0 0 " + numbers({height, x, paper_height - y - height}) +
                      " cm /Im0 Do Q\n";
   int content = begin_object();
   out_ += "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "endstream\nendobj\n";
 
   int page = begin_object();
   out_ += "<< /Type /Page /Parent " + std::to_string(kPages) + " 0 R /MediaBox [0 0 " +
-          format("%.4f %.4f", paper_width, paper_height, 0, 0) + "] /Resources << /XObject << /Im0 " +
+          numbers({paper_width, paper_height}) + "] /Resources << /XObject << /Im0 " +
           std::to_string(image) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>\nendobj\n";
   page_ids_.push_back(page);
   return true;
