@@ -144,11 +144,18 @@ struct BlitArea {
   bool one_to_one() const { return ws == wd && hs == hd && !mirror_x && !mirror_y; }
 };
 
-// SRCCOPY between two 32-bit pages without stretching: whole rows at once.
-void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box) {
+// SRCCOPY between two 32-bit surfaces without stretching: whole rows at
+// once. A DIB's fourth byte may hold anything; a page keeps it 0.
+void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box, bool clear_x) {
+  const int n = box.right - box.left;
   for (LONG y = box.top; y < box.bottom; ++y) {
     const uint32_t* from = src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
-    write_pixels(t.surface, y, box.left, from, box.right - box.left);
+    if (!clear_x) {
+      write_pixels(t.surface, y, box.left, from, n);
+      continue;
+    }
+    uint32_t* to = t.surface.row32(y) + box.left;
+    for (int i = 0; i < n; ++i) to[i] = from[i] & 0x00FFFFFF;
   }
 }
 
@@ -202,15 +209,16 @@ void blit_rows_general(const Target& t, const SourceReader* reader, const Paint&
 
 // The entry of every blit: negative sizes mirror; raster operations that
 // need no source go to blit_brush, the others run per clip rectangle through
-// copy_rows_32 when they can and blit_rows_general otherwise.
+// copy_rows_32 when they can and blit_rows_general otherwise. The source is
+// a DC (hsrc) or, for the DIB calls, pixels of their own (`pixels`).
 BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
-          int64_t hs, DWORD rop) {
+          int64_t hs, DWORD rop, const Surface* pixels = nullptr) {
   DcObject* dc = dc_from(hdst);
   Target t;
   if (!make_target(dc, t)) return FALSE;
   bool need_src = uses_source(rop);
-  DcObject* sdc = need_src ? dc_from(hsrc) : nullptr;
-  if (need_src && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
+  DcObject* sdc = need_src && !pixels ? dc_from(hsrc) : nullptr;
+  if (need_src && !pixels && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
   if (wd == 0 || hd == 0 || (need_src && (ws == 0 || hs == 0))) return TRUE;
   if (t.empty()) return TRUE;
 
@@ -237,7 +245,11 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
 
   SourceReader reader;
   std::unique_ptr<SurfaceCopy> snapshot;
-  if (need_src) {
+  if (need_src && pixels) {
+    reader.src = *pixels;
+    reader.dst_bpp = t.surface.bpp;
+    reader.src_bk = surface_color(reader.src, RGB(255, 255, 255));
+  } else if (need_src) {
     reader.src = surface_of(sdc->bitmap);
     if (sdc->bitmap == dc->bitmap) {
       snapshot = std::make_unique<SurfaceCopy>(reader.src);
@@ -268,7 +280,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     if (x0 >= x1 || y0 >= y1) continue;
     RECT box{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     if (plain_copy)
-      copy_rows_32(t, reader.src, a, box);
+      copy_rows_32(t, reader.src, a, box, pixels != nullptr);
     else
       blit_rows_general(t, need_src ? &reader : nullptr, pattern, table, a, box);
   }
@@ -286,6 +298,13 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
                        int wSrc, int hSrc, DWORD rop) {
   return blit(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
 }
+
+namespace gdi {
+BOOL blit_pixels(HDC hdc, int xd, int yd, int wd, int hd, const Surface& source, int xs, int ys, int ws, int hs,
+                 DWORD rop) {
+  return blit(hdc, xd, yd, wd, hd, nullptr, xs, ys, ws, hs, rop, &source);
+}
+}  // namespace gdi
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (uses_source(rop)) return FALSE;

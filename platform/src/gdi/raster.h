@@ -250,4 +250,10 @@ bool target_contains(const Target& t, int x, int y);
 uint32_t read_pixel(const Surface& s, int x, int y);  // surface pixel value
 COLORREF colorref_of(const Surface& s, uint32_t pixel);
 
+// StretchBlt with pixels that belong to no DC as the source (the DIB calls
+// draw straight from the caller's memory); a 32-bit source's fourth byte is
+// cleared on the way.
+BOOL blit_pixels(HDC hdc, int xd, int yd, int wd, int hd, const Surface& source, int xs, int ys, int ws, int hs,
+                 DWORD rop);
+
 }  // namespace gdi
