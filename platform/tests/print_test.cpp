@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "print/pdf_writer.h"
@@ -78,6 +79,15 @@ class CommaLocale {
  private:
   std::string previous_, folder_;
 };
+
+// Each side of an ink box within one dot of where it should be (a reader may
+// blend an image's far edges into the next dot).
+bool within_one(const std::vector<int>& box, const std::vector<int>& expected) {
+  if (box.size() != expected.size()) return false;
+  for (size_t i = 0; i < box.size(); ++i)
+    if (std::abs(box[i] - expected[i]) > 1) return false;
+  return true;
+}
 
 #define START_CUPS(name, ...)                 \
   PrivateCups name(__VA_ARGS__);              \
@@ -313,4 +323,64 @@ TEST(PdfWriter, NumbersAreWrittenTheSameInAnyLocale) {
   auto page = printtest::render_pdf_page(file, 1, 72, 72, 0, 0, 100, 100);
   ASSERT_TRUE(page) << "pdftoppm could not read the file";
   EXPECT_TRUE(page->inked(37, 37)) << "the picture is missing from the page";
+}
+
+// A copied bitmap goes into the job as a picture of its own size, placed on
+// the paper; text makes only its own part of the page a raster. Whatever was
+// drawn later lies on top: text over a picture shows, a picture over text
+// hides it.
+TEST(PrintJob, PicturesKeepTheirSizeAndLaterDrawingLiesOnTop) {
+  START_CUPS(cups, {{"office", true}});
+  FakeDialog dialog;
+  dialog.dpi_x = dialog.dpi_y = 600;
+  PRINTDLGA pd = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&pd));
+  HDC dc = pd.hDC;
+  auto two_by_two = [](COLORREF colour) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) SetPixelV(mem, x, y, colour);
+    return std::tuple{mem, bitmap, old};
+  };
+  auto [red_dc, red, red_old] = two_by_two(RGB(255, 0, 0));
+  auto [green_dc, green, green_old] = two_by_two(RGB(0, 255, 0));
+
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = "Pictures";
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SetBkMode(dc, TRANSPARENT);
+  ASSERT_TRUE(StretchBlt(dc, 600, 600, 600, 300, red_dc, 0, 0, 2, 2, SRCCOPY));
+  TextOutA(dc, 650, 650, "Over", 4);  // over the red picture
+  TextOutA(dc, 2000, 650, "Under", 5);
+  ASSERT_TRUE(StretchBlt(dc, 1950, 600, 600, 300, green_dc, 0, 0, 2, 2, SRCCOPY));  // hides "Under"
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  for (auto [mem, bitmap, old] : {std::tuple{red_dc, red, red_old}, std::tuple{green_dc, green, green_old}}) {
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+  }
+
+  auto job = cups.wait_for_job(1);
+  ASSERT_TRUE(job) << "no job reached the backend";
+  EXPECT_EQ(job->data.find("/Width 5100"), std::string::npos) << "no raster of the whole page";
+  EXPECT_NE(job->data.find("/Width 2 /Height 2"), std::string::npos) << "the pictures at their own size";
+  auto page = printtest::render_pdf_page(job->data, 1, 600, 600, 0, 0, 3000, 1200);
+  ASSERT_TRUE(page) << "pdftoppm could not read the job";
+  EXPECT_EQ(page->at(620, 880), 0xFF0000u);
+  EXPECT_EQ(page->at(2500, 880), 0x00FF00u);
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += (page->at(x, y) & 0xC0C0C0) == 0;
+    return n;
+  };
+  EXPECT_GT(dark(640, 640, 1190, 890), 100) << "the text drawn over the red picture";
+  EXPECT_EQ(dark(1950, 600, 2549, 899), 0) << "the text the green picture covers";
+  EXPECT_TRUE(within_one(page->ink_box(1900, 550, 2999, 1199), {1950, 600, 2549, 899}));
+  free_record(pd);
 }

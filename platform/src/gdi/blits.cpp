@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gdi/gdi_backend.h"
 #include "gdi/raster.h"
 
 using namespace gdi;
@@ -207,6 +208,26 @@ void blit_rows_general(const Target& t, const SourceReader* reader, const Paint&
   }
 }
 
+// A plain copy of a whole 32-bit source rectangle onto a device page,
+// unclipped and unmirrored, offered to the device as a picture of its own.
+bool place_as_picture(DcObject* dc, int64_t xd, int64_t yd, int64_t wd, int64_t hd, const DcObject* sdc, int64_t xs,
+                      int64_t ys, int64_t ws, int64_t hs, DWORD rop) {
+  if (rop != SRCCOPY || !sdc || !sdc->memory || !sdc->bitmap || sdc->bitmap->bits_per_pixel != 32 ||
+      dc->has_clip || sdc->device)
+    return false;
+  if (wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) return false;
+  const BitmapObject& b = *sdc->bitmap;
+  xs += sdc->viewport_org.x;
+  ys += sdc->viewport_org.y;
+  if (xs < 0 || ys < 0 || xs + ws > b.width || ys + hs > b.height) return false;
+  const int64_t x = xd + dc->viewport_org.x, y = yd + dc->viewport_org.y;
+  if (x < INT32_MIN || y < INT32_MIN || x + wd > INT32_MAX || y + hd > INT32_MAX) return false;
+  const GdiPixels source{b.bits, b.width, b.height, b.stride, 32};
+  const RECT from{static_cast<LONG>(xs), static_cast<LONG>(ys), static_cast<LONG>(xs + ws), static_cast<LONG>(ys + hs)};
+  const RECT to{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + wd), static_cast<LONG>(y + hd)};
+  return dc->device->place_picture(source, from, to);
+}
+
 // The entry of every blit: negative sizes mirror; raster operations that
 // need no source go to blit_brush, the others run per clip rectangle through
 // copy_rows_32 when they can and blit_rows_general otherwise. The source is
@@ -214,10 +235,12 @@ void blit_rows_general(const Target& t, const SourceReader* reader, const Paint&
 BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
           int64_t hs, DWORD rop, const Surface* pixels = nullptr) {
   DcObject* dc = dc_from(hdst);
-  Target t;
-  if (!make_target(dc, t)) return FALSE;
   bool need_src = uses_source(rop);
   DcObject* sdc = need_src && !pixels ? dc_from(hsrc) : nullptr;
+  if (dc && dc->device && place_as_picture(dc, xd, yd, wd, hd, sdc, xs, ys, ws, hs, rop)) return TRUE;
+  if (sdc && sdc->device) prepare_device_page(sdc);  // read from a device page: it must be there
+  Target t;
+  if (!make_target(dc, t)) return FALSE;
   if (need_src && !pixels && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
   if (wd == 0 || hd == 0 || (need_src && (ws == 0 || hs == 0))) return TRUE;
   if (t.empty()) return TRUE;

@@ -162,11 +162,18 @@ struct Target {
 
 void clip_target(const DcObject* dc, Target& t);  // make_target's part for a DC with a clip region
 
+// A device DC (a printer) keeps its page out of memory until something
+// draws there: its pixels are made ready for `box` (device coordinates), or
+// for the whole page when the figure cannot tell where it draws (null).
+void prepare_device_page(const DcObject* dc, const RECT* box = nullptr);
+
 // The prologue of every primitive. False when the DC is not valid; a target
 // with nothing to draw on is valid but empty. Inline: it runs once per call,
-// and calls as small as SetPixelV would feel it.
-inline bool make_target(DcObject* dc, Target& t) {
+// and calls as small as SetPixelV would feel it. `page_ready`: the caller
+// has made the device page ready for what it draws.
+inline bool make_target(DcObject* dc, Target& t, bool page_ready = false) {
   if (!dc) return false;
+  if (dc->device && !page_ready) prepare_device_page(dc);
   t.origin = dc->viewport_org;
   t.clip.clear();
   t.bounds = RECT{0, 0, 0, 0};
@@ -196,6 +203,7 @@ inline bool make_target(DcObject* dc, Target& t) {
 // is not valid or the pixel may not be touched.
 inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
   if (!dc || !dc->memory || !dc->bitmap) return nullptr;
+  if (dc->device) prepare_device_page(dc);
   const BitmapObject* b = dc->bitmap;
   int64_t dx = int64_t{x} + dc->viewport_org.x, dy = int64_t{y} + dc->viewport_org.y;
   if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
