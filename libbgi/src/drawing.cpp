@@ -376,6 +376,25 @@ bool copy_page_into_block(HDC page, int left, int top, int width, int height, vo
     return true;
 }
 
+// A block of the page's own size and format put at its corner, where no
+// clip region cuts it, replaces the page: copied in one SetBitmapBits.
+bool copy_block_over_page(HDC page, int left, int top, const BITMAP* block) {
+    HBITMAP page_bitmap = static_cast<HBITMAP>(GetCurrentObject(page, OBJ_BITMAP));
+    BITMAP pb = {};
+    if (!page_bitmap || !GetObjectA(page_bitmap, sizeof pb, &pb)) return false;
+    if (block->bmWidth != pb.bmWidth || block->bmHeight != pb.bmHeight || block->bmBitsPixel != pb.bmBitsPixel ||
+        block->bmWidthBytes != pb.bmWidthBytes)
+        return false;
+    POINT corner = {left, top};
+    LPtoDP(page, &corner, 1);
+    RECT clip;
+    if (corner.x != 0 || corner.y != 0 || GetClipBox(page, &clip) != SIMPLEREGION) return false;
+    LPtoDP(page, reinterpret_cast<POINT*>(&clip), 2);
+    if (clip.left > 0 || clip.top > 0 || clip.right < pb.bmWidth || clip.bottom < pb.bmHeight) return false;
+    SetBitmapBits(page_bitmap, static_cast<DWORD>(pb.bmWidthBytes * pb.bmHeight), block->bmBits);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -418,7 +437,9 @@ void putimage(int left, int top, void* bitmap, int op) {
         return;
     }
     HeldPage held;
-    if (header->bmBitsPixel == 32 && header->bmWidthBytes == width * 4) {
+    if (op == COPY_PUT && copy_block_over_page(held.dc, left, top, header)) {
+        // the whole page, nothing clipped: one copy
+    } else if (header->bmBitsPixel == 32 && header->bmWidthBytes == width * 4) {
         // Straight from the block onto the page, clipped by the page's clip region.
         const BITMAPINFO format = block_format(width, height);
         StretchDIBits(held.dc, left, top, width, height, 0, 0, width, height, header->bmBits, &format,

@@ -179,6 +179,18 @@ TEST_F(ImageBlocks, PutimageOverTheEdgesAndTheWholePage) {
     EXPECT_EQ(converttorgb(getpixel(4, 7)), RGB(19, 19, 200));
     EXPECT_EQ(getpixel(5, 8), BLACK);
     EXPECT_EQ(getpixel(109, 79), BLACK);
+
+    // Through a viewport, clipping on: the whole page put at the window's
+    // corner changes only what the viewport's clip lets through.
+    cleardevice();
+    setviewport(10, 20, 49, 59, 1);
+    putimage(-10, -20, page.data(), COPY_PUT);
+    setviewport(0, 0, 119, 89, 0);
+    EXPECT_EQ(converttorgb(getpixel(10, 20)), RGB(10, 20, 200));
+    EXPECT_EQ(converttorgb(getpixel(48, 58)), RGB(48, 58, 200));
+    EXPECT_EQ(getpixel(9, 20), BLACK);
+    EXPECT_EQ(getpixel(10, 19), BLACK);
+    EXPECT_EQ(getpixel(60, 70), BLACK);
 }
 
 class ImageBlocksOnScreen : public ::testing::Test {
