@@ -357,6 +357,8 @@ TEST(PrintJob, PicturesKeepTheirSizeAndLaterDrawingLiesOnTop) {
   TextOutA(dc, 650, 650, "Over", 4);  // over the red picture
   TextOutA(dc, 2000, 650, "Under", 5);
   ASSERT_TRUE(StretchBlt(dc, 1950, 600, 600, 300, green_dc, 0, 0, 2, 2, SRCCOPY));  // hides "Under"
+  ASSERT_TRUE(SetPixelV(dc, 600, 1100, RGB(0, 0, 255)));  // a single dot is kept too
+  EXPECT_EQ(GetPixel(dc, 2500, 880), RGB(0, 255, 0)) << "the page reads back as drawn";
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   for (auto [mem, bitmap, old] : {std::tuple{red_dc, red, red_old}, std::tuple{green_dc, green, green_old}}) {
@@ -373,6 +375,8 @@ TEST(PrintJob, PicturesKeepTheirSizeAndLaterDrawingLiesOnTop) {
   ASSERT_TRUE(page) << "pdftoppm could not read the job";
   EXPECT_EQ(page->at(620, 880), 0xFF0000u);
   EXPECT_EQ(page->at(2500, 880), 0x00FF00u);
+  const uint32_t dot = page->at(600, 1100);
+  EXPECT_TRUE((dot & 0xFF) > 0xC0 && (dot >> 16) < 0xC0) << std::hex << dot << ": the blue dot is missing";
   auto dark = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y <= y1; ++y)

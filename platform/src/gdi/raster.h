@@ -6,6 +6,7 @@
 // the brush. A figure never writes pixels on its own.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -173,7 +174,7 @@ void prepare_device_page(const DcObject* dc, const RECT* box = nullptr);
 // has made the device page ready for what it draws.
 inline bool make_target(DcObject* dc, Target& t, bool page_ready = false) {
   if (!dc) return false;
-  if (dc->device && !page_ready) prepare_device_page(dc);
+  if (dc->on_device && !page_ready) prepare_device_page(dc);
   t.origin = dc->viewport_org;
   t.clip.clear();
   t.bounds = RECT{0, 0, 0, 0};
@@ -197,13 +198,9 @@ inline bool make_target(DcObject* dc, Target& t, bool page_ready = false) {
   return true;
 }
 
-// The prologue for a single pixel (SetPixelV, GetPixel): the rules of
-// make_target and Target::device_pixel, without building a target, which
-// would cost SetPixelV half its speed. The DC's bitmap, or null when the DC
-// is not valid or the pixel may not be touched.
-inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
-  if (!dc || !dc->memory || !dc->bitmap) return nullptr;
-  if (dc->device) prepare_device_page(dc);
+// The bitmap pixel of logical (x, y) in a DC holding a bitmap, when it may
+// be touched (inside the bitmap and the clip); null otherwise.
+inline const BitmapObject* pixel_in_bitmap(const DcObject* dc, int x, int y, int& px, int& py) {
   const BitmapObject* b = dc->bitmap;
   int64_t dx = int64_t{x} + dc->viewport_org.x, dy = int64_t{y} + dc->viewport_org.y;
   if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
@@ -211,6 +208,25 @@ inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& p
   py = static_cast<int>(dy);
   if (dc->has_clip && !rects_contain(dc->clip, px, py)) return nullptr;
   return b;
+}
+
+// locate_pixel for the screen DC (no pixels) and device DCs (the pixel made
+// ready on the device's page first).
+const BitmapObject* locate_device_pixel(const DcObject* dc, int x, int y, int& px, int& py);
+
+// The prologue for a single pixel (SetPixelV, GetPixel): the rules of
+// make_target and Target::device_pixel, without building a target, which
+// would cost SetPixelV half its speed. The DC's bitmap, or null when the DC
+// is not valid or the pixel may not be touched.
+inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
+  if (!dc || !dc->bitmap) return nullptr;
+  // `memory` set and `on_device` clear, read as one (they are neighbours:
+  // device_dc.cpp checks), so a plain memory DC pays nothing for the others.
+  uint16_t kind;
+  std::memcpy(&kind, &dc->memory, 2);
+  if (kind != (std::endian::native == std::endian::little ? 0x0001 : 0x0100))
+    return locate_device_pixel(dc, x, y, px, py);
+  return pixel_in_bitmap(dc, x, y, px, py);
 }
 
 // Clip one span to the target and write it.
