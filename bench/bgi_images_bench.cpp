@@ -1,6 +1,8 @@
 // getimage + putimage of a whole 640x480 page beside one memcpy of the page
-// (each call copies the page twice), and writeimagefile of the page beside
-// writing a file of the same size with one write().
+// (the pair copies the page twice: the block can at best cost two memcpys),
+// with refreshing off and on the shown page (there the window thread's
+// repaint is counted too: process CPU); and writeimagefile of the page
+// beside writing a file of the same size with one write().
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <string.h>
@@ -40,15 +42,22 @@ void BM_PageMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PageMemcpy)->Unit(benchmark::kMicrosecond);
 
-void BM_GetimagePutimage(benchmark::State& state) {
+void get_and_put_whole_page(benchmark::State& state, bool refreshing) {
     open_window();
+    setrefreshingbgi(refreshing);
     std::vector<char> block(imagesize(0, 0, kWidth - 1, kHeight - 1));
     for (auto _ : state) {
         getimage(0, 0, kWidth - 1, kHeight - 1, block.data());
         putimage(0, 0, block.data(), COPY_PUT);
     }
+    setrefreshingbgi(true);
 }
-BENCHMARK(BM_GetimagePutimage)->Unit(benchmark::kMicrosecond);
+
+void BM_GetimagePutimage_RefreshingOff(benchmark::State& state) { get_and_put_whole_page(state, false); }
+BENCHMARK(BM_GetimagePutimage_RefreshingOff)->Unit(benchmark::kMicrosecond);
+
+void BM_GetimagePutimage_ShownPage_ProcessCpu(benchmark::State& state) { get_and_put_whole_page(state, true); }
+BENCHMARK(BM_GetimagePutimage_ShownPage_ProcessCpu)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_OneWriteOfTheFile(benchmark::State& state) {
     const std::string path = bench_file();

@@ -250,31 +250,66 @@ std::vector<uint32_t> maze_page() {
   return px;
 }
 
-// The plain scanline fill the GDI one is held to: the area of `from` around
-// the seed becomes `to`, each run painted as it is found and the rows above
-// and below searched for runs of their own.
-void scanline_fill(std::vector<uint32_t>& px, int sx, int sy, uint32_t from, uint32_t to) {
-  std::vector<std::pair<int, int>> stack{{sx, sy}};
+// The plain fill the GDI one is held to: a span-based scanline fill (each
+// segment popped is searched only over its parent's columns, and only the
+// parts of a run reaching past its parent go back to the row it came from),
+// written as directly as it goes. `open` says which pixels belong to the area
+// and are not painted yet; each run is painted with `to` as it is found.
+template <class Open>
+void span_fill(std::vector<uint32_t>& px, int sx, int sy, uint32_t to, Open open) {
+  struct Segment {
+    int y, x0, x1, dy;  // row y is searched over [x0, x1]; the parent is row y - dy
+  };
+  std::vector<Segment> stack;
+  stack.reserve(256);
+  auto push = [&](int y, int x0, int x1, int dy) {
+    if (y >= 0 && y < kH) stack.push_back({y, x0, x1, dy});
+  };
+  uint32_t* row = &px[sy * kW];
+  int l = sx, r = sx + 1;
+  while (l > 0 && open(row[l - 1])) --l;
+  while (r < kW && open(row[r])) ++r;
+  std::fill(row + l, row + r, to);
+  push(sy - 1, l, r - 1, -1);
+  push(sy + 1, l, r - 1, 1);
   while (!stack.empty()) {
-    auto [x, y] = stack.back();
+    const Segment seg = stack.back();
     stack.pop_back();
-    uint32_t* row = &px[y * kW];
-    if (row[x] != from) continue;
-    int x0 = x, x1 = x + 1;
-    while (x0 > 0 && row[x0 - 1] == from) --x0;
-    while (x1 < kW && row[x1] == from) ++x1;
-    std::fill(row + x0, row + x1, to);
-    for (int ny : {y - 1, y + 1}) {
-      if (ny < 0 || ny >= kH) continue;
-      const uint32_t* r = &px[ny * kW];
-      for (int i = x0; i < x1; ++i)
-        if (r[i] == from && (i == x0 || r[i - 1] != from)) stack.push_back({i, ny});
+    row = &px[seg.y * kW];
+    int x = seg.x0;
+    while (x <= seg.x1) {
+      if (!open(row[x])) {
+        ++x;
+        continue;
+      }
+      int run_l = x;
+      if (x == seg.x0)
+        while (run_l > 0 && open(row[run_l - 1])) --run_l;
+      int run_r = x + 1;
+      while (run_r < kW && open(row[run_r])) ++run_r;
+      std::fill(row + run_l, row + run_r, to);
+      push(seg.y + seg.dy, run_l, run_r - 1, seg.dy);
+      if (run_l < seg.x0) push(seg.y - seg.dy, run_l, seg.x0 - 1, -seg.dy);
+      if (run_r - 1 > seg.x1) push(seg.y - seg.dy, seg.x1 + 1, run_r - 1, -seg.dy);
+      x = run_r + 1;
     }
   }
 }
 
+// A surface fill: the area of colour `from` becomes `to`.
+void surface_fill(std::vector<uint32_t>& px, int sx, int sy, uint32_t from, uint32_t to) {
+  span_fill(px, sx, sy, to, [from](uint32_t v) { return v == from; });
+}
+
+// A border fill: everything up to the border colour becomes `to`. (Plain: a
+// pixel already of colour `to` counts as painted, which holds here because
+// the area never has that colour before the fill.)
+void border_fill(std::vector<uint32_t>& px, int sx, int sy, uint32_t border, uint32_t to) {
+  span_fill(px, sx, sy, to, [border, to](uint32_t v) { return v != border && v != to; });
+}
+
 int64_t area_of(std::vector<uint32_t> px, int sx, int sy) {
-  scanline_fill(px, sx, sy, 0, 1);
+  surface_fill(px, sx, sy, 0, 1);
   return std::count(px.begin(), px.end(), 1u);
 }
 
@@ -315,8 +350,7 @@ void flood_fill_to_border_again(benchmark::State& state, const std::vector<uint3
   state.SetItemsProcessed(state.iterations() * area);
 }
 
-// The area of one colour repainted in another, back and forth, as the plain
-// scanline fill below does it.
+// The area of one colour repainted in another, back and forth.
 void flood_fill_surface(benchmark::State& state, const std::vector<uint32_t>& shape) {
   ShapePage page(shape);
   int64_t area = area_of(shape, 2, 2);
@@ -335,12 +369,26 @@ void flood_fill_surface(benchmark::State& state, const std::vector<uint32_t>& sh
   DeleteObject(brushes[1]);
 }
 
-void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> shape) {
+// The plain span fills on the same page in memory, the same work as the two
+// GDI fills above them: two colours taking turns.
+void plain_border_fill(benchmark::State& state, std::vector<uint32_t> shape) {
+  int64_t area = area_of(shape, 2, 2);
+  uint32_t colours[2] = {0x0A141E, 0x1E140A};
+  int i = 0;
+  for (auto _ : state) {
+    border_fill(shape, 2, 2, kWall, colours[i]);
+    benchmark::ClobberMemory();
+    i ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * area);
+}
+
+void plain_surface_fill(benchmark::State& state, std::vector<uint32_t> shape) {
   int64_t area = area_of(shape, 2, 2);
   uint32_t colours[2] = {0, 0x0A141E};
   int i = 0;
   for (auto _ : state) {
-    scanline_fill(shape, 2, 2, colours[i], colours[i ^ 1]);
+    surface_fill(shape, 2, 2, colours[i], colours[i ^ 1]);
     benchmark::ClobberMemory();
     i ^= 1;
   }
@@ -349,20 +397,24 @@ void flood_fill_plain_scanline(benchmark::State& state, std::vector<uint32_t> sh
 
 void BM_FloodFillSpiral_Border(benchmark::State& state) { flood_fill_to_border(state, spiral_page()); }
 void BM_FloodFillSpiral_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, spiral_page()); }
+void BM_FloodFillSpiral_PlainSpanFill_Border(benchmark::State& state) { plain_border_fill(state, spiral_page()); }
 void BM_FloodFillSpiral_Surface(benchmark::State& state) { flood_fill_surface(state, spiral_page()); }
-void BM_FloodFillSpiral_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, spiral_page()); }
+void BM_FloodFillSpiral_PlainSpanFill_Surface(benchmark::State& state) { plain_surface_fill(state, spiral_page()); }
 void BM_FloodFillMaze_Border(benchmark::State& state) { flood_fill_to_border(state, maze_page()); }
 void BM_FloodFillMaze_BorderAgain(benchmark::State& state) { flood_fill_to_border_again(state, maze_page()); }
+void BM_FloodFillMaze_PlainSpanFill_Border(benchmark::State& state) { plain_border_fill(state, maze_page()); }
 void BM_FloodFillMaze_Surface(benchmark::State& state) { flood_fill_surface(state, maze_page()); }
-void BM_FloodFillMaze_PlainScanline(benchmark::State& state) { flood_fill_plain_scanline(state, maze_page()); }
+void BM_FloodFillMaze_PlainSpanFill_Surface(benchmark::State& state) { plain_surface_fill(state, maze_page()); }
 BENCHMARK(BM_FloodFillSpiral_Border)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillSpiral_BorderAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_PlainSpanFill_Border)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillSpiral_Surface)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloodFillSpiral_PlainScanline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillSpiral_PlainSpanFill_Surface)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_Border)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_BorderAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_PlainSpanFill_Border)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodFillMaze_Surface)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloodFillMaze_PlainScanline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloodFillMaze_PlainSpanFill_Surface)->Unit(benchmark::kMillisecond);
 
 void BM_SetPixelV_1e6(benchmark::State& state) {
   Page page;

@@ -1,6 +1,7 @@
 // Picture speed, each beside its reference in the same run:
 //   readimagefile of a 1920 x 1080 baseline JPEG into 640 x 480, beside
-//   libjpeg-turbo decoding the same file to BGRX alone;
+//   libjpeg-turbo decoding the same file at the same scale and a plain
+//   resample into the page (the same work);
 //   a metafile of 100,000 LineTo records played into 640 x 480, beside the
 //   same 100,000 LineTo calls drawn directly.
 #include <benchmark/benchmark.h>
@@ -77,9 +78,13 @@ const std::string& jpeg_path() {
   return path;
 }
 
-void BM_JpegDecodeToBgrxAlone(benchmark::State& state) {
+// The same work done plainly: decode at the smallest of libjpeg's n/8 scales
+// that still covers 640 x 480 (4/8 here: 960 x 540, as readimagefile picks),
+// then a nearest-neighbour resample into a 640 x 480 BGRX page.
+void BM_JpegDecodeAtItsScaleAndResampleTo640x480_Plain(benchmark::State& state) {
   const std::vector<uint8_t>& file = jpeg_bytes();
-  std::vector<uint8_t> pixels(1920 * 1080 * 4);
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> page(640 * 480);
   for (auto _ : state) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr err{};
@@ -88,17 +93,30 @@ void BM_JpegDecodeToBgrxAlone(benchmark::State& state) {
     jpeg_mem_src(&info, file.data(), file.size());
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
+    info.scale_denom = 8;
+    for (unsigned n = 1; n <= 8; ++n) {
+      info.scale_num = n;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= 640 && info.output_height >= 480) break;
+    }
     jpeg_start_decompress(&info);
+    const size_t w = info.output_width, h = info.output_height;
+    pixels.resize(w * h * 4);
     while (info.output_scanline < info.output_height) {
-      JSAMPROW row = &pixels[static_cast<size_t>(info.output_scanline) * info.output_width * 4];
+      JSAMPROW row = &pixels[static_cast<size_t>(info.output_scanline) * w * 4];
       jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(pixels.data());
+    const auto* source = reinterpret_cast<const uint32_t*>(pixels.data());
+    for (size_t y = 0; y < 480; ++y) {
+      const uint32_t* from = source + (y * h / 480) * w;
+      for (size_t x = 0; x < 640; ++x) page[y * 640 + x] = from[x * w / 640] & 0x00FFFFFF;
+    }
+    benchmark::DoNotOptimize(page.data());
   }
 }
-BENCHMARK(BM_JpegDecodeToBgrxAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodeAtItsScaleAndResampleTo640x480_Plain)->Unit(benchmark::kMillisecond);
 
 void BM_ReadImageFileJpegInto640x480(benchmark::State& state) {
   static bool opened = false;

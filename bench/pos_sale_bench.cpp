@@ -7,7 +7,6 @@
 // after a start makes (and every sale after another counter changed the folder).
 #include "journal.h"
 #include "receipt_files.h"
-#include "report.h"
 #include "sale.h"
 #include "store.h"
 #include "store_lock.h"
@@ -15,9 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -131,10 +132,16 @@ void BM_AppendToJournal(benchmark::State& state)
 }
 BENCHMARK(BM_AppendToJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// `pos report` over a journal of 100,000 sales: read the file, check every
-// line's hashes, total and print the report (to /dev/null).
-void BM_ReportOver100000Sales(benchmark::State& state)
+// `pos report` over a journal of 100,000 sales, as an owner runs it: the pos
+// program started in the store folder with the dates, the admin's name and
+// password on its standard input, the report to /dev/null; the time from the
+// start to its exit, and the program's own CPU (child_cpu_ms).
+void BM_PosReportCommandOver100000Sales(benchmark::State& state)
 {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::current_path() / "pos-report-bench";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
     JournalSale sale;
     sale.cashier = "ana";
     sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
@@ -144,24 +151,37 @@ void BM_ReportOver100000Sales(benchmark::State& state)
     sale.vat = sale.total - sale.taxable;
     sale.cash = 5000;
     sale.change = 1450;
-    std::string previous, text;
-    for (int n = 1; n <= 100000; ++n) {
-        sale.receipt = n;
-        sale.time = journalTime(1765000000LL + n * 300LL); // a sale every five minutes: a year
-        sale.cashier = n % 3 ? "ana" : "ben";
-        previous = journalLine(sale, previous);
-        text += previous + "\n";
+    {
+        std::string previous, text;
+        for (int n = 1; n <= 100000; ++n) {
+            sale.receipt = n;
+            sale.time = journalTime(1765000000LL + n * 300LL); // a sale every five minutes: a year
+            sale.cashier = n % 3 ? "ana" : "ben";
+            previous = journalLine(sale, previous);
+            text += previous + "\n";
+        }
+        FILE* f = std::fopen((folder / JOURNAL_FILE).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
     }
-    FILE* sink = std::fopen("/dev/null", "w");
+    const std::string command = "cd '" + folder.string() + "' && printf 'orvapharmacy\\norva123\\n' | exec '" +
+                                POS_PROGRAM + "' report --from 2000-01-01 --to 2099-12-31 >/dev/null";
+    double child_cpu_ms = 0;
     for (auto _ : state) {
-        JournalRead read = readJournal(text);
-        if (read.brokenLine != 0 || read.sales.size() != 100000)
-            state.SkipWithError("the journal did not read back");
-        printReport(sink, read.sales, "2000-01-01", "2099-12-31", true);
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("pos report failed");
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto ms = [](const rusage& r) {
+            return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+        };
+        child_cpu_ms += ms(after) - ms(before);
     }
-    std::fclose(sink);
+    state.counters["child_cpu_ms"] = benchmark::Counter(child_cpu_ms / static_cast<double>(state.iterations()));
+    fs::remove_all(folder);
 }
-BENCHMARK(BM_ReportOver100000Sales)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosReportCommandOver100000Sales)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

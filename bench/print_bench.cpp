@@ -1,9 +1,14 @@
 // Printing a 640 x 480 window 7" wide on a 600-dpi printer: the whole call,
 // from printimage to the job accepted by the scheduler (a private cupsd;
-// the print dialog answered by a stand-in), beside the steps it is made of:
-// the white page, the stretch of the picture onto it, the page compressed
-// into the PDF, and the job handed over.
+// the print dialog answered by a stand-in), the same job made step by step
+// (each step's CPU, adding up to the round), and the same job made with
+// Cairo and cupsPrintFile; every round from cold caches.
 #include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cups/cups.h>
+#include <time.h>
+#include <unistd.h>
 #include <bgi/graphics.h>
 
 #include <climits>
@@ -50,11 +55,12 @@ Setup& setup() {
   return *the_setup;
 }
 
-// A printer DC as the dialog gives it, 600 dpi on Letter.
+// A printer DC as the dialog gives it (the stand-in answers 600 dpi; the
+// default printer alone would give the queue's 300), on Letter.
 HDC printer_dc() {
   PRINTDLGA pd{};
   pd.lStructSize = sizeof pd;
-  pd.Flags = PD_RETURNDEFAULT | PD_RETURNDC;
+  pd.Flags = PD_RETURNDC;
   if (!PrintDlgA(&pd)) return nullptr;
   GlobalFree(pd.hDevMode);
   GlobalFree(pd.hDevNames);
@@ -68,115 +74,117 @@ DOCINFOA doc_info() {
   return di;
 }
 
+// Caches hold nothing of the last round: a print comes after other work.
+void evict_caches() {
+  static std::vector<uint8_t> other_work(64 << 20);
+  for (size_t i = 0; i < other_work.size(); i += 64) other_work[i] = static_cast<uint8_t>(other_work[i] + 1);
+  benchmark::DoNotOptimize(other_work.data());
+}
+
 void BM_PrintWindow7InchesAt600Dpi(benchmark::State& state) {
   HWND window = setup().window;
-  for (auto _ : state) printimage(nullptr, 7.0, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false, window);
+  for (auto _ : state) {
+    state.PauseTiming();
+    evict_caches();
+    state.ResumeTiming();
+    printimage(nullptr, 7.0, 0.75, 0.75, 0, 0, INT_MAX, INT_MAX, false, window);
+  }
   if (!setup().cups.wait_for_job(1)) state.SkipWithError("no job arrived");
   setup().cups.keep_jobs();
 }
 BENCHMARK(BM_PrintWindow7InchesAt600Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The dialog (answered at once) and the printer DC it returns.
-void BM_StepDialogAndPrinterDc(benchmark::State& state) {
-  setup();
-  for (auto _ : state) DeleteDC(printer_dc());
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
-BENCHMARK(BM_StepDialogAndPrinterDc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// StartDocA asks the scheduler whether the printer takes jobs.
-void BM_StepStartDoc(benchmark::State& state) {
-  setup();
-  HDC dc = printer_dc();
+// The same job made step by step as printimage makes it, each round from
+// cold caches; the counters are each step's CPU per round (ms) and add up
+// to the round: the dialog and its printer DC, StartDocA (asks the
+// scheduler), StartPage (the white page), the caption, the window copied and
+// stretched to 7", EndPage (the page compressed into the PDF), EndDoc (the
+// job handed over).
+void BM_PrintWindowStepByStep(benchmark::State& state) {
+  WindowData* data = BGI__GetWindowDataPtr(setup().window);
+  const char* names[] = {"1_dialog_ms", "2_startdoc_ms", "3_startpage_ms", "4_caption_ms",
+                         "5_copy_stretch_ms", "6_endpage_ms", "7_enddoc_ms"};
+  double spent[7] = {};
   DOCINFOA di = doc_info();
   for (auto _ : state) {
-    StartDocA(dc, &di);
-    AbortDoc(dc);
-  }
-  DeleteDC(dc);
-}
-BENCHMARK(BM_StepStartDoc)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The caption in the printer's default font (100 dots high at 600 dpi).
-void BM_StepCaption(benchmark::State& state) {
-  setup();
-  HDC dc = printer_dc();
-  DOCINFOA di = doc_info();
-  StartDocA(dc, &di);
-  StartPage(dc);
-  for (auto _ : state) TextOutA(dc, 450, 450, "Print bench", 11);
-  AbortDoc(dc);
-  DeleteDC(dc);
-}
-BENCHMARK(BM_StepCaption)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// StartPage: 5100 x 6600 dots of white paper.
-void BM_StepWhitePage(benchmark::State& state) {
-  setup();
-  HDC dc = printer_dc();
-  DOCINFOA di = doc_info();
-  for (auto _ : state) {
-    StartDocA(dc, &di);
-    StartPage(dc);
     state.PauseTiming();
-    AbortDoc(dc);
+    evict_caches();
     state.ResumeTiming();
+    double at = thread_cpu_ms();
+    auto lap = [&](int step) {
+      const double now = thread_cpu_ms();
+      spent[step] += now - at;
+      at = now;
+    };
+    HDC dc = printer_dc();
+    lap(0);
+    if (GetDeviceCaps(dc, LOGPIXELSX) != kDpi) state.SkipWithError("the printer DC is not at 600 dpi");
+    StartDocA(dc, &di);
+    lap(1);
+    StartPage(dc);
+    lap(2);
+    TextOutA(dc, 450, 450, "Print bench", 11);
+    lap(3);
+    HDC copy_dc = CreateCompatibleDC(data->hDC[0]);
+    HBITMAP copy = CreateCompatibleBitmap(data->hDC[0], 640, 480);
+    HGDIOBJ old = SelectObject(copy_dc, copy);
+    BitBlt(copy_dc, 0, 0, 640, 480, data->hDC[0], 0, 0, SRCCOPY);
+    StretchBlt(dc, 450, 600, 4200, 3150, copy_dc, 0, 0, 640, 480, SRCCOPY);
+    SelectObject(copy_dc, old);
+    DeleteObject(copy);
+    DeleteDC(copy_dc);
+    lap(4);
+    EndPage(dc);
+    lap(5);
+    EndDoc(dc);
+    DeleteDC(dc);
+    lap(6);
   }
-  DeleteDC(dc);
+  for (int i = 0; i < 7; ++i) state.counters[names[i]] = spent[i] / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_StepWhitePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintWindowStepByStep)->Unit(benchmark::kMillisecond);
 
-// StretchBlt of the window's 640 x 480 copy to 4200 x 3150 dots.
-void BM_StepStretchTo7Inches(benchmark::State& state) {
+// The reference: the same job made with Cairo (the window's 640 x 480 pixels
+// placed 7" wide at (0.75", 1") as an image at its own resolution, the
+// caption above it, a PDF file of Letter size) and handed to the same
+// scheduler with cupsPrintFile; from cold caches.
+void BM_CairoPdfAndCupsPrintFile(benchmark::State& state) {
   WindowData* data = BGI__GetWindowDataPtr(setup().window);
-  HDC dc = printer_dc();
-  DOCINFOA di = doc_info();
-  StartDocA(dc, &di);
-  StartPage(dc);
-  for (auto _ : state) StretchBlt(dc, 450, 600, 4200, 3150, data->hDC[0], 0, 0, 640, 480, SRCCOPY);
-  AbortDoc(dc);
-  DeleteDC(dc);
-}
-BENCHMARK(BM_StepStretchTo7Inches)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The page compressed into the PDF, as EndPage does.
-void BM_StepCompressPage(benchmark::State& state) {
-  WindowData* data = BGI__GetWindowDataPtr(setup().window);
-  const int width = 5100, height = 6600;
-  std::vector<uint8_t> page(static_cast<size_t>(width) * height * 4, 0xFF);
-  HDC mem = CreateCompatibleDC(nullptr);
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(mem, bitmap);
-  PatBlt(mem, 0, 0, width, height, WHITENESS);
-  StretchBlt(mem, 450, 600, 4200, 3150, data->hDC[0], 0, 0, 640, 480, SRCCOPY);
-  GetBitmapBits(bitmap, static_cast<LONG>(page.size()), page.data());
-  SelectObject(mem, old);
-  DeleteObject(bitmap);
-  DeleteDC(mem);
-  size_t bytes = 0;
+  std::vector<uint32_t> pixels(640 * 480);
+  GetBitmapBits(static_cast<HBITMAP>(GetCurrentObject(data->hDC[0], OBJ_BITMAP)),
+                static_cast<LONG>(pixels.size() * 4), pixels.data());
+  const std::string file = "/tmp/print_bench_cairo_" + std::to_string(getpid()) + ".pdf";
   for (auto _ : state) {
-    print::PdfWriter pdf;
-    pdf.add_page({page.data(), width, height, width * 4}, 612, 792, 0, 0, 612, 792);
-    bytes = pdf.finish("Windows BGI").size();
+    state.PauseTiming();
+    evict_caches();
+    state.ResumeTiming();
+    cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), 612, 792);
+    cairo_t* cr = cairo_create(pdf);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 12);
+    cairo_move_to(cr, 54, 54 + 12);
+    cairo_show_text(cr, "Print bench");
+    cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                 CAIRO_FORMAT_RGB24, 640, 480, 640 * 4);
+    cairo_translate(cr, 54, 72);
+    cairo_scale(cr, 504.0 / 640, 504.0 / 640);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_destroy(image);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pdf);  // writes the file
+    if (cupsPrintFile("office", file.c_str(), "Windows BGI", 0, nullptr) == 0) state.SkipWithError("not accepted");
   }
-  state.counters["pdf_bytes"] = static_cast<double>(bytes);
+  unlink(file.c_str());
 }
-BENCHMARK(BM_StepCompressPage)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The finished PDF handed to the scheduler as one job.
-void BM_StepSubmitJob(benchmark::State& state) {
-  setup();
-  std::string pdf_file;
-  {
-    std::vector<uint8_t> page(static_cast<size_t>(5100) * 6600 * 4, 0xFF);
-    print::PdfWriter pdf;
-    pdf.add_page({page.data(), 5100, 6600, 5100 * 4}, 612, 792, 0, 0, 612, 792);
-    pdf_file = pdf.finish("Windows BGI");
-  }
-  for (auto _ : state) print::submit_job("office", "Windows BGI", pdf_file, "application/pdf");
-}
-BENCHMARK(BM_StepSubmitJob)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CairoPdfAndCupsPrintFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

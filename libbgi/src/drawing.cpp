@@ -317,6 +317,84 @@ class ScratchBitmap {
 
 int clamp_into(int value, int size) { return value < 0 ? 0 : (value >= size ? size - 1 : value); }
 
+// A block's pixels as a top-down 32-bit DIB, which is the layout of a
+// 32-bit page-compatible bitmap's rows.
+BITMAPINFO block_format(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// Copies the page's pixels of the width x height rectangle at (left, top),
+// viewport coordinates, straight into the block: the whole page in one
+// GetBitmapBits, any other rectangle row by row. Pixels beyond the page are
+// black. False, with nothing written, when the page is not 32 bits deep.
+bool copy_page_into_block(HDC page, int left, int top, int width, int height, void* block) {
+    HBITMAP page_bitmap = static_cast<HBITMAP>(GetCurrentObject(page, OBJ_BITMAP));
+    BITMAP pb = {};
+    if (!page_bitmap || !GetObjectA(page_bitmap, sizeof pb, &pb) || pb.bmBitsPixel != 32) return false;
+    POINT corner = {left, top};
+    LPtoDP(page, &corner, 1);
+
+    BITMAP* header = static_cast<BITMAP*>(block);
+    *header = BITMAP{0, width, height, width * 4, 1, 32, static_cast<char*>(block) + sizeof(BITMAP)};
+    char* pixels = static_cast<char*>(header->bmBits);
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    if (corner.x == 0 && corner.y == 0 && width == pb.bmWidth && height == pb.bmHeight &&
+        pb.bmWidthBytes == width * 4) {
+        GetBitmapBits(page_bitmap, static_cast<LONG>(row_bytes * height), pixels);
+        return true;
+    }
+    // One page row at a time, bottom-up numbering: scan 0 is the last row.
+    BITMAPINFO row_format = block_format(pb.bmWidth, 1);
+    row_format.bmiHeader.biHeight = pb.bmHeight;
+    const bool whole_rows = corner.x == 0 && width == pb.bmWidth;
+    std::vector<uint32_t> page_row(whole_rows ? 0 : pb.bmWidth);
+    const long long first = std::max(0LL, -static_cast<long long>(corner.x));
+    const long long last = std::min<long long>(width, static_cast<long long>(pb.bmWidth) - corner.x);
+    for (int row = 0; row < height; ++row) {
+        char* to = pixels + row * row_bytes;
+        const long long y = static_cast<long long>(corner.y) + row;
+        if (y < 0 || y >= pb.bmHeight || first >= last) {
+            memset(to, 0, row_bytes);
+            continue;
+        }
+        const UINT scan = static_cast<UINT>(pb.bmHeight - 1 - y);
+        if (whole_rows) {
+            GetDIBits(page, page_bitmap, scan, 1, to, &row_format, DIB_RGB_COLORS);
+            continue;
+        }
+        GetDIBits(page, page_bitmap, scan, 1, page_row.data(), &row_format, DIB_RGB_COLORS);
+        memset(to, 0, row_bytes);
+        memcpy(to + first * 4, page_row.data() + corner.x + first, static_cast<size_t>(last - first) * 4);
+    }
+    return true;
+}
+
+// A block of the page's own size and format put at its corner, where no
+// clip region cuts it, replaces the page: copied in one SetBitmapBits.
+bool copy_block_over_page(HDC page, int left, int top, const BITMAP* block) {
+    HBITMAP page_bitmap = static_cast<HBITMAP>(GetCurrentObject(page, OBJ_BITMAP));
+    BITMAP pb = {};
+    if (!page_bitmap || !GetObjectA(page_bitmap, sizeof pb, &pb)) return false;
+    if (block->bmWidth != pb.bmWidth || block->bmHeight != pb.bmHeight || block->bmBitsPixel != pb.bmBitsPixel ||
+        block->bmWidthBytes != pb.bmWidthBytes)
+        return false;
+    POINT corner = {left, top};
+    LPtoDP(page, &corner, 1);
+    RECT clip;
+    if (corner.x != 0 || corner.y != 0 || GetClipBox(page, &clip) != SIMPLEREGION) return false;
+    LPtoDP(page, reinterpret_cast<POINT*>(&clip), 2);
+    if (clip.left > 0 || clip.top > 0 || clip.right < pb.bmWidth || clip.bottom < pb.bmHeight) return false;
+    SetBitmapBits(page_bitmap, static_cast<DWORD>(pb.bmWidthBytes * pb.bmHeight), block->bmBits);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -335,7 +413,9 @@ unsigned int imagesize(int left, int top, int right, int bottom) {
 void getimage(int left, int top, int right, int bottom, void* bitmap) {
     const int width = span(left, right), height = span(top, bottom);
     HeldPage held;
+    if (copy_page_into_block(held.dc, left, top, width, height, bitmap)) return;
     {
+        // A page of another depth: through a bitmap of its own format.
         ScratchBitmap scratch(held.dc, width, height);
         if (scratch.ok()) {
             BitBlt(scratch.dc, 0, 0, width, height, held.dc, left, top, SRCCOPY);
@@ -347,19 +427,31 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     }
 }
 
+// Only the block's rectangle is repainted, and only when the page is shown
+// and refreshing is on; an unknown operation draws and repaints nothing.
 void putimage(int left, int top, void* bitmap, int op) {
     const BITMAP* header = static_cast<const BITMAP*>(bitmap);
     const int width = header->bmWidth, height = header->bmHeight;
+    if (op < COPY_PUT || op > NOT_PUT || width <= 0 || height <= 0) {
+        BGI__GetWindowDataPtr();  // no current window: the usual message
+        return;
+    }
     HeldPage held;
-    {
+    if (op == COPY_PUT && copy_block_over_page(held.dc, left, top, header)) {
+        // the whole page, nothing clipped: one copy
+    } else if (header->bmBitsPixel == 32 && header->bmWidthBytes == width * 4) {
+        // Straight from the block onto the page, clipped by the page's clip region.
+        const BITMAPINFO format = block_format(width, height);
+        StretchDIBits(held.dc, left, top, width, height, 0, 0, width, height, header->bmBits, &format,
+                      DIB_RGB_COLORS, kPutRasterOps[op]);
+    } else {
         ScratchBitmap scratch(held.dc, width, height);
         if (scratch.ok()) {
             SetBitmapBits(scratch.bitmap, static_cast<DWORD>(header->bmHeight * header->bmWidthBytes), header->bmBits);
-            if (op >= COPY_PUT && op <= NOT_PUT)
-                BitBlt(held.dc, left, top, width, height, scratch.dc, 0, 0, kPutRasterOps[op]);
+            BitBlt(held.dc, left, top, width, height, scratch.dc, 0, 0, kPutRasterOps[op]);
         }
     }
-    held.release_and_refresh_all();  // also when nothing was drawn
+    held.release_and_refresh(left, top, left + width - 1, top + height - 1);
 }
 
 void writeimagefile(const char* filename, int left, int top, int right, int bottom, bool active, HWND hwnd) {

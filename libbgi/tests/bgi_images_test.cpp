@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bgi/winbgitypes.h"
@@ -108,6 +109,127 @@ TEST_F(ImageBlocks, XorTwiceRestoresAndClippingKeepsOutside) {
     EXPECT_EQ(getpixel(61, 61), BLACK) << "outside the viewport";
     EXPECT_EQ(getpixel(70, 56), BLACK) << "outside the viewport";
     EXPECT_EQ(getpixel(54, 54), BLACK) << "before the block";
+}
+
+// A page of distinct colours: every pixel tells where it came from.
+void paint_coordinates() {
+    setrefreshingbgi(false);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x) putpixel(x, y, COLOR(x, y, 200));
+    setrefreshingbgi(true);
+}
+
+// The block's pixel at (x, y) as a COLORREF.
+long block_pixel(const std::vector<char>& block, int x, int y) {
+    const BITMAP* header = reinterpret_cast<const BITMAP*>(block.data());
+    uint32_t bgrx;
+    std::memcpy(&bgrx, static_cast<const char*>(header->bmBits) + y * header->bmWidthBytes + x * 4, 4);
+    return RGB((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
+}
+
+// getimage reads viewport coordinates, the whole page or any part of it,
+// and rows or columns beyond the page come out black.
+TEST_F(ImageBlocks, GetimageCopiesThePageThroughTheViewport) {
+    paint_coordinates();
+    struct Case {
+        const char* name;
+        int vx, vy;                      // viewport origin
+        int left, top, right, bottom;    // in viewport coordinates
+    } cases[] = {
+        {"whole page", 0, 0, 0, 0, 119, 89},     {"inside", 0, 0, 10, 5, 30, 20},
+        {"whole rows", 0, 0, 0, 10, 119, 20},    {"through a viewport", 20, 10, 0, 0, 9, 9},
+        {"past every edge", 0, 0, -5, -3, 124, 92}, {"past the bottom right", 30, 40, 80, 40, 99, 59},
+    };
+    for (const Case& c : cases) {
+        setviewport(c.vx, c.vy, 119, 89, 1);
+        std::vector<char> block(imagesize(c.left, c.top, c.right, c.bottom));
+        getimage(c.left, c.top, c.right, c.bottom, block.data());
+        const BITMAP* header = reinterpret_cast<BITMAP*>(block.data());
+        ASSERT_EQ(header->bmWidth, c.right - c.left + 1) << c.name;
+        ASSERT_EQ(header->bmHeight, c.bottom - c.top + 1) << c.name;
+        for (int y = 0; y < header->bmHeight; ++y)
+            for (int x = 0; x < header->bmWidth; ++x) {
+                const int px = c.vx + c.left + x, py = c.vy + c.top + y;
+                const bool on_page = px >= 0 && px < 120 && py >= 0 && py < 90;
+                ASSERT_EQ(block_pixel(block, x, y), on_page ? RGB(px, py, 200) : 0)
+                    << c.name << ": block pixel " << x << "," << y;
+            }
+    }
+}
+
+// putimage draws the block where it is put, and a block hanging over the
+// page's edges changes only what lies on the page.
+TEST_F(ImageBlocks, PutimageOverTheEdgesAndTheWholePage) {
+    paint_coordinates();
+    std::vector<char> page(imagesize(0, 0, 119, 89));
+    getimage(0, 0, 119, 89, page.data());
+    cleardevice();
+    putimage(0, 0, page.data(), COPY_PUT);
+    for (int y = 0; y < 90; y += 7)
+        for (int x = 0; x < 120; x += 7) ASSERT_EQ(converttorgb(getpixel(x, y)), RGB(x, y, 200)) << x << "," << y;
+
+    std::vector<char> corner(imagesize(0, 0, 19, 19));
+    getimage(0, 0, 19, 19, corner.data());
+    cleardevice();
+    putimage(110, 80, corner.data(), COPY_PUT);
+    putimage(-15, -12, corner.data(), COPY_PUT);
+    EXPECT_EQ(converttorgb(getpixel(110, 80)), RGB(0, 0, 200));
+    EXPECT_EQ(converttorgb(getpixel(119, 89)), RGB(9, 9, 200));
+    EXPECT_EQ(converttorgb(getpixel(0, 0)), RGB(15, 12, 200));
+    EXPECT_EQ(converttorgb(getpixel(4, 7)), RGB(19, 19, 200));
+    EXPECT_EQ(getpixel(5, 8), BLACK);
+    EXPECT_EQ(getpixel(109, 79), BLACK);
+
+    // Through a viewport, clipping on: the whole page put at the window's
+    // corner changes only what the viewport's clip lets through.
+    cleardevice();
+    setviewport(10, 20, 49, 59, 1);
+    putimage(-10, -20, page.data(), COPY_PUT);
+    setviewport(0, 0, 119, 89, 0);
+    EXPECT_EQ(converttorgb(getpixel(10, 20)), RGB(10, 20, 200));
+    EXPECT_EQ(converttorgb(getpixel(48, 58)), RGB(48, 58, 200));
+    EXPECT_EQ(getpixel(9, 20), BLACK);
+    EXPECT_EQ(getpixel(10, 19), BLACK);
+    EXPECT_EQ(getpixel(60, 70), BLACK);
+}
+
+class ImageBlocksOnScreen : public ::testing::Test {
+ protected:
+    void SetUp() override { initwindow(120, 90, kTitle); }
+    void TearDown() override { closegraph(-2); }
+    // Every repaint asked for so far has reached the screen once a marker
+    // shown in two colours in turn shows its second.
+    void sync_screen() {
+        for (auto [colour, rgb] : {std::pair{RED, 0x000080L}, std::pair{YELLOW, 0x00FFFFL}}) {
+            putpixel(119, 89, colour);
+            refreshbgi(119, 89, 119, 89);
+            ASSERT_TRUE(screen.wait_for_pixel(kTitle, 119, 89, rgb));
+        }
+    }
+    static constexpr const char* kTitle = "blocks on screen";
+    bgitest::XServer screen;
+};
+
+// With refreshing off putimage repaints nothing; with it on, only the
+// block's own rectangle.
+TEST_F(ImageBlocksOnScreen, PutimageRepaintsOnlyTheBlock) {
+    setfillstyle(SOLID_FILL, WHITE);
+    bar(0, 0, 9, 9);
+    std::vector<char> white(imagesize(0, 0, 9, 9));
+    getimage(0, 0, 9, 9, white.data());
+    cleardevice();
+    sync_screen();
+
+    setrefreshingbgi(false);
+    putimage(20, 20, white.data(), COPY_PUT);
+    setrefreshingbgi(true);
+    sync_screen();
+    EXPECT_EQ(screen.screen_pixel(kTitle, 25, 25), 0) << "refreshing was off";
+
+    putimage(60, 40, white.data(), COPY_PUT);
+    ASSERT_TRUE(screen.wait_for_pixel(kTitle, 65, 45, 0xFFFFFF));
+    sync_screen();
+    EXPECT_EQ(screen.screen_pixel(kTitle, 25, 25), 0) << "a block elsewhere repainted the whole window";
 }
 
 class ImageFiles : public ::testing::Test {

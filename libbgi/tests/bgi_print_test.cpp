@@ -9,6 +9,7 @@
 #include <bgi/graphics.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,12 +124,16 @@ struct Printed {
   int page_width = 0, page_height = 0;
 };
 
-Printed read_job(const printtest::Job& job, int image_top_guess) {
+// The first page as a reader renders it at the printer's resolution (the
+// part of it where the window prints), and the paper size it names.
+Printed read_job(const printtest::Job& job, int image_top_guess, int dpi_x = 600, int dpi_y = 600) {
   Printed p;
-  auto page = printtest::pdf_page_image(job.data, 1);
+  if (job.data.find("/MediaBox [0 0 612.0000 792.0000]") != std::string::npos) {
+    p.page_width = static_cast<int>(8.5 * dpi_x);
+    p.page_height = 11 * dpi_y;
+  }
+  auto page = printtest::render_pdf_page(job.data, 1, dpi_x, dpi_y, 0, 0, 8 * dpi_x, 6 * dpi_y);
   if (!page) return p;
-  p.page_width = page->width;
-  p.page_height = page->height;
   p.image = page->ink_box(0, image_top_guess, page->width - 1, page->height - 1);
   p.caption = page->ink_box(0, 0, page->width - 1, image_top_guess - 1);
   if (p.image[0] >= 0) p.image_corner = page->at(p.image[0] + 2, p.image[1] + 2);
@@ -137,6 +142,20 @@ Printed read_job(const printtest::Job& job, int image_top_guess) {
 
 std::vector<int> box(const Placement& at) {
   return {at.left, at.top, at.left + at.width - 1, at.top + at.height - 1};
+}
+
+// A reader's renderer may blend an image's far edges into the next dot: the
+// ink box is where it should be when every side is within one dot of it.
+::testing::AssertionResult within_a_dot(const std::vector<int>& printed, const std::vector<int>& expected) {
+  bool near = printed.size() == expected.size();
+  for (size_t i = 0; near && i < printed.size(); ++i) near = std::abs(printed[i] - expected[i]) <= 1;
+  if (near) return ::testing::AssertionSuccess();
+  auto text = [](const std::vector<int>& v) {
+    std::string s;
+    for (int x : v) s += std::to_string(x) + " ";
+    return s;
+  };
+  return ::testing::AssertionFailure() << "printed at " << text(printed) << "instead of " << text(expected);
 }
 
 }  // namespace
@@ -179,10 +198,10 @@ TEST(PrintImage, TheShownPagePrintsTwoInchesWideBelowItsCaption) {
     ASSERT_TRUE(job) << "no job reached the printer";
     EXPECT_EQ(job->title, "Windows BGI");
     EXPECT_EQ(job->content_type, "application/pdf");
-    Printed printed = read_job(*job, c.image.top - 10);
+    Printed printed = read_job(*job, c.image.top - 10, c.dpi_x, c.dpi_y);
     EXPECT_EQ(printed.page_width, 8.5 * c.dpi_x) << "Letter, the printable area of a raw queue";
     EXPECT_EQ(printed.page_height, 11 * c.dpi_y);
-    EXPECT_EQ(printed.image, box(c.image));
+    EXPECT_TRUE(within_a_dot(printed.image, box(c.image)));
     EXPECT_EQ(printed.image_corner, 0x800000u) << "the shown page (0), not the one drawn on";
     if (c.caption_top < 0) {
       EXPECT_EQ(printed.caption[0], -1) << "no caption, nothing above the picture";
@@ -209,9 +228,9 @@ TEST(PrintImage, AReversedRectangleCopiesFromLeft) {
   auto job = cups.wait_for_job(1);
   closegraph();
   ASSERT_TRUE(job);
-  auto page = printtest::pdf_page_image(job->data, 1);
-  ASSERT_TRUE(page) << "the job holds no page image";
-  EXPECT_EQ(page->ink_box(0, 0, 999, 999), (std::vector<int>{450, 450, 550, 929}));
+  auto page = printtest::render_pdf_page(job->data, 1, 600, 600, 0, 0, 1000, 1000);
+  ASSERT_TRUE(page) << "pdftoppm could not read the job";
+  EXPECT_TRUE(within_a_dot(page->ink_box(0, 0, 999, 999), {450, 450, 550, 929}));
   EXPECT_EQ(page->at(450, 700), 0x000080u) << "blue: column 100";
   EXPECT_EQ(page->at(550, 700), 0x000080u) << "blue: column 200";
 }
@@ -243,7 +262,7 @@ TEST(PrintImage, TheSystemMenuPrintsAndRemembersThePrinter) {
   auto first = cups.wait_for_job(1);
   ASSERT_TRUE(first) << "the menu command printed nothing";
   EXPECT_EQ(dialog.opened_on, "office") << "the first dialog opens on the default printer";
-  EXPECT_EQ(read_job(*first, 590).image, box({450, 600, 1200, 900}));
+  EXPECT_TRUE(within_a_dot(read_job(*first, 590).image, box({450, 600, 1200, 900})));
 
   dialog.pick.clear();
   dialog.dpi_x = dialog.dpi_y = 0;
@@ -261,7 +280,7 @@ TEST(PrintImage, TheSystemMenuPrintsAndRemembersThePrinter) {
   EXPECT_EQ(dialog.calls.load(), 3);
   EXPECT_EQ(dialog.opened_on, "back") << "the dialog opens on the last choice";
   EXPECT_EQ(dialog.opened_dpi_x, 600);
-  EXPECT_EQ(read_job(*second, 590).image, box({450, 600, 2700, 2025}));
+  EXPECT_TRUE(within_a_dot(read_job(*second, 590).image, box({450, 600, 2700, 2025})));
   EXPECT_EQ(cups.jobs_written(), 2) << "the cancelled dialog sent nothing";
 }
 
@@ -287,8 +306,8 @@ TEST(PrintImage, TwoWindowsPrintingAtOnceBothPrint) {
   EXPECT_EQ(dialog.calls.load(), 2);
   EXPECT_EQ(dialog.most_open.load(), 1) << "the two dialogs were open at once";
   // 2" at 300 dpi: 600 x 450 dots for either window, below its caption.
-  EXPECT_EQ(read_job(*one, 290).image, box({225, 300, 600, 450}));
-  EXPECT_EQ(read_job(*two, 290).image, box({225, 300, 600, 450}));
+  EXPECT_TRUE(within_a_dot(read_job(*one, 290, 300, 300).image, box({225, 300, 600, 450})));
+  EXPECT_TRUE(within_a_dot(read_job(*two, 290, 300, 300).image, box({225, 300, 600, 450})));
 }
 
 // The whole way as a user goes: the system menu, the desktop's print dialog
@@ -321,7 +340,7 @@ TEST(PrintImage, TheSystemMenuPrintsThroughTheDesktopsPrintDialog) {
   auto job = cups.wait_for_job(1);
   ASSERT_TRUE(job) << "the menu command printed nothing";
   // "desk" names no resolution: 2" at 300 dpi, 600 x 450 dots below the caption.
-  EXPECT_EQ(read_job(*job, 290).image, box({225, 300, 600, 450}));
+  EXPECT_TRUE(within_a_dot(read_job(*job, 290, 300, 300).image, box({225, 300, 600, 450})));
 
   choose(4);  // Print 7" wide..., cancelled
   dialog = driver.wait_for_window("Print", std::chrono::seconds(60));

@@ -96,14 +96,17 @@ TEST(DibRows, HeaderWithoutBitsDescribesTheBitmap) {
   EXPECT_EQ(info.header.biSizeImage, 160u);
 }
 
-// A 2 x 2 bottom-up DIB: the first row in memory is the bottom row.
+// A 2 x 2 bottom-up DIB: the first row in memory is the bottom row. Rows
+// are 8 bytes at 24 and at 32 bits; at 32 the fourth byte is set, which a
+// page must not take over.
 struct SmallDib {
-  Info info{2, 2, 24};
+  Info info;
   uint8_t bits[16] = {};
-  SmallDib() {
+  explicit SmallDib(int bpp = 24) : info(2, 2, bpp) {
     auto put = [&](int row, int x, COLORREF c) {
-      uint8_t* p = bits + row * 8 + x * 3;
+      uint8_t* p = bits + row * 8 + x * (bpp / 8);
       p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+      if (bpp == 32) p[3] = 0xFF;
     };
     put(0, 0, RGB(255, 0, 0));    // bottom left
     put(0, 1, RGB(0, 255, 0));    // bottom right
@@ -112,8 +115,17 @@ struct SmallDib {
   }
 };
 
-TEST(DibToDevice, SourceOriginOfABottomUpDibIsItsLowerLeftCorner) {
-  SmallDib dib;
+class DibToDevice : public ::testing::TestWithParam<int> {};  // bits per pixel
+
+// The page's own bytes: the fourth is 0 whatever the DIB held.
+uint32_t page_bytes(const Canvas& c, int x, int y, int width) {
+  std::vector<uint32_t> all(static_cast<size_t>(width) * (y + 1));
+  GetBitmapBits(c.bitmap, static_cast<LONG>(all.size() * 4), all.data());
+  return all[static_cast<size_t>(y) * width + x];
+}
+
+TEST_P(DibToDevice, SourceOriginOfABottomUpDibIsItsLowerLeftCorner) {
+  SmallDib dib(GetParam());
   Canvas c(4, 4);
   // One pixel from DIB (0, 0): the lower-left one, red.
   EXPECT_EQ(SetDIBitsToDevice(c.dc, 1, 1, 1, 1, 0, 0, 0, 2, dib.bits, dib.info.get(), DIB_RGB_COLORS), 2);
@@ -123,10 +135,11 @@ TEST(DibToDevice, SourceOriginOfABottomUpDibIsItsLowerLeftCorner) {
   SetDIBitsToDevice(c.dc, 2, 2, 2, 2, 0, 0, 0, 2, dib.bits, dib.info.get(), DIB_RGB_COLORS);
   EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 255));
   EXPECT_EQ(GetPixel(c.dc, 3, 3), RGB(0, 255, 0));
+  EXPECT_EQ(page_bytes(c, 3, 3, 4), 0x0000FF00u);
 }
 
-TEST(DibToDevice, OnlyTheSuppliedScansAreDrawn) {
-  SmallDib dib;
+TEST_P(DibToDevice, OnlyTheSuppliedScansAreDrawn) {
+  SmallDib dib(GetParam());
   Canvas c(2, 2);
   RECT all{0, 0, 2, 2};
   HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -137,15 +150,30 @@ TEST(DibToDevice, OnlyTheSuppliedScansAreDrawn) {
   EXPECT_EQ(GetPixel(c.dc, 0, 1), RGB(255, 255, 255)) << "bottom row not supplied";
 }
 
-TEST(DibToDevice, StretchDIBitsScalesUpright) {
-  SmallDib dib;
+TEST_P(DibToDevice, StretchDIBitsScalesUpright) {
+  SmallDib dib(GetParam());
   Canvas c(4, 4);
   EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 4, 0, 0, 2, 2, dib.bits, dib.info.get(), DIB_RGB_COLORS, SRCCOPY), 2);
   EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(0, 0, 255));
   EXPECT_EQ(GetPixel(c.dc, 3, 0), RGB(255, 255, 0));
   EXPECT_EQ(GetPixel(c.dc, 0, 3), RGB(255, 0, 0));
   EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 255, 0));
+  EXPECT_EQ(page_bytes(c, 3, 0, 4), 0x00FFFF00u);
 }
+
+// One to one, the raster operation combines the DIB with the page.
+TEST_P(DibToDevice, StretchDIBitsAppliesTheRasterOperation) {
+  SmallDib dib(GetParam());
+  Canvas c(2, 2);
+  RECT all{0, 0, 2, 2};
+  FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 2, 2, 0, 0, 2, 2, dib.bits, dib.info.get(), DIB_RGB_COLORS, SRCINVERT), 2);
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 255, 0)) << "white XOR blue";
+  EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 0, 255)) << "white XOR green";
+  EXPECT_EQ(page_bytes(c, 1, 1, 2), 0x00FF00FFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwentyFourAndThirtyTwoBits, DibToDevice, ::testing::Values(24, 32));
 
 TEST(DibToDevice, CreateDIBitmapTakesTheFormatOfTheDc) {
   SmallDib dib;

@@ -110,8 +110,9 @@ TEST(GdiFlood, XorBrushPaintsEachPixelOnce) {
 TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
   const COLORREF colours[3] = {kPaper, kInk, kOther};
   std::mt19937 rng(99);
-  for (int round = 0; round < 200; ++round) {
-    const int w = 23, h = 17;
+  for (int round = 0; round < 400; ++round) {
+    // Narrow pages, and wide ones with runs longer than a few pixels.
+    const int w = round < 200 ? 23 : 77, h = 17;
     Page page(w, h);
     std::vector<COLORREF> px(w * h);
     for (int i = 0; i < w * h; ++i) {
@@ -121,7 +122,7 @@ TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
     bool border = round % 2 == 0, clipped = round % 4 >= 2;
     COLORREF brush = colours[rng() % 3], target = colours[rng() % 3];
     int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
-    RECT clip[2] = {{0, 0, 12, 9}, {12, 5, 23, 17}};
+    RECT clip[2] = {{0, 0, 12, 9}, {12, 5, w, 17}};
     auto in_clip = [&](int x, int y) {
       if (!clipped) return true;
       for (const RECT& r : clip)

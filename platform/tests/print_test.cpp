@@ -1,11 +1,16 @@
 // PrintDlgA, printer DCs and print jobs against a private CUPS scheduler.
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "print/pdf_writer.h"
 #include "print_test_support.h"
 
 using printtest::FakeDialog;
@@ -39,6 +44,49 @@ void free_record(PRINTDLGA& pd) {
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   pd = PRINTDLGA{};
+}
+
+// A locale that writes decimals with a comma, for the time of a test: the
+// system's de_DE.UTF-8, or one made with localedef in a private folder
+// (LOCPATH) where the system has none. ok() is false when neither works.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    const char* was = setlocale(LC_ALL, nullptr);
+    previous_ = was ? was : "C";
+    if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+      char folder[] = "/tmp/orva-locale-XXXXXX";
+      if (mkdtemp(folder)) {
+        folder_ = folder;
+        const std::string make = "localedef -i de_DE -f UTF-8 '" + folder_ + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (system(make.c_str()) == 0) {
+          setenv("LOCPATH", folder_.c_str(), 1);
+          setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+      }
+    }
+  }
+  ~CommaLocale() {
+    setlocale(LC_ALL, previous_.c_str());
+    if (!folder_.empty()) {
+      unsetenv("LOCPATH");
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+  bool ok() const { return strcmp(localeconv()->decimal_point, ",") == 0; }
+
+ private:
+  std::string previous_, folder_;
+};
+
+// Each side of an ink box within one dot of where it should be (a reader may
+// blend an image's far edges into the next dot).
+bool within_one(const std::vector<int>& box, const std::vector<int>& expected) {
+  if (box.size() != expected.size()) return false;
+  for (size_t i = 0; i < box.size(); ++i)
+    if (std::abs(box[i] - expected[i]) > 1) return false;
+  return true;
 }
 
 #define START_CUPS(name, ...)                 \
@@ -253,4 +301,90 @@ TEST(PrintJob, ARefusedOrUnreachablePrinterFailsCleanly) {
   EXPECT_EQ(cups.jobs_written(), 0);
   free_record(office);
   free_record(closed);
+}
+
+// Under a locale that writes "612,0000" the numbers of the page still use a
+// point: a reader would otherwise see no page size and no picture.
+TEST(PdfWriter, NumbersAreWrittenTheSameInAnyLocale) {
+  CommaLocale comma;
+  ASSERT_TRUE(comma.ok()) << "no comma-decimal locale could be set or made";
+  char check[16];
+  snprintf(check, sizeof check, "%.1f", 1.5);
+  ASSERT_STREQ(check, "1,5") << "the locale is not in force";
+
+  const int width = 4, height = 2;
+  std::vector<uint8_t> black(static_cast<size_t>(width) * height * 4, 0);
+  print::PdfWriter pdf;
+  // Half an inch in from the corner, 0.05 inch wide: fractions of a point.
+  ASSERT_TRUE(pdf.add_page({black.data(), width, height, width * 4}, 612, 792, 36.25, 36.5, 3.6, 1.8));
+  const std::string file = pdf.finish("Locale");
+  EXPECT_NE(file.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+  EXPECT_NE(file.find("q 3.6000 0 0 1.8000 36.2500 753.7000 cm"), std::string::npos);
+  auto page = printtest::render_pdf_page(file, 1, 72, 72, 0, 0, 100, 100);
+  ASSERT_TRUE(page) << "pdftoppm could not read the file";
+  EXPECT_TRUE(page->inked(37, 37)) << "the picture is missing from the page";
+}
+
+// A copied bitmap goes into the job as a picture of its own size, placed on
+// the paper; text makes only its own part of the page a raster. Whatever was
+// drawn later lies on top: text over a picture shows, a picture over text
+// hides it.
+TEST(PrintJob, PicturesKeepTheirSizeAndLaterDrawingLiesOnTop) {
+  START_CUPS(cups, {{"office", true}});
+  FakeDialog dialog;
+  dialog.dpi_x = dialog.dpi_y = 600;
+  PRINTDLGA pd = empty_record(PD_RETURNDC);
+  ASSERT_TRUE(PrintDlgA(&pd));
+  HDC dc = pd.hDC;
+  auto two_by_two = [](COLORREF colour) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(2, 2, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) SetPixelV(mem, x, y, colour);
+    return std::tuple{mem, bitmap, old};
+  };
+  auto [red_dc, red, red_old] = two_by_two(RGB(255, 0, 0));
+  auto [green_dc, green, green_old] = two_by_two(RGB(0, 255, 0));
+
+  DOCINFOA doc{};
+  doc.cbSize = sizeof doc;
+  doc.lpszDocName = "Pictures";
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  SetBkMode(dc, TRANSPARENT);
+  ASSERT_TRUE(StretchBlt(dc, 600, 600, 600, 300, red_dc, 0, 0, 2, 2, SRCCOPY));
+  TextOutA(dc, 650, 650, "Over", 4);  // over the red picture
+  TextOutA(dc, 2000, 650, "Under", 5);
+  ASSERT_TRUE(StretchBlt(dc, 1950, 600, 600, 300, green_dc, 0, 0, 2, 2, SRCCOPY));  // hides "Under"
+  ASSERT_TRUE(SetPixelV(dc, 600, 1100, RGB(0, 0, 255)));  // a single dot is kept too
+  EXPECT_EQ(GetPixel(dc, 2500, 880), RGB(0, 255, 0)) << "the page reads back as drawn";
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  for (auto [mem, bitmap, old] : {std::tuple{red_dc, red, red_old}, std::tuple{green_dc, green, green_old}}) {
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+  }
+
+  auto job = cups.wait_for_job(1);
+  ASSERT_TRUE(job) << "no job reached the backend";
+  EXPECT_EQ(job->data.find("/Width 5100"), std::string::npos) << "no raster of the whole page";
+  EXPECT_NE(job->data.find("/Width 2 /Height 2"), std::string::npos) << "the pictures at their own size";
+  auto page = printtest::render_pdf_page(job->data, 1, 600, 600, 0, 0, 3000, 1200);
+  ASSERT_TRUE(page) << "pdftoppm could not read the job";
+  EXPECT_EQ(page->at(620, 880), 0xFF0000u);
+  EXPECT_EQ(page->at(2500, 880), 0x00FF00u);
+  const uint32_t dot = page->at(600, 1100);
+  EXPECT_TRUE((dot & 0xFF) > 0xC0 && (dot >> 16) < 0xC0) << std::hex << dot << ": the blue dot is missing";
+  auto dark = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += (page->at(x, y) & 0xC0C0C0) == 0;
+    return n;
+  };
+  EXPECT_GT(dark(640, 640, 1190, 890), 100) << "the text drawn over the red picture";
+  EXPECT_EQ(dark(1950, 600, 2549, 899), 0) << "the text the green picture covers";
+  EXPECT_TRUE(within_one(page->ink_box(1900, 550, 2999, 1199), {1950, 600, 2549, 899}));
+  free_record(pd);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gdi/gdi_backend.h"
 #include "gdi/raster.h"
 
 using namespace gdi;
@@ -144,11 +145,18 @@ struct BlitArea {
   bool one_to_one() const { return ws == wd && hs == hd && !mirror_x && !mirror_y; }
 };
 
-// SRCCOPY between two 32-bit pages without stretching: whole rows at once.
-void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box) {
+// SRCCOPY between two 32-bit surfaces without stretching: whole rows at
+// once. A DIB's fourth byte may hold anything; a page keeps it 0.
+void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box, bool clear_x) {
+  const int n = box.right - box.left;
   for (LONG y = box.top; y < box.bottom; ++y) {
     const uint32_t* from = src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
-    write_pixels(t.surface, y, box.left, from, box.right - box.left);
+    if (!clear_x) {
+      write_pixels(t.surface, y, box.left, from, n);
+      continue;
+    }
+    uint32_t* to = t.surface.row32(y) + box.left;
+    for (int i = 0; i < n; ++i) to[i] = from[i] & 0x00FFFFFF;
   }
 }
 
@@ -200,17 +208,40 @@ void blit_rows_general(const Target& t, const SourceReader* reader, const Paint&
   }
 }
 
+// A plain copy of a whole 32-bit source rectangle onto a device page,
+// unclipped and unmirrored, offered to the device as a picture of its own.
+bool place_as_picture(DcObject* dc, int64_t xd, int64_t yd, int64_t wd, int64_t hd, const DcObject* sdc, int64_t xs,
+                      int64_t ys, int64_t ws, int64_t hs, DWORD rop) {
+  if (rop != SRCCOPY || !sdc || !sdc->memory || !sdc->bitmap || sdc->bitmap->bits_per_pixel != 32 ||
+      dc->has_clip || sdc->device)
+    return false;
+  if (wd <= 0 || hd <= 0 || ws <= 0 || hs <= 0) return false;
+  const BitmapObject& b = *sdc->bitmap;
+  xs += sdc->viewport_org.x;
+  ys += sdc->viewport_org.y;
+  if (xs < 0 || ys < 0 || xs + ws > b.width || ys + hs > b.height) return false;
+  const int64_t x = xd + dc->viewport_org.x, y = yd + dc->viewport_org.y;
+  if (x < INT32_MIN || y < INT32_MIN || x + wd > INT32_MAX || y + hd > INT32_MAX) return false;
+  const GdiPixels source{b.bits, b.width, b.height, b.stride, 32};
+  const RECT from{static_cast<LONG>(xs), static_cast<LONG>(ys), static_cast<LONG>(xs + ws), static_cast<LONG>(ys + hs)};
+  const RECT to{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + wd), static_cast<LONG>(y + hd)};
+  return dc->device->place_picture(source, from, to);
+}
+
 // The entry of every blit: negative sizes mirror; raster operations that
 // need no source go to blit_brush, the others run per clip rectangle through
-// copy_rows_32 when they can and blit_rows_general otherwise.
+// copy_rows_32 when they can and blit_rows_general otherwise. The source is
+// a DC (hsrc) or, for the DIB calls, pixels of their own (`pixels`).
 BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
-          int64_t hs, DWORD rop) {
+          int64_t hs, DWORD rop, const Surface* pixels = nullptr) {
   DcObject* dc = dc_from(hdst);
+  bool need_src = uses_source(rop);
+  DcObject* sdc = need_src && !pixels ? dc_from(hsrc) : nullptr;
+  if (dc && dc->device && place_as_picture(dc, xd, yd, wd, hd, sdc, xs, ys, ws, hs, rop)) return TRUE;
+  if (sdc && sdc->device) prepare_device_page(sdc);  // read from a device page: it must be there
   Target t;
   if (!make_target(dc, t)) return FALSE;
-  bool need_src = uses_source(rop);
-  DcObject* sdc = need_src ? dc_from(hsrc) : nullptr;
-  if (need_src && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
+  if (need_src && !pixels && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
   if (wd == 0 || hd == 0 || (need_src && (ws == 0 || hs == 0))) return TRUE;
   if (t.empty()) return TRUE;
 
@@ -237,7 +268,11 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
 
   SourceReader reader;
   std::unique_ptr<SurfaceCopy> snapshot;
-  if (need_src) {
+  if (need_src && pixels) {
+    reader.src = *pixels;
+    reader.dst_bpp = t.surface.bpp;
+    reader.src_bk = surface_color(reader.src, RGB(255, 255, 255));
+  } else if (need_src) {
     reader.src = surface_of(sdc->bitmap);
     if (sdc->bitmap == dc->bitmap) {
       snapshot = std::make_unique<SurfaceCopy>(reader.src);
@@ -268,7 +303,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     if (x0 >= x1 || y0 >= y1) continue;
     RECT box{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     if (plain_copy)
-      copy_rows_32(t, reader.src, a, box);
+      copy_rows_32(t, reader.src, a, box, pixels != nullptr);
     else
       blit_rows_general(t, need_src ? &reader : nullptr, pattern, table, a, box);
   }
@@ -286,6 +321,13 @@ BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, 
                        int wSrc, int hSrc, DWORD rop) {
   return blit(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
 }
+
+namespace gdi {
+BOOL blit_pixels(HDC hdc, int xd, int yd, int wd, int hd, const Surface& source, int xs, int ys, int ws, int hs,
+                 DWORD rop) {
+  return blit(hdc, xd, yd, wd, hd, nullptr, xs, ys, ws, hs, rop, &source);
+}
+}  // namespace gdi
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   if (uses_source(rop)) return FALSE;

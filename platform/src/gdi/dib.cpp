@@ -1,6 +1,7 @@
 // Device-independent bitmaps: CreateDIBitmap, GetDIBits, SetDIBits,
 // SetDIBitsToDevice and StretchDIBits. Pixels pass through rows of 32-bit
-// values; drawing onto a DC goes through a temporary bitmap and the blits.
+// values; drawing onto a DC goes through the blits, from a temporary bitmap
+// unless the DIB's pixels already are a page's.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "gdi/dib_convert.h"
 #include "gdi/dib_rle.h"
+#include "gdi/raster.h"
 
 using namespace gdi;
 
@@ -76,6 +78,25 @@ struct DibSurface {
     return previous != nullptr;
   }
 };
+
+// A 32-bit DIB of plain B, G, R, X pixels is already in a page's format:
+// the blits read it where it lies, no copy in between. `surface` then holds
+// its rows top-down.
+bool dib_as_surface(const DibFormat& f, const void* bits, Surface& surface) {
+  if (f.bpp != 32 || f.compression != BI_RGB || f.width > INT32_MAX || f.height > INT32_MAX ||
+      f.stride > INT32_MAX)
+    return false;
+  surface.width = static_cast<int>(f.width);
+  surface.height = static_cast<int>(f.height);
+  surface.bpp = 32;
+  surface.stride = static_cast<int>(f.stride);
+  surface.bits = static_cast<uint8_t*>(const_cast<void*>(bits));
+  if (!f.top_down) {  // the last row in memory is the top one
+    surface.bits += (f.height - 1) * f.stride;
+    surface.stride = -surface.stride;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -174,8 +195,25 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   }
   if (!lpvBits) return static_cast<int>(std::min<int64_t>(height, INT32_MAX));
 
-  DibRowWriter writer(bpp, table);
   const int64_t end = std::min<int64_t>(int64_t{start} + cLines, height);
+  if (bpp == 32 && b->bits_per_pixel == 32) {
+    // Row by row straight from the bitmap; only the fourth byte changes.
+    auto* out = static_cast<uint8_t*>(lpvBits);
+    const int64_t columns = std::min<int64_t>(width, b->width);
+    int copied = 0;
+    for (int64_t scan = start; scan < end; ++scan, ++copied) {
+      const int64_t y = top_down ? scan : height - 1 - scan;
+      auto* row = reinterpret_cast<uint32_t*>(out + (scan - start) * stride);
+      int64_t x = 0;
+      if (y >= 0 && y < b->height) {
+        const auto* from = reinterpret_cast<const uint32_t*>(b->bits + y * b->stride);
+        for (; x < columns; ++x) row[x] = from[x] & 0x00FFFFFF;
+      }
+      std::memset(row + x, 0, static_cast<size_t>(stride - x * 4));
+    }
+    return copied;
+  }
+  DibRowWriter writer(bpp, table);
   // Columns past the bitmap's edge stay 0 (black, or colour index 0).
   const int columns = static_cast<int>(std::min<int64_t>(width, b->width));
   std::vector<uint32_t> pixels(static_cast<size_t>(columns), 0);
@@ -229,6 +267,15 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
   DcObject* target = dc_from(hdc);
   DibFormat f;
   if (!target || !lpvBits || !decode_dib_format(lpbmi, f)) return 0;
+  Surface pixels;
+  if (StartScan == 0 && cLines >= f.height && dib_as_surface(f, lpvBits, pixels)) {
+    const int64_t src_top = f.top_down ? ySrc : f.height - int64_t{ySrc} - h;
+    if (w > 0 && h > 0 &&
+        !blit_pixels(hdc, xDest, yDest, static_cast<int>(w), static_cast<int>(h), pixels, xSrc,
+                     static_cast<int>(src_top), static_cast<int>(w), static_cast<int>(h), SRCCOPY))
+      return 0;
+    return static_cast<int>(f.height);
+  }
   DibSurface surface;
   int copied = 0;
   if (!surface.make(f, ColorUse, target, StartScan, cLines, lpvBits, copied)) return 0;
@@ -250,10 +297,17 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   DcObject* target = dc_from(hdc);
   DibFormat f;
   if (!target || !lpBits || !decode_dib_format(lpbmi, f)) return 0;
+  const int64_t src_top = f.top_down ? ySrc : f.height - int64_t{ySrc} - SrcHeight;
+  Surface pixels;
+  if (dib_as_surface(f, lpBits, pixels)) {
+    if (!blit_pixels(hdc, xDest, yDest, DestWidth, DestHeight, pixels, xSrc, static_cast<int>(src_top), SrcWidth,
+                     SrcHeight, rop))
+      return 0;
+    return static_cast<int>(f.height);
+  }
   DibSurface surface;
   int copied = 0;
   if (!surface.make(f, iUsage, target, 0, static_cast<UINT>(f.height), lpBits, copied)) return 0;
-  const int64_t src_top = f.top_down ? ySrc : f.height - int64_t{ySrc} - SrcHeight;
   if (!StretchBlt(hdc, xDest, yDest, DestWidth, DestHeight, surface.dc, xSrc, static_cast<int>(src_top), SrcWidth,
                   SrcHeight, rop))
     return 0;

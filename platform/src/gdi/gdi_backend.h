@@ -38,6 +38,19 @@ void gdi_set_window_dc_hooks(GdiWindowDcGetter get, GdiWindowDcReleaser release)
 struct GdiDevice {
   virtual ~GdiDevice() = default;
   virtual int device_caps(int index) const = 0;
+  // A device may keep its page out of memory until something draws there
+  // (a printer's page is 134 MB at 600 dpi, and most prints are a picture
+  // and a line of text). Before a figure draws, GDI asks it to make the
+  // pixels of `box` (device coordinates; null: the whole page) ready in the
+  // DC's bitmap.
+  virtual void prepare_pixels(const RECT* box) { (void)box; }
+  // A plain copy of a 32-bit bitmap's `from` rectangle onto `to` (device
+  // coordinates, stretched, nothing clipped): the device may keep it as a
+  // picture of its own resolution and answer true; false draws it as usual.
+  virtual bool place_picture(const GdiPixels& source, const RECT& from, const RECT& to) {
+    (void)source, (void)from, (void)to;
+    return false;
+  }
 };
 HDC gdi_create_device_dc(std::shared_ptr<GdiDevice> device);
 // The device behind a DC made by gdi_create_device_dc; null for any other DC.

@@ -89,6 +89,7 @@ struct FontObject : GdiObject {
 struct DcObject : GdiObject {
   DcObject() : GdiObject(Kind::Dc) {}
   bool memory = true;  // false: the screen DC (no pixels of its own)
+  bool on_device = false;  // `device` is set; beside `memory`, where the pixel calls look anyway
   HWND window = nullptr;
   BitmapObject* bitmap = nullptr;
   PenObject* pen = nullptr;

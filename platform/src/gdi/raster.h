@@ -6,6 +6,7 @@
 // the brush. A figure never writes pixels on its own.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -162,11 +163,18 @@ struct Target {
 
 void clip_target(const DcObject* dc, Target& t);  // make_target's part for a DC with a clip region
 
+// A device DC (a printer) keeps its page out of memory until something
+// draws there: its pixels are made ready for `box` (device coordinates), or
+// for the whole page when the figure cannot tell where it draws (null).
+void prepare_device_page(const DcObject* dc, const RECT* box = nullptr);
+
 // The prologue of every primitive. False when the DC is not valid; a target
 // with nothing to draw on is valid but empty. Inline: it runs once per call,
-// and calls as small as SetPixelV would feel it.
-inline bool make_target(DcObject* dc, Target& t) {
+// and calls as small as SetPixelV would feel it. `page_ready`: the caller
+// has made the device page ready for what it draws.
+inline bool make_target(DcObject* dc, Target& t, bool page_ready = false) {
   if (!dc) return false;
+  if (dc->on_device && !page_ready) prepare_device_page(dc);
   t.origin = dc->viewport_org;
   t.clip.clear();
   t.bounds = RECT{0, 0, 0, 0};
@@ -190,12 +198,9 @@ inline bool make_target(DcObject* dc, Target& t) {
   return true;
 }
 
-// The prologue for a single pixel (SetPixelV, GetPixel): the rules of
-// make_target and Target::device_pixel, without building a target, which
-// would cost SetPixelV half its speed. The DC's bitmap, or null when the DC
-// is not valid or the pixel may not be touched.
-inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
-  if (!dc || !dc->memory || !dc->bitmap) return nullptr;
+// The bitmap pixel of logical (x, y) in a DC holding a bitmap, when it may
+// be touched (inside the bitmap and the clip); null otherwise.
+inline const BitmapObject* pixel_in_bitmap(const DcObject* dc, int x, int y, int& px, int& py) {
   const BitmapObject* b = dc->bitmap;
   int64_t dx = int64_t{x} + dc->viewport_org.x, dy = int64_t{y} + dc->viewport_org.y;
   if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
@@ -203,6 +208,25 @@ inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& p
   py = static_cast<int>(dy);
   if (dc->has_clip && !rects_contain(dc->clip, px, py)) return nullptr;
   return b;
+}
+
+// locate_pixel for the screen DC (no pixels) and device DCs (the pixel made
+// ready on the device's page first).
+const BitmapObject* locate_device_pixel(const DcObject* dc, int x, int y, int& px, int& py);
+
+// The prologue for a single pixel (SetPixelV, GetPixel): the rules of
+// make_target and Target::device_pixel, without building a target, which
+// would cost SetPixelV half its speed. The DC's bitmap, or null when the DC
+// is not valid or the pixel may not be touched.
+inline const BitmapObject* locate_pixel(const DcObject* dc, int x, int y, int& px, int& py) {
+  if (!dc || !dc->bitmap) return nullptr;
+  // `memory` set and `on_device` clear, read as one (they are neighbours:
+  // device_dc.cpp checks), so a plain memory DC pays nothing for the others.
+  uint16_t kind;
+  std::memcpy(&kind, &dc->memory, 2);
+  if (kind != (std::endian::native == std::endian::little ? 0x0001 : 0x0100))
+    return locate_device_pixel(dc, x, y, px, py);
+  return pixel_in_bitmap(dc, x, y, px, py);
 }
 
 // Clip one span to the target and write it.
@@ -249,5 +273,11 @@ bool target_contains(const Target& t, int x, int y);
 
 uint32_t read_pixel(const Surface& s, int x, int y);  // surface pixel value
 COLORREF colorref_of(const Surface& s, uint32_t pixel);
+
+// StretchBlt with pixels that belong to no DC as the source (the DIB calls
+// draw straight from the caller's memory); a 32-bit source's fourth byte is
+// cleared on the way.
+BOOL blit_pixels(HDC hdc, int xd, int yd, int wd, int hd, const Surface& source, int xs, int ys, int ws, int hs,
+                 DWORD rop);
 
 }  // namespace gdi

@@ -1,7 +1,8 @@
-// PDF pages with one Flate-compressed image each.
+// PDF pages of Flate-compressed images.
 //
-// The raster of a page at 600 dpi is about 100 MB of RGB, mostly blank paper
-// and window pixels scaled up, so most rows repeat the row above. Every row
+// An image can be the raster of a whole page (at 600 dpi about 100 MB of RGB,
+// mostly blank paper and window pixels scaled up), where most rows repeat
+// the row above. Every row
 // goes out behind the PNG "Sub" predictor (zeros along runs of one colour);
 // a new row goes through zlib, and a row equal to the one above becomes one
 // deflate block of its own that copies the previous row (distance: one row),
@@ -12,6 +13,9 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <charconv>
+#include <initializer_list>
+
 namespace print {
 
 namespace {
@@ -19,10 +23,21 @@ namespace {
 constexpr int kCatalog = 1, kPages = 2, kInfo = 3;
 constexpr uint8_t kPngSub = 1;
 
-std::string format(const char* fmt, double a, double b, double c, double d) {
-  char buffer[160];
-  snprintf(buffer, sizeof buffer, fmt, a, b, c, d);
-  return buffer;
+// A PDF number with four decimals and a point whatever the program's locale
+// (printf would write "612,0000" under a comma locale, which no reader takes).
+std::string number(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+std::string numbers(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) {
+    if (!out.empty()) out += ' ';
+    out += number(v);
+  }
+  return out;
 }
 
 // Deflate bits, least significant first, as the format packs them.
@@ -195,28 +210,38 @@ int PdfWriter::begin_object() {
 
 bool PdfWriter::add_page(const PageRaster& raster, double paper_width, double paper_height, double x, double y,
                          double width, double height) {
-  std::string pixels;
-  if (!compress_rows(raster, pixels)) return false;
+  return add_page({PlacedRaster{raster, x, y, width, height}}, paper_width, paper_height);
+}
 
-  int image = begin_object();
-  out_ += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(raster.width) + " /Height " +
-          std::to_string(raster.height) +
-          " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
-          " /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
-          std::to_string(raster.width) + " >> /Length " + std::to_string(pixels.size()) + " >>\nstream\n";
-  out_ += pixels;
-  out_ += "\nendstream\nendobj\n";
-
-  // PDF measures from the bottom-left corner.
-  std::string draw = "q " + format("%.4f 0 0 %.4f %.4f %.4f", width, height, x, paper_height - y - height) +
-                     " cm /Im0 Do Q\n";
+bool PdfWriter::add_page(const std::vector<PlacedRaster>& images, double paper_width, double paper_height) {
+  std::string draw, names;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const PlacedRaster& placed = images[i];
+    const PageRaster& raster = placed.raster;
+    if (raster.width <= 0 || raster.height <= 0) continue;
+    std::string pixels;
+    if (!compress_rows(raster, pixels)) return false;
+    int image = begin_object();
+    out_ += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(raster.width) + " /Height " +
+            std::to_string(raster.height) +
+            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode"
+            " /DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+            std::to_string(raster.width) + " >> /Length " + std::to_string(pixels.size()) + " >>\nstream\n";
+    out_ += pixels;
+    out_ += "\nendstream\nendobj\n";
+    const std::string name = "/Im" + std::to_string(i);
+    names += " " + name + " " + std::to_string(image) + " 0 R";
+    // PDF measures from the bottom-left corner.
+    draw += "q " + number(placed.width) + " 0 0 " +
+            numbers({placed.height, placed.x, paper_height - placed.y - placed.height}) + " cm " + name + " Do Q\n";
+  }
   int content = begin_object();
   out_ += "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "endstream\nendobj\n";
 
   int page = begin_object();
   out_ += "<< /Type /Page /Parent " + std::to_string(kPages) + " 0 R /MediaBox [0 0 " +
-          format("%.4f %.4f", paper_width, paper_height, 0, 0) + "] /Resources << /XObject << /Im0 " +
-          std::to_string(image) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>\nendobj\n";
+          numbers({paper_width, paper_height}) + "] /Resources << /XObject <<" + names + " >> >> /Contents " +
+          std::to_string(content) + " 0 R >>\nendobj\n";
   page_ids_.push_back(page);
   return true;
 }

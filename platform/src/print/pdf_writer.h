@@ -1,6 +1,7 @@
 // A small PDF writer for printed pages: each page is the paper of the chosen
-// size carrying one RGB image, the raster the printer DC drew, compressed
-// without loss. What CUPS queues of every kind accept as a job.
+// size carrying RGB images, each at its own resolution and placed by a
+// transform, compressed without loss. What CUPS queues of every kind accept
+// as a job.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,19 @@ struct PageRaster {
   int stride;
 };
 
+// An image and the rectangle it covers, in points from the paper's top-left
+// corner.
+struct PlacedRaster {
+  PageRaster raster;
+  double x, y, width, height;
+};
+
 class PdfWriter {
  public:
+  // Adds a page of paper_width x paper_height points carrying the images,
+  // drawn in their order (later ones over earlier ones). False when
+  // compressing fails (out of memory).
+  bool add_page(const std::vector<PlacedRaster>& images, double paper_width, double paper_height);
   // Adds a page of paper_width x paper_height points whose raster covers the
   // rectangle at (x, y) of width x height points, measured from the paper's
   // top-left corner. False when compressing fails (out of memory).

@@ -3,9 +3,9 @@
 #include "print/printer_dc.h"
 
 #include <string.h>
+#include <sys/mman.h>
 
-#include <mutex>
-#include <new>
+#include <algorithm>
 
 namespace print {
 
@@ -31,28 +31,14 @@ HFONT make_default_font(int dpi_x, int dpi_y) {
                      VARIABLE_PITCH | FF_SWISS, "System");
 }
 
-// A 600-dpi Letter page is 134 MB. The last page's memory waits here for
-// the next page, so printing again does not fault 134 MB back in from the
-// system; only one page's worth is ever kept.
-std::mutex spare_lock;
-std::unique_ptr<uint8_t[]> spare_page;
-size_t spare_size = 0;
-
-std::unique_ptr<uint8_t[]> take_page_memory(size_t size) {
-  {
-    std::lock_guard<std::mutex> hold(spare_lock);
-    if (spare_page && spare_size == size) {
-      spare_size = 0;
-      return std::move(spare_page);
-    }
-  }
-  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+bool intersect(const RECT& a, const RECT& b, RECT& out) {
+  out = RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+             std::min(a.bottom, b.bottom)};
+  return out.left < out.right && out.top < out.bottom;
 }
 
-void give_back_page_memory(std::unique_ptr<uint8_t[]> memory, size_t size) {
-  std::lock_guard<std::mutex> hold(spare_lock);
-  spare_page = std::move(memory);
-  spare_size = size;
+bool inside(const RECT& a, const RECT& b) {
+  return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
 }
 
 }  // namespace
@@ -117,13 +103,17 @@ int PrinterDevice::device_caps(int index) const {
 
 bool PrinterDevice::begin_page() {
   if (page_width <= 0 || page_height <= 0) return false;
-  const size_t stride = static_cast<size_t>(page_width) * 4, size = stride * page_height;
-  page_bits_ = take_page_memory(size);
-  if (!page_bits_) return false;
-  memset(page_bits_.get(), 0xFF, size);  // white paper
-  page_bitmap_ = gdi_create_bitmap_over(page_bits_.get(), page_width, page_height, static_cast<int>(stride));
-  if (!page_bitmap_) {
-    page_bits_.reset();
+  const size_t stride = static_cast<size_t>(page_width) * 4;
+  page_bytes_ = stride * page_height;
+  // Reserved, not touched: the system gives a page of memory when it is first written.
+  void* memory = mmap(nullptr, page_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  page_bits_ = static_cast<uint8_t*>(memory);
+  page_bitmap_ = gdi_create_bitmap_over(page_bits_, page_width, page_height, static_cast<int>(stride));
+  work_bitmap_ = gdi_create_bitmap_over(page_bits_, page_width, page_height, static_cast<int>(stride));
+  if (!page_bitmap_ || !work_bitmap_) {
+    page_open_ = true;
+    drop_page();
     return false;
   }
   SelectObject(dc, page_bitmap_);
@@ -131,12 +121,124 @@ bool PrinterDevice::begin_page() {
   return true;
 }
 
+// The pictures, in the order they were placed, drawn onto the page's memory
+// inside `area`, as the copies would have drawn them there.
+void PrinterDevice::draw_pictures(const std::vector<Picture>& pictures, HRGN area) {
+  if (pictures.empty()) return;
+  HDC page = CreateCompatibleDC(nullptr);
+  HDC source = CreateCompatibleDC(nullptr);
+  HGDIOBJ old_page = SelectObject(page, work_bitmap_);
+  HGDIOBJ old_source = nullptr;
+  SelectClipRgn(page, area);
+  for (const Picture& p : pictures) {
+    BITMAP bm{};
+    GetObjectA(p.bitmap, sizeof bm, &bm);
+    HGDIOBJ previous = SelectObject(source, p.bitmap);
+    if (!old_source) old_source = previous;
+    StretchBlt(page, p.to.left, p.to.top, p.to.right - p.to.left, p.to.bottom - p.to.top, source, 0, 0, bm.bmWidth,
+               bm.bmHeight, SRCCOPY);
+  }
+  if (old_source) SelectObject(source, old_source);
+  SelectObject(page, old_page);
+  DeleteDC(source);
+  DeleteDC(page);
+}
+
+void PrinterDevice::prepare_pixels(const RECT* box) {
+  if (!page_open_) return;
+  const RECT whole{0, 0, page_width, page_height};
+  RECT wanted;
+  if (!intersect(box ? *box : whole, whole, wanted)) return;
+  for (const RECT& r : ready_)
+    if (inside(wanted, r)) return;
+  // The ready rectangles it meets join it, until it meets no other.
+  RECT grown = wanted;
+  std::vector<RECT> joined, kept = ready_;
+  for (bool again = true; again;) {
+    again = false;
+    for (size_t i = 0; i < kept.size();) {
+      RECT common;
+      if (!intersect(kept[i], grown, common)) {
+        ++i;
+        continue;
+      }
+      grown = RECT{std::min(grown.left, kept[i].left), std::min(grown.top, kept[i].top),
+                   std::max(grown.right, kept[i].right), std::max(grown.bottom, kept[i].bottom)};
+      joined.push_back(kept[i]);
+      kept.erase(kept.begin() + static_cast<ptrdiff_t>(i));
+      again = true;
+    }
+  }
+  // Paper and pictures where the page's memory holds nothing yet.
+  HRGN fresh = CreateRectRgnIndirect(&grown);
+  for (const RECT& r : joined) {
+    HRGN part = CreateRectRgnIndirect(&r);
+    CombineRgn(fresh, fresh, part, RGN_DIFF);
+    DeleteObject(part);
+  }
+  HDC page = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(page, work_bitmap_);
+  SelectClipRgn(page, fresh);
+  FillRect(page, &grown, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectObject(page, old);
+  DeleteDC(page);
+  draw_pictures(pictures_, fresh);
+  DeleteObject(fresh);
+  kept.push_back(grown);
+  ready_ = std::move(kept);
+}
+
+bool PrinterDevice::place_picture(const GdiPixels& source, const RECT& from, const RECT& to) {
+  if (!page_open_) return false;
+  const int width = from.right - from.left, height = from.bottom - from.top;
+  HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+  GdiPixels copy{};
+  if (!bitmap || !gdi_get_bitmap_pixels(bitmap, &copy)) {
+    if (bitmap) DeleteObject(bitmap);
+    return false;
+  }
+  for (int y = 0; y < height; ++y)
+    memcpy(static_cast<uint8_t*>(copy.bits) + static_cast<size_t>(y) * copy.stride,
+           static_cast<const uint8_t*>(source.bits) + static_cast<size_t>(from.top + y) * source.stride +
+               static_cast<size_t>(from.left) * 4,
+           static_cast<size_t>(width) * 4);
+  pictures_.push_back(Picture{bitmap, to});
+  // Where the page's pixels are already in memory, the picture goes there too.
+  HRGN covered = CreateRectRgn(0, 0, 0, 0);
+  bool any = false;
+  for (const RECT& r : ready_) {
+    RECT common;
+    if (!intersect(r, to, common)) continue;
+    HRGN part = CreateRectRgnIndirect(&common);
+    CombineRgn(covered, covered, part, RGN_OR);
+    DeleteObject(part);
+    any = true;
+  }
+  if (any) draw_pictures({pictures_.back()}, covered);
+  DeleteObject(covered);
+  return true;
+}
+
 bool PrinterDevice::end_page() {
-  const PageRaster raster{page_bits_.get(), page_width, page_height, page_width * 4};
-  // PDF measures in points, 72 to the inch.
+  // PDF measures in points, 72 to the inch, from the paper's corner.
   const double px = 72.0 / settings.dpi_x, py = 72.0 / settings.dpi_y;
-  bool ok = pdf && pdf->add_page(raster, paper_width * px, paper_height * py, offset_x * px, offset_y * py,
-                                 page_width * px, page_height * py);
+  std::vector<PlacedRaster> images;
+  // The pictures at their own resolution first; the ready rectangles, which
+  // hold whatever was drawn over them, on top.
+  for (const Picture& p : pictures_) {
+    GdiPixels pixels{};
+    gdi_get_bitmap_pixels(p.bitmap, &pixels);
+    images.push_back({{static_cast<const uint8_t*>(pixels.bits), pixels.width, pixels.height, pixels.stride},
+                      (offset_x + p.to.left) * px, (offset_y + p.to.top) * py, (p.to.right - p.to.left) * px,
+                      (p.to.bottom - p.to.top) * py});
+  }
+  const int stride = page_width * 4;
+  for (const RECT& r : ready_)
+    images.push_back({{page_bits_ + static_cast<size_t>(r.top) * stride + static_cast<size_t>(r.left) * 4,
+                       r.right - r.left, r.bottom - r.top, stride},
+                      (offset_x + r.left) * px, (offset_y + r.top) * py, (r.right - r.left) * px,
+                      (r.bottom - r.top) * py});
+  bool ok = pdf && pdf->add_page(images, paper_width * px, paper_height * py);
   drop_page();
   return ok;
 }
@@ -145,9 +247,14 @@ void PrinterDevice::drop_page() {
   if (!page_open_) return;
   page_open_ = false;
   if (dc) SelectObject(dc, idle_bitmap);
-  DeleteObject(page_bitmap_);
-  page_bitmap_ = nullptr;
-  give_back_page_memory(std::move(page_bits_), static_cast<size_t>(page_width) * 4 * page_height);
+  if (page_bitmap_) DeleteObject(page_bitmap_);
+  if (work_bitmap_) DeleteObject(work_bitmap_);
+  page_bitmap_ = work_bitmap_ = nullptr;
+  for (const Picture& p : pictures_) DeleteObject(p.bitmap);
+  pictures_.clear();
+  ready_.clear();
+  if (page_bits_) munmap(page_bits_, page_bytes_);
+  page_bits_ = nullptr;
 }
 
 HDC create_printer_dc(const PrinterSettings& settings) {

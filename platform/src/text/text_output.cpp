@@ -3,6 +3,7 @@
 // the opaque cell as spans of the background colour, the glyphs as coverage
 // spans of the text colour. Text ignores the DC's raster operation.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gdi/raster.h"
@@ -27,6 +28,28 @@ void paint_quad(const Target& t, const Paint& p, const text::Quad& q) {
   for (const text::RowSpan& r : text::quad_spans(q)) paint_span(t, p, r.y, r.x0, r.x1);
 }
 
+// The device pixels a run may touch: its glyphs, its rules and, drawn
+// opaque, its cell; a pixel more on every side for the rounding of quads.
+RECT run_box(const text::TextRun& run, bool opaque) {
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  auto add_quad = [&](const text::Quad& q) {
+    for (int k = 0; k < 4; ++k) {
+      left = std::min(left, q.x[k]), right = std::max(right, q.x[k]);
+      top = std::min(top, q.y[k]), bottom = std::max(bottom, q.y[k]);
+    }
+  };
+  if (opaque) add_quad(run.cell);
+  for (const text::Quad& q : run.rules) add_quad(q);
+  for (const text::PlacedGlyph& pg : run.glyphs) {
+    left = std::min(left, double(pg.x)), right = std::max(right, double(pg.x + pg.glyph->width));
+    top = std::min(top, double(pg.y)), bottom = std::max(bottom, double(pg.y + pg.glyph->height));
+  }
+  if (left > right) return RECT{0, 0, 0, 0};
+  auto to_int = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+  return RECT{to_int(std::floor(left)) - 1, to_int(std::floor(top)) - 1, to_int(std::ceil(right)) + 1,
+              to_int(std::ceil(bottom)) + 1};
+}
+
 }  // namespace
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
@@ -34,15 +57,20 @@ BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
   if (!dc || !valid_string(lpString, c)) return FALSE;
   std::shared_ptr<const text::Font> font = dc_font(dc);
   if (!font) return FALSE;
-  Target t;
-  if (!make_target(dc, t)) return FALSE;
-
   const bool update_cp = (dc->text_align & TA_UPDATECP) != 0;
   POINT ref = update_cp ? dc->position : POINT{x, y};
-  text::TextRun run = text::layout_run(*font, lpString, c, static_cast<int>(t.device_x(int64_t{ref.x})),
-                                       static_cast<int>(t.device_y(int64_t{ref.y})), dc->text_align);
-  if (update_cp) dc->position = POINT{run.next.x - t.origin.x, run.next.y - t.origin.y};
-  if (t.empty() || c == 0) return TRUE;
+  const POINT origin = dc->viewport_org;
+  text::TextRun run = text::layout_run(*font, lpString, c, static_cast<int>(int64_t{ref.x} + origin.x),
+                                       static_cast<int>(int64_t{ref.y} + origin.y), dc->text_align);
+  if (update_cp) dc->position = POINT{run.next.x - origin.x, run.next.y - origin.y};
+  if (c == 0) return TRUE;
+  if (dc->device) {
+    RECT box = run_box(run, dc->bk_mode == OPAQUE);
+    prepare_device_page(dc, &box);
+  }
+  Target t;
+  if (!make_target(dc, t, true)) return FALSE;
+  if (t.empty()) return TRUE;
 
   if (dc->bk_mode == OPAQUE) paint_quad(t, solid_copy(t.surface, dc->bk_color), run.cell);
   const uint32_t ink = surface_color(t.surface, dc->text_color);
