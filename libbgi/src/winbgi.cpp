@@ -149,6 +149,9 @@ void closegraph(int wid) {
         return;
     }
     if (wid < 0 || wid >= BGI__WindowCount || !BGI__WindowTable[wid]) return;
+    // The last picture drawn is shown before the window goes (a recording of
+    // the window takes its last frame here).
+    UpdateWindow(BGI__WindowTable[wid]);
     // Returns once the window thread has released the window's GDI objects.
     SendMessageA(BGI__WindowTable[wid], WM_DESTROY, 0, 0);
     // The thread ends as soon as it takes the quit message. Waiting for it

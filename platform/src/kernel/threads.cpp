@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kernel/kernel_objects.h"
+#include "kernel/pause_hooks.h"
 
 namespace {
 
@@ -111,5 +112,6 @@ extern "C" VOID WINAPI Sleep(DWORD dwMilliseconds) {
   if (dwMilliseconds == INFINITE) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
+  if (const kernel::PauseHooks* hooks = kernel::pause_hooks()) hooks->before_sleep(dwMilliseconds);
   std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }

@@ -1,0 +1,106 @@
+// BGI programs without a display: a child program run with BGI_HEADLESS=1
+// and no DISPLAY, its key script, exit statuses and frames.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless_run.h"
+#include "png_file.h"
+
+namespace {
+
+using bgitest::HeadlessRun;
+using bgitest::run_headless;
+
+TEST(Headless, KeyScriptDrivesSeveralGetchCallsAndAClick) {
+  HeadlessRun run = run_headless("keys", {{"BGI_KEYS", "a{Enter}{Up}{F1}{Esc}{{q{wait 50}{click 30 40}"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "key 97\nkey 13\nspecial 72\nspecial 59\nkey 27\nkey 123\nclick 30 40\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Headless, KeyScriptFromAFile) {
+  auto dir = bgitest::fresh_folder("keys-file");
+  std::ofstream(dir / "script.txt") << "xq{click 1 2}\n";
+  HeadlessRun run = run_headless("keys", {{"BGI_KEYS_FILE", (dir / "script.txt").string()}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "key 120\nclick 1 2\n");
+}
+
+TEST(Headless, ScriptThatRunsOutEndsTheWaitingProgramWithStatus3) {
+  HeadlessRun run = run_headless("keys", {{"BGI_KEYS", "ab"}});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "key 97\nkey 98\n");
+  EXPECT_NE(run.err.find("the key script has run out while the program waits for input"), std::string::npos)
+      << run.err;
+  HeadlessRun none = run_headless("scene", {});
+  EXPECT_EQ(none.status, 3) << "no script at all: the first getch cannot be answered";
+}
+
+TEST(Headless, TimeLimitStopsAnEndlessLoopWithStatus4) {
+  HeadlessRun run = run_headless("endless", {{"BGI_TIMEOUT", "1"}});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.err.find("ran longer than BGI_TIMEOUT=1 seconds"), std::string::npos) << run.err;
+}
+
+TEST(Headless, MistakenSettingsAreRefusedBeforeTheProgramRuns) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"BGI_KEYS", "a{Hom}"}}, "{Hom} at character 2 is not a key name"},
+      {{{"BGI_KEYS", "a{click 1}"}}, "{click 1} at character 2"},
+      {{{"BGI_KEYS", "{wait -5}"}}, "{wait -5}"},
+      {{{"BGI_KEYS", "ab{Enter"}}, "a brace opened at character 3 is not closed"},
+      {{{"BGI_KEYS_FILE", "/nonexistent/keys"}}, "cannot read the key script /nonexistent/keys"},
+      {{{"BGI_KEYS", "a"}, {"BGI_KEYS_FILE", "/dev/null"}}, "both set"},
+      {{{"BGI_TIMEOUT", "soon"}}, "BGI_TIMEOUT=soon is not a whole number"},
+      {{{"BGI_TIMEOUT", "0"}}, "BGI_TIMEOUT=0 is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    HeadlessRun run = run_headless("keys", c.env);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.message;
+  }
+}
+
+TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
+  auto dir = bgitest::fresh_folder("flips");
+  HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", dir.string()}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Red, green (shown twice: one frame), blue, then white at closegraph.
+  const long expected[] = {0x800000, 0x008000, 0x000080, 0xFFFFFF};
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png",
+                                             "frame-00004.png"}));
+  for (size_t i = 0; i < names.size(); ++i) {
+    testpng::Picture p;
+    ASSERT_TRUE(testpng::read_png((dir / names[i]).string(), p)) << names[i];
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ(p.height, 48);
+    const long want = expected[i];
+    for (auto [x, y] : {std::pair{0, 0}, {63, 47}, {30, 20}}) {
+      const uint8_t* px = p.at(x, y);
+      EXPECT_EQ((px[0] << 16) | (px[1] << 8) | px[2], want) << names[i] << " at " << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
