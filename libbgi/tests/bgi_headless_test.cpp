@@ -32,6 +32,12 @@ TEST(Headless, KeyScriptDrivesSeveralGetchCallsAndAClick) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(Headless, ScriptedKeyIsHeldForOneTurnOfAPollingLoop) {
+  HeadlessRun run = run_headless("held", {{"BGI_KEYS", "{Left}{Left}{wait 5}{Right}{Esc}"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "left\nleft\nright\n");
+}
+
 TEST(Headless, KeyScriptFromAFile) {
   auto dir = bgitest::fresh_folder("keys-file");
   std::ofstream(dir / "script.txt") << "xq{click 1 2}\n";
@@ -101,6 +107,39 @@ TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
       EXPECT_EQ((px[0] << 16) | (px[1] << 8) | px[2], want) << names[i] << " at " << x << "," << y;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A classic program, unchanged: the basket moves as the script holds the
+// arrow keys (6 pixels a turn), and Escape ends the game.
+TEST(Headless, ClassicGameFollowsItsKeyScript) {
+  auto dir = bgitest::fresh_folder("classic-game");
+  std::string script = "{wait 100}";
+  for (int i = 0; i < 10; ++i) script += "{Left}";
+  script += "{wait 100}{Esc}";
+  HeadlessRun run = bgitest::run_headless_program(CLASSIC_GAME, "",
+                                                  {{"BGI_FRAMES", dir.string()}, {"BGI_KEYS", script}, {"BGI_TIMEOUT", "60"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 10u);
+  testpng::Picture last;
+  ASSERT_TRUE(testpng::read_png((dir / names.back()).string(), last));
+  ASSERT_EQ(last.width, 480);
+  // The basket, brown (128, 128, 0), 60 pixels wide around x = 180 after ten
+  // turns left from 240 (not around 240, nor further left).
+  auto brown = [&](int x) {
+    const uint8_t* p = last.at(x, 345);
+    return p[0] == 128 && p[1] == 128 && p[2] == 0;
+  };
+  EXPECT_FALSE(brown(145));
+  EXPECT_TRUE(brown(152));
+  EXPECT_TRUE(brown(207));
+  EXPECT_FALSE(brown(215));
 }
 
 }  // namespace

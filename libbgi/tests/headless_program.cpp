@@ -38,6 +38,18 @@ int keys() {
   return 0;
 }
 
+// Polls held keys the way games do, once a turn, until Escape.
+int held() {
+  if (initwindow(100, 100, "headless held keys") < 0) return 10;
+  while (!(GetAsyncKeyState(VK_ESCAPE) & 0x8000)) {
+    if (GetAsyncKeyState(VK_LEFT) & 0x8000) std::printf("left\n");
+    if (GetAsyncKeyState(VK_RIGHT) & 0x8000) std::printf("right\n");
+    delay(1);
+  }
+  closegraph();
+  return 0;
+}
+
 // Runs until stopped from outside.
 int endless() {
   if (initwindow(100, 100, "headless loop") < 0) return 10;
@@ -73,7 +85,8 @@ int main(int argc, char** argv) {
   if (!std::strcmp(mode, "scene")) return scene();
   if (!std::strcmp(mode, "keys")) return keys();
   if (!std::strcmp(mode, "endless")) return endless();
+  if (!std::strcmp(mode, "held")) return held();
   if (!std::strcmp(mode, "flips")) return flips();
-  std::fprintf(stderr, "usage: headless_program scene|keys|endless|flips\n");
+  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips\n");
   return 2;
 }

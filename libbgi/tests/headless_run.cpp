@@ -33,6 +33,11 @@ std::filesystem::path fresh_folder(const std::string& name) {
 }
 
 HeadlessRun run_headless(const std::string& mode, const std::map<std::string, std::string>& settings) {
+  return run_headless_program(HEADLESS_PROGRAM, mode, settings);
+}
+
+HeadlessRun run_headless_program(const std::string& program_path, const std::string& argument,
+                                 const std::map<std::string, std::string>& settings) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
@@ -45,15 +50,16 @@ HeadlessRun run_headless(const std::string& mode, const std::map<std::string, st
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  auto dir = fresh_folder("run-" + mode);
+  auto dir = fresh_folder("run");
   auto out_path = dir / "out", err_path = dir / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = HEADLESS_PROGRAM;
-  std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
+  std::string program = program_path;
+  std::vector<char*> argv{program.data(), nullptr, nullptr};
+  if (!argument.empty()) argv[1] = const_cast<char*>(argument.c_str());
   pid_t pid;
   HeadlessRun run;
   int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

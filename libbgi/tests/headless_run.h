@@ -13,7 +13,11 @@ struct HeadlessRun {
   std::string out, err;
 };
 
+// The test program in one of its modes.
 HeadlessRun run_headless(const std::string& mode, const std::map<std::string, std::string>& settings);
+// Any program, with one argument or none.
+HeadlessRun run_headless_program(const std::string& program, const std::string& argument,
+                                 const std::map<std::string, std::string>& settings);
 
 // An empty folder of this name under the test's temporary folder.
 std::filesystem::path fresh_folder(const std::string& name);

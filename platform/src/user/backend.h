@@ -48,6 +48,7 @@ bool x11_key_down(int vk, bool* down);
 bool x11_message_box(const std::string& title, const std::string& text, UINT type, int* result);
 std::unique_ptr<ThreadBackend> headless_open_backend();
 bool headless_screen_size(int* width, int* height);
+bool headless_key_down(int vk, bool* down);
 
 // Opens the calling thread's connection; nullptr when no display can be opened.
 std::unique_ptr<ThreadBackend> open_backend();

@@ -22,8 +22,9 @@ bool backend_screen_size(int* width, int* height) {
   return headless_chosen() ? headless_screen_size(width, height) : x11_screen_size(width, height);
 }
 
-// Headless, no key is held outside the script's own messages.
-bool backend_key_down(int vk, bool* down) { return headless_chosen() ? false : x11_key_down(vk, down); }
+bool backend_key_down(int vk, bool* down) {
+  return headless_chosen() ? headless_key_down(vk, down) : x11_key_down(vk, down);
+}
 
 // Headless, message boxes go to standard error as without a display.
 bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result) {

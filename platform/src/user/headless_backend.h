@@ -74,5 +74,7 @@ void session_window_gone(Surface* s);
 // The script's messages waiting for this queue's windows move into its input.
 bool session_take_incoming(ThreadQueue& q, const std::vector<Surface*>& surfaces);
 bool session_has_incoming(const std::vector<Surface*>& surfaces);
+// Whether the script holds this key down now.
+bool session_key_held(int vk);
 
 }  // namespace user::headless

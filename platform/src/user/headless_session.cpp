@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +29,11 @@ struct Session {
   DWORD waited_ms = 0;  // of the {wait} step at next_step
   int windows_made = 0;
 };
+
+// The key of the step handed over at the latest pause is held down until the
+// next pause, so a program that polls held keys (GetAsyncKeyState) sees it
+// for one turn of its loop: "{Left}{Left}" holds it for two.
+std::atomic<UINT> held_key{0};
 
 Session& session() {
   static Session& s = *new Session;  // threads may still pause during exit
@@ -76,6 +82,7 @@ void deliver(const ScriptStep& step) {
   HWND hwnd = target->window->hwnd;
   auto& out = target->incoming;
   if (step.kind == ScriptStep::Kind::key) {
+    held_key = step.vk;
     InputMessage down = message(hwnd, WM_KEYDOWN, step.vk, 1, step);
     down.ch = step.ch;
     out.push_back(down);
@@ -95,6 +102,7 @@ void deliver(const ScriptStep& step) {
 void before_sleep(DWORD ms) {
   if (on_window_thread()) return;
   take_frames_everywhere();
+  held_key = 0;
   Session& s = session();
   std::lock_guard<std::mutex> lock(s.lock);
   if (s.next_step < s.script.size() && s.script[s.next_step].kind == ScriptStep::Kind::wait) {
@@ -120,6 +128,7 @@ kernel::UnboundedWait before_unbounded_wait() {
     // A program that waits lets any scripted pause go by at once.
     while (s.next_step < s.script.size() && s.script[s.next_step].kind == ScriptStep::Kind::wait) ++s.next_step;
     s.waited_ms = 0;
+    held_key = 0;
     if (s.next_step == s.script.size()) return kernel::UnboundedWait::nothing_can_come;
     deliver(s.script[s.next_step++]);
   }
@@ -170,6 +179,8 @@ __attribute__((constructor)) void start_session() {
 }
 
 }  // namespace
+
+bool session_key_held(int vk) { return vk > 0 && static_cast<UINT>(vk) == held_key.load(); }
 
 void session_add_backend(Backend* b) {
   std::lock_guard<std::mutex> lock(session().lock);

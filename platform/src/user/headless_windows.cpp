@@ -148,4 +148,9 @@ bool headless_screen_size(int* width, int* height) {
   return true;
 }
 
+bool headless_key_down(int vk, bool* down) {
+  *down = headless::session_key_held(vk);
+  return true;
+}
+
 }  // namespace user
