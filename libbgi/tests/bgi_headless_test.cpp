@@ -62,7 +62,7 @@ TEST(Headless, TimeLimitStopsAnEndlessLoopWithStatus4) {
   EXPECT_NE(run.err.find("ran longer than BGI_TIMEOUT=1 seconds"), std::string::npos) << run.err;
 }
 
-TEST(Headless, MistakenSettingsAreRefusedBeforeTheProgramRuns) {
+TEST(Headless, MistakenSettingsEndTheRunWithStatus2AndSayWhy) {
   struct Case {
     std::map<std::string, std::string> env;
     std::string message;
@@ -76,6 +76,7 @@ TEST(Headless, MistakenSettingsAreRefusedBeforeTheProgramRuns) {
       {{{"BGI_KEYS", "a"}, {"BGI_KEYS_FILE", "/dev/null"}}, "both set"},
       {{{"BGI_TIMEOUT", "soon"}}, "BGI_TIMEOUT=soon is not a whole number"},
       {{{"BGI_TIMEOUT", "0"}}, "BGI_TIMEOUT=0 is not a whole number"},
+      {{{"BGI_FRAMES", "/dev/null/frames"}}, "cannot make the frames folder /dev/null/frames"},
   };
   for (const Case& c : cases) {
     HeadlessRun run = run_headless("keys", c.env);

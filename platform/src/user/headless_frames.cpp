@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "user/headless_backend.h"
 
@@ -44,6 +45,8 @@ bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, 
     *error = std::strerror(errno);
     return false;
   }
+  // Made before setjmp: a longjmp out of libpng must not skip a destructor.
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -57,20 +60,28 @@ bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, 
     return false;
   }
   png_init_io(png, file.get());
-  // Frames are written while the program runs: speed over size.
+  // Frames are written while the program runs: the fastest deflate level,
+  // and rows converted here rather than by libpng's slower general transforms.
   png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * width));
+    const uint32_t* in = pixels + static_cast<size_t>(y) * width;
+    png_byte* out = row.data();
+    for (int x = 0; x < width; ++x, out += 3) {
+      const uint32_t bgrx = in[x];
+      out[0] = static_cast<png_byte>(bgrx >> 16);
+      out[1] = static_cast<png_byte>(bgrx >> 8);
+      out[2] = static_cast<png_byte>(bgrx);
+    }
+    png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+  const bool written = !std::ferror(file.get());
+  if (std::fclose(file.release()) != 0 || !written) {
     *error = std::strerror(errno);
     return false;
   }
@@ -91,11 +102,15 @@ void write_frame_if_changed(Surface& s) {
   } else {
     std::snprintf(name, sizeof name, "/frame-%d-%05d.png", s.number, s.frames_written + 1);
   }
+  // Written whole under another name first: a run stopped by its time limit
+  // leaves no half-written frame.
   std::string path = std::string(folder) + name;
+  std::string part = path + ".part";
   std::string error;
   const int width = std::max(1, s.window->client_width);
   const int height = std::max(1, s.window->client_height);
-  if (!write_png_bgrx(path, s.last_frame.data(), width, height, &error)) {
+  if (!write_png_bgrx(part, s.last_frame.data(), width, height, &error) ||
+      (std::rename(part.c_str(), path.c_str()) != 0 && (error = std::strerror(errno), true))) {
     std::fprintf(stderr, "bgi: cannot write the frame %s: %s\n", path.c_str(), error.c_str());
     _exit(2);
   }
