@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,20 @@ struct Surface {
   std::deque<InputMessage> incoming;  // from the script, guarded by the session lock
 };
 
+// A window thread's answer to requests for frames. Shared, so a program
+// thread still waiting for an answer outlives the backend that was to give it.
+struct FrameRequests {
+  std::mutex mutex;
+  std::condition_variable answered;
+  uint64_t requested = 0;  // guarded by mutex
+  uint64_t served = 0;
+  bool closing = false;
+
+  uint64_t request();
+  // False when the thread did not answer in time or is gone.
+  bool await(uint64_t ticket);
+};
+
 class Backend : public ThreadBackend {
  public:
   Backend();
@@ -44,9 +59,7 @@ class Backend : public ThreadBackend {
 
   // Another thread asks for the frames of this thread's windows once the
   // thread has handled everything queued before the request.
-  void request_frames(uint64_t* ticket);
-  // False when the thread did not answer in time or is gone.
-  bool await_frames(uint64_t ticket);
+  const std::shared_ptr<FrameRequests>& frame_requests() const { return requests_; }
   ThreadQueue* queue() const { return queue_; }
 
  private:
@@ -54,11 +67,7 @@ class Backend : public ThreadBackend {
   void take_frames();
 
   ThreadQueue* const queue_;  // the owner thread's; it outlives the backend
-  std::mutex sync_mutex_;
-  std::condition_variable answered_;
-  uint64_t requested_ = 0;  // guarded by sync_mutex_
-  uint64_t served_ = 0;
-  bool closing_ = false;
+  std::shared_ptr<FrameRequests> requests_ = std::make_shared<FrameRequests>();
 };
 
 // Writes the surface's shown pixels as its next frame when they changed since

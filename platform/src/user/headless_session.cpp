@@ -53,18 +53,15 @@ bool on_window_thread() {
 
 // Takes every window's frame once its thread has caught up with the program.
 void take_frames_everywhere() {
-  std::vector<std::pair<Backend*, uint64_t>> tickets;
+  std::vector<std::pair<std::shared_ptr<FrameRequests>, uint64_t>> tickets;
   {
     std::lock_guard<std::mutex> lock(session().lock);
     for (Backend* b : session().backends) {
-      uint64_t ticket;
-      b->request_frames(&ticket);
+      tickets.emplace_back(b->frame_requests(), b->frame_requests()->request());
       b->queue()->wake();
-      tickets.emplace_back(b, ticket);
     }
   }
-  // A backend goes away only after answering (it wakes every waiter as it closes).
-  for (auto& [backend, ticket] : tickets) backend->await_frames(ticket);
+  for (auto& [requests, ticket] : tickets) requests->await(ticket);
 }
 
 InputMessage message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, const ScriptStep& step) {

@@ -17,10 +17,10 @@ Backend::Backend() : queue_(current_queue_if_any()) { session_add_backend(this);
 
 Backend::~Backend() {
   {
-    std::lock_guard<std::mutex> lock(sync_mutex_);
-    closing_ = true;
+    std::lock_guard<std::mutex> lock(requests_->mutex);
+    requests_->closing = true;
   }
-  answered_.notify_all();
+  requests_->answered.notify_all();
   session_remove_backend(this);
 }
 
@@ -107,31 +107,31 @@ void Backend::take_frames() {
 int Backend::prepare_wait() {
   uint64_t wanted;
   {
-    std::lock_guard<std::mutex> lock(sync_mutex_);
-    wanted = requested_;
-    if (wanted == served_) return -1;
+    std::lock_guard<std::mutex> lock(requests_->mutex);
+    wanted = requests_->requested;
+    if (wanted == requests_->served) return -1;
   }
   if (work_pending()) return -2;
   take_frames();
   {
-    std::lock_guard<std::mutex> lock(sync_mutex_);
-    served_ = std::max(served_, wanted);
+    std::lock_guard<std::mutex> lock(requests_->mutex);
+    requests_->served = std::max(requests_->served, wanted);
   }
-  answered_.notify_all();
+  requests_->answered.notify_all();
   return -1;
 }
 
-void Backend::request_frames(uint64_t* ticket) {
-  std::lock_guard<std::mutex> lock(sync_mutex_);
-  *ticket = ++requested_;
+uint64_t FrameRequests::request() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return ++requested;
 }
 
-bool Backend::await_frames(uint64_t ticket) {
+bool FrameRequests::await(uint64_t ticket) {
   // Long enough for a loaded machine; a thread busy longer than this is not
   // waiting for input, and its frame is taken at the next pause.
   constexpr auto kPatience = std::chrono::seconds(5);
-  std::unique_lock<std::mutex> lock(sync_mutex_);
-  return answered_.wait_for(lock, kPatience, [&] { return served_ >= ticket || closing_; }) && !closing_;
+  std::unique_lock<std::mutex> lock(mutex);
+  return answered.wait_for(lock, kPatience, [&] { return served >= ticket || closing; }) && !closing;
 }
 
 }  // namespace user::headless
