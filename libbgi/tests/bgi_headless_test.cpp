@@ -87,7 +87,7 @@ TEST(Headless, MistakenSettingsEndTheRunWithStatus2AndSayWhy) {
 }
 
 TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
-  auto dir = bgitest::fresh_folder("flips");
+  auto dir = bgitest::fresh_folder("flips") / "made" / "here";  // made with its parents
   HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", dir.string()}});
   ASSERT_EQ(run.status, 0) << run.err;
   // Red, green (shown twice: one frame), blue, then white at closegraph.

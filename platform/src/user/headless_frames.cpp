@@ -5,13 +5,13 @@
 
 #include <errno.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -28,8 +28,12 @@ const char* frames_folder() {
   static const char* folder = [] {
     const char* dir = std::getenv("BGI_FRAMES");
     if (!dir || !*dir) return static_cast<const char*>(nullptr);
-    if (mkdir(dir, 0777) != 0 && errno != EEXIST) {
-      std::fprintf(stderr, "bgi: cannot make the frames folder %s: %s\n", dir, std::strerror(errno));
+    // Made with its parents, as a script that names frames/<student> expects.
+    std::error_code failure;
+    std::filesystem::create_directories(dir, failure);
+    if (failure || !std::filesystem::is_directory(dir)) {
+      std::fprintf(stderr, "bgi: cannot make the frames folder %s: %s\n", dir,
+                   failure ? failure.message().c_str() : "not a folder");
       _exit(2);
     }
     return dir;
