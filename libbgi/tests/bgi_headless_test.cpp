@@ -110,6 +110,27 @@ TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
   }
 }
 
+TEST(Headless, EachWindowHasItsOwnFrames) {
+  auto dir = bgitest::fresh_folder("two");
+  HeadlessRun run = run_headless("two", {{"BGI_FRAMES", dir.string()}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct Expected {
+    const char* name;
+    int width, height;
+    long rgb;
+  };
+  for (const Expected& e : {Expected{"frame-00001.png", 40, 30, 0x800000}, Expected{"frame-1-00001.png", 50, 20, 0x008000}}) {
+    testpng::Picture p;
+    ASSERT_TRUE(testpng::read_png((dir / e.name).string(), p)) << e.name;
+    EXPECT_EQ(p.width, e.width) << e.name;
+    EXPECT_EQ(p.height, e.height) << e.name;
+    const uint8_t* px = p.at(e.width - 1, e.height - 1);
+    EXPECT_EQ((px[0] << 16) | (px[1] << 8) | px[2], e.rgb) << e.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame-00002.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame-1-00002.png"));
+}
+
 }  // namespace
 
 namespace {

@@ -77,6 +77,22 @@ int flips() {
   return 0;
 }
 
+// Two windows, each with its own colour, shown for one delay.
+int two() {
+  int first = initwindow(40, 30, "headless first");
+  int second = initwindow(50, 20, "headless second");
+  if (first < 0 || second < 0) return 10;
+  setcurrentwindow(first);
+  setbkcolor(RED);
+  cleardevice();
+  setcurrentwindow(second);
+  setbkcolor(GREEN);
+  cleardevice();
+  delay(1);
+  closegraph(-2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +103,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(mode, "endless")) return endless();
   if (!std::strcmp(mode, "held")) return held();
   if (!std::strcmp(mode, "flips")) return flips();
-  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips\n");
+  if (!std::strcmp(mode, "two")) return two();
+  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips|two\n");
   return 2;
 }
