@@ -228,7 +228,12 @@ int getch(void) {
     return static_cast<signed char>(byte);
 }
 
-int kbhit(void) { return BGI__KeyWaiting(BGI__GetWindowDataPtr()) ? 1 : 0; }
+int kbhit(void) {
+    // Programs call kbhit in a loop: the rest of the time slice goes to the
+    // other threads (the window's among them) rather than to spinning.
+    Sleep(0);
+    return BGI__KeyWaiting(BGI__GetWindowDataPtr()) ? 1 : 0;
+}
 
 // ---- Pages --------------------------------------------------------------------
 

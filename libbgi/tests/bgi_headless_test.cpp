@@ -110,6 +110,27 @@ TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
   }
 }
 
+// kbhit is a moment to show a frame and hand over a step: a loop that flips
+// pages without ever calling delay still records its pictures and stops.
+TEST(Headless, BusyLoopPollingKbhitGetsFramesAndKeys) {
+  auto dir = bgitest::fresh_folder("busy");
+  HeadlessRun run = run_headless("busy", {{"BGI_FRAMES", dir.string()}, {"BGI_KEYS", "{move 1 1}{move 2 2}a"},
+                                         {"BGI_TIMEOUT", "60"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Each kbhit hands over one step, handled before kbhit answers: two moves,
+  // then the key, seen by the third kbhit after two pictures.
+  EXPECT_EQ(run.out, "shown 2, key 97\n");
+  // The window as it opened, then the green page, then the red one.
+  const int green[] = {0, 128, 0};
+  for (int i = 0; i < 3; ++i) {
+    testpng::Picture p;
+    std::string name = "frame-0000" + std::to_string(i + 1) + ".png";
+    ASSERT_TRUE(testpng::read_png((dir / name).string(), p)) << name;
+    EXPECT_EQ(p.at(5, 5)[0], i == 2 ? 128 : 0) << name;
+    EXPECT_EQ(p.at(5, 5)[1], green[i]) << name;
+  }
+}
+
 TEST(Headless, EachWindowHasItsOwnFrames) {
   auto dir = bgitest::fresh_folder("two");
   HeadlessRun run = run_headless("two", {{"BGI_FRAMES", dir.string()}});

@@ -50,6 +50,22 @@ int held() {
   return 0;
 }
 
+// Flips pages as fast as it can until a key, polling with kbhit alone; then
+// prints how many pictures it showed.
+int busy() {
+  if (initwindow(32, 32, "headless busy", 0, 0, true) < 0) return 10;
+  int shown = 0;
+  while (!kbhit()) {
+    setfillstyle(SOLID_FILL, shown % 2 ? RED : GREEN);
+    bar(0, 0, 32, 32);
+    swapbuffers();
+    ++shown;
+  }
+  std::printf("shown %d, key %d\n", shown, getch());
+  closegraph();
+  return 0;
+}
+
 // Runs until stopped from outside.
 int endless() {
   if (initwindow(100, 100, "headless loop") < 0) return 10;
@@ -104,6 +120,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(mode, "held")) return held();
   if (!std::strcmp(mode, "flips")) return flips();
   if (!std::strcmp(mode, "two")) return two();
-  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips|two\n");
+  if (!std::strcmp(mode, "busy")) return busy();
+  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips|two|busy\n");
   return 2;
 }

@@ -14,7 +14,8 @@ enum class UnboundedWait {
 };
 
 struct PauseHooks {
-  // Before Sleep of `ms` > 0 milliseconds.
+  // Before Sleep of `ms` milliseconds (0: a polling loop gives up its time
+  // slice, as kbhit does).
   void (*before_sleep)(DWORD ms);
   // A wait without time limit on one event that cannot be satisfied now (how
   // a program waits for a key). Called with no kernel lock held.

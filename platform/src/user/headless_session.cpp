@@ -100,16 +100,22 @@ void before_sleep(DWORD ms) {
   if (on_window_thread()) return;
   take_frames_everywhere();
   held_key = 0;
-  Session& s = session();
-  std::lock_guard<std::mutex> lock(s.lock);
-  if (s.next_step < s.script.size() && s.script[s.next_step].kind == ScriptStep::Kind::wait) {
-    s.waited_ms += ms;
-    if (s.waited_ms < s.script[s.next_step].ms) return;
-    s.waited_ms = 0;
-    ++s.next_step;
+  {
+    Session& s = session();
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.next_step < s.script.size() && s.script[s.next_step].kind == ScriptStep::Kind::wait) {
+      s.waited_ms += ms;
+      if (s.waited_ms < s.script[s.next_step].ms) return;
+      s.waited_ms = 0;
+      ++s.next_step;
+    }
+    // Only a step the window can take: before a window is shown, keep it.
+    if (s.next_step == s.script.size() || s.shown.empty()) return;
+    deliver(s.script[s.next_step++]);
   }
-  // Only a step the window can take: before a window is shown, keep it.
-  if (s.next_step < s.script.size() && !s.shown.empty()) deliver(s.script[s.next_step++]);
+  // The step has been handled when the program goes on, so what it sees
+  // next (kbhit, a click) does not depend on how busy the machine is.
+  take_frames_everywhere();
 }
 
 kernel::UnboundedWait before_unbounded_wait() {
