@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #ifdef ORVA_TESTS_NEED_X_SERVER
 #include "x11_access.h"
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
   // Listing the tests needs no server. Running them without one reports
   // each as skipped, in GoogleTest's words, which ctest shows as skipped; the
   // status stays non-zero so that a run by hand does not look like a pass.
-  if (!GTEST_FLAG_GET(list_tests) && !x11test::display_available()) {
+  // Headless (BGI_HEADLESS=1) the windows need no server.
+  const char* headless = std::getenv("BGI_HEADLESS");
+  const bool needs_server = !(headless && std::string(headless) == "1");
+  if (!GTEST_FLAG_GET(list_tests) && needs_server && !x11test::display_available()) {
     std::printf("[  SKIPPED ] no X server (DISPLAY unset or unreachable): run under scripts/with-xvfb.sh\n");
     return 77;
   }

@@ -149,6 +149,9 @@ void closegraph(int wid) {
         return;
     }
     if (wid < 0 || wid >= BGI__WindowCount || !BGI__WindowTable[wid]) return;
+    // The last picture drawn is shown before the window goes (a recording of
+    // the window takes its last frame here).
+    UpdateWindow(BGI__WindowTable[wid]);
     // Returns once the window thread has released the window's GDI objects.
     SendMessageA(BGI__WindowTable[wid], WM_DESTROY, 0, 0);
     // The thread ends as soon as it takes the quit message. Waiting for it
@@ -225,7 +228,12 @@ int getch(void) {
     return static_cast<signed char>(byte);
 }
 
-int kbhit(void) { return BGI__KeyWaiting(BGI__GetWindowDataPtr()) ? 1 : 0; }
+int kbhit(void) {
+    // Programs call kbhit in a loop: the rest of the time slice goes to the
+    // other threads (the window's among them) rather than to spinning.
+    Sleep(0);
+    return BGI__KeyWaiting(BGI__GetWindowDataPtr()) ? 1 : 0;
+}
 
 // ---- Pages --------------------------------------------------------------------
 

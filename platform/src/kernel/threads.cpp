@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kernel/kernel_objects.h"
+#include "kernel/pause_hooks.h"
 
 namespace {
 
@@ -104,12 +105,15 @@ extern "C" BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
 }
 
 extern "C" VOID WINAPI Sleep(DWORD dwMilliseconds) {
+  const kernel::PauseHooks* hooks = kernel::pause_hooks();
   if (dwMilliseconds == 0) {
+    if (hooks) hooks->before_sleep(0);
     std::this_thread::yield();
     return;
   }
   if (dwMilliseconds == INFINITE) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
+  if (hooks) hooks->before_sleep(dwMilliseconds);
   std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "kernel/kernel_objects.h"
+#include "kernel/pause_hooks.h"
 
 namespace {
 
@@ -173,6 +174,20 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
   for (;;) {
     if (auto result = try_satisfy(objects, wait_all, me)) return *result;
     if (milliseconds == INFINITE) {
+      const kernel::PauseHooks* hooks = kernel::pause_hooks();
+      if (hooks && count == 1 && objects[0]->kind == ObjectKind::event) {
+        guard.unlock();
+        const auto outlook = hooks->before_unbounded_wait();
+        guard.lock();
+        if (outlook != kernel::UnboundedWait::untouched) {
+          if (auto result = try_satisfy(objects, wait_all, me)) return *result;
+          if (outlook == kernel::UnboundedWait::nothing_can_come) {
+            guard.unlock();
+            hooks->stuck();
+          }
+          continue;
+        }
+      }
       state.changed.wait(guard);
     } else {
       if (!timed || std::chrono::steady_clock::now() >= deadline) return WAIT_TIMEOUT;

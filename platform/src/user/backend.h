@@ -38,6 +38,18 @@ class ThreadBackend {
   virtual void set_cursor(Window& w, HCURSOR cursor) = 0;
 };
 
+// The functions below go to one of two backends, chosen once per process:
+// X11, or with BGI_HEADLESS=1 in the environment the headless one (windows in
+// memory, input from a key script, frames written as pictures).
+bool headless_chosen();
+std::unique_ptr<ThreadBackend> x11_open_backend();
+bool x11_screen_size(int* width, int* height);
+bool x11_key_down(int vk, bool* down);
+bool x11_message_box(const std::string& title, const std::string& text, UINT type, int* result);
+std::unique_ptr<ThreadBackend> headless_open_backend();
+bool headless_screen_size(int* width, int* height);
+bool headless_key_down(int vk, bool* down);
+
 // Opens the calling thread's connection; nullptr when no display can be opened.
 std::unique_ptr<ThreadBackend> open_backend();
 

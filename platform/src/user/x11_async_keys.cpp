@@ -37,7 +37,7 @@ bool button_down(int vk, unsigned mask) {
 
 }  // namespace
 
-bool backend_key_down(int vk, bool* down) {
+bool x11_key_down(int vk, bool* down) {
   std::lock_guard<std::mutex> lock(connection_mutex);
   x11::XCall x11_call;
   if (!connection) connection = x11::open_display();

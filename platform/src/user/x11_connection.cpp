@@ -88,14 +88,14 @@ Atoms::Atoms(Display* d) {
 
 namespace user {
 
-std::unique_ptr<ThreadBackend> open_backend() {
+std::unique_ptr<ThreadBackend> x11_open_backend() {
   x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return nullptr;
   return std::make_unique<x11::Backend>(d);
 }
 
-bool backend_screen_size(int* width, int* height) {
+bool x11_screen_size(int* width, int* height) {
   x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return false;

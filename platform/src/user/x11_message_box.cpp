@@ -198,7 +198,7 @@ bool handle_box_event(Display* d, ::Window win, const x11::Atoms& atoms, const B
 
 }  // namespace
 
-bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result) {
+bool x11_message_box(const std::string& title, const std::string& text, UINT type, int* result) {
   x11::XCall x11_call;
   Display* d = x11::open_display();
   if (!d) return false;

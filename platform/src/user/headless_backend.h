@@ -1,0 +1,89 @@
+// The headless backend's own declarations, shared by its files.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "user/backend.h"
+
+namespace user::headless {
+
+// A window in memory: the back buffer the paint DC draws into and the pixels
+// a viewer would see, which frames are taken from.
+struct Surface {
+  Window* window = nullptr;
+  int number = 0;           // order of creation in the process, from 0
+  std::vector<uint32_t> back;
+  std::mutex shown_mutex;   // guards shown
+  std::vector<uint32_t> shown;
+  // Owner thread only.
+  std::vector<uint32_t> last_frame;
+  int frames_written = 0;
+  std::deque<InputMessage> incoming;  // from the script, guarded by the session lock
+};
+
+// A window thread's answer to requests for frames. Shared, so a program
+// thread still waiting for an answer outlives the backend that was to give it.
+struct FrameRequests {
+  std::mutex mutex;
+  std::condition_variable answered;
+  uint64_t requested = 0;  // guarded by mutex
+  uint64_t served = 0;
+  bool closing = false;
+
+  uint64_t request();
+  // False when the thread did not answer in time or is gone.
+  bool await(uint64_t ticket);
+};
+
+class Backend : public ThreadBackend {
+ public:
+  Backend();
+  ~Backend() override;
+  bool create_window(Window& w) override;
+  void destroy_window(Window& w) override;
+  void show_window(Window& w, int cmd) override;
+  void push_pixels(Window& w, const std::vector<RECT>& rects) override;
+  void pump(ThreadQueue& q) override;
+  int prepare_wait() override;
+  void move_window_loop(Window&, int, int) override {}
+  void minimize(Window&) override {}
+  UINT popup_menu(Window&, const std::vector<MenuItem>&, int, int) override { return 0; }
+  POINT client_origin(Window& w) override;
+  void set_cursor(Window&, HCURSOR) override {}
+
+  // Another thread asks for the frames of this thread's windows once the
+  // thread has handled everything queued before the request.
+  const std::shared_ptr<FrameRequests>& frame_requests() const { return requests_; }
+  ThreadQueue* queue() const { return queue_; }
+
+ private:
+  bool work_pending();
+  void take_frames();
+
+  ThreadQueue* const queue_;  // the owner thread's; it outlives the backend
+  std::shared_ptr<FrameRequests> requests_ = std::make_shared<FrameRequests>();
+};
+
+// Writes the surface's shown pixels as its next frame when they changed since
+// the last one and frames are wanted; owner thread.
+void write_frame_if_changed(Surface& s);
+
+// Process-wide: the windows, the script and the hooks on pauses.
+void session_add_backend(Backend* b);
+void session_remove_backend(Backend* b);
+int session_next_window_number();
+void session_window_shown(Surface* s);
+void session_window_gone(Surface* s);
+// The script's messages waiting for this queue's windows move into its input.
+bool session_take_incoming(ThreadQueue& q, const std::vector<Surface*>& surfaces);
+bool session_has_incoming(const std::vector<Surface*>& surfaces);
+// Whether the script holds this key down now.
+bool session_key_held(int vk);
+
+}  // namespace user::headless
