@@ -1,0 +1,91 @@
+#include "gdi/span_set.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace gdi {
+
+namespace {
+
+constexpr size_t kMinListLimit = 1024;
+
+// The first column at or after `from` (and before `end`) whose bit is `value`;
+// `end` when there is none.
+size_t next_bit(const uint64_t* row, size_t from, size_t end, bool value) {
+  while (from < end) {
+    uint64_t word = row[from / 64];
+    if (!value) word = ~word;
+    word &= ~uint64_t{0} << (from % 64);
+    if (word) return std::min(end, from / 64 * 64 + static_cast<size_t>(std::countr_zero(word)));
+    from = (from / 64 + 1) * 64;
+  }
+  return end;
+}
+
+}  // namespace
+
+SpanSet::SpanSet(const RECT& box) : box_(box) {
+  const int64_t w = std::max<int64_t>(0, int64_t{box.right} - box.left), h = std::max<int64_t>(0, int64_t{box.bottom} - box.top);
+  if (w == 0 || h == 0) box_ = RECT{0, 0, 0, 0};
+  words_per_row_ = static_cast<size_t>((w + 63) / 64);
+  list_limit_ = std::max(kMinListLimit, static_cast<size_t>(h) * words_per_row_ * sizeof(uint64_t) / sizeof(Span));
+}
+
+void SpanSet::add(int y, int x0, int x1) {
+  if (y < box_.top || y >= box_.bottom) return;
+  x0 = std::max<int>(x0, box_.left);
+  x1 = std::min<int>(x1, box_.right);
+  if (x0 >= x1) return;
+  if (!bits_.empty()) return set_bits(y, x0, x1);
+  if (list_.size() < list_limit_) {
+    list_.push_back(Span{y, x0, x1});
+    return;
+  }
+  to_bits();
+  set_bits(y, x0, x1);
+}
+
+void SpanSet::to_bits() {
+  bits_.assign(static_cast<size_t>(box_.bottom - box_.top) * words_per_row_, 0);
+  for (const Span& s : list_) set_bits(s.y, s.x0, s.x1);
+  list_.clear();
+  list_.shrink_to_fit();
+}
+
+void SpanSet::set_bits(int y, int x0, int x1) {
+  uint64_t* row = bits_.data() + static_cast<size_t>(y - box_.top) * words_per_row_;
+  const size_t a = static_cast<size_t>(x0 - box_.left), b = static_cast<size_t>(x1 - box_.left);  // [a, b)
+  const size_t wa = a / 64, wb = (b - 1) / 64;
+  const uint64_t first = ~uint64_t{0} << (a % 64), last = ~uint64_t{0} >> (63 - (b - 1) % 64);
+  if (wa == wb) {
+    row[wa] |= first & last;
+    return;
+  }
+  row[wa] |= first;
+  for (size_t w = wa + 1; w < wb; ++w) row[w] = ~uint64_t{0};
+  row[wb] |= last;
+}
+
+std::vector<Span> SpanSet::take() {
+  if (bits_.empty()) {
+    std::vector<Span> out = std::move(list_);
+    list_.clear();
+    normalize_spans(out);
+    return out;
+  }
+  std::vector<Span> out;
+  const size_t width = static_cast<size_t>(box_.right - box_.left);
+  for (int y = box_.top; y < box_.bottom; ++y) {
+    const uint64_t* row = bits_.data() + static_cast<size_t>(y - box_.top) * words_per_row_;
+    for (size_t x = next_bit(row, 0, width, true); x < width;) {
+      const size_t end = next_bit(row, x, width, false);
+      out.push_back(Span{y, box_.left + static_cast<int>(x), box_.left + static_cast<int>(end)});
+      x = next_bit(row, end, width, true);
+    }
+  }
+  bits_.clear();
+  bits_.shrink_to_fit();
+  return out;
+}
+
+}  // namespace gdi
