@@ -7,6 +7,10 @@
 // destination rectangle. All of it is kept as one affine map, rebuilt only
 // when a record changes a part, so a LineTo record costs one multiply-add per
 // coordinate and one LineTo.
+//
+// One file per concern: metafile_canvas.cpp (the destination DC taken and
+// given back), _mapping, _objects, _states, _clip, _figures, _curves, _paths,
+// _text, and _output (what is handed to GDI, cut to the guard box).
 #pragma once
 
 #include <windows.h>
@@ -18,6 +22,13 @@
 #include "picture/raster_image.h"
 
 namespace picture {
+
+// Mapping modes, numbered as the records number them.
+constexpr int kMmText = 1, kMmLoMetric = 2, kMmHiMetric = 3, kMmLoEnglish = 4, kMmHiEnglish = 5, kMmTwips = 6,
+              kMmIsotropic = 7, kMmAnisotropic = 8;
+
+// An extent or radius of 0 taken as 1, so nothing divides by it.
+inline double nonzero(double v) { return v == 0 ? 1 : v; }
 
 struct Affine {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a x + c y + e, y' = b x + d y + f
