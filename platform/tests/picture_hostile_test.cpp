@@ -197,3 +197,29 @@ TEST(PictureHostile, TablesClipsAndSavesStayBounded) {
   w.record(0x041B, {20, 30, 1, 1});
   EXPECT_TRUE(load_and_draw(w.finish(65535)));
 }
+
+// A metafile's work is bounded by a budget of about half a billion pixels,
+// not by its length: page-sized rectangles on a 1024 x 1024 page are priced
+// at about a million each (drawn with a null pen and brush, so the test pays
+// little for them), so after 400 of them a marked rectangle is still drawn,
+// and after 600 the playback has stopped before it.
+TEST(PictureHostile, PlaybackStopsWhenItsWorkBudgetIsSpent) {
+  const COLORREF blue = RGB(0, 0, 200);
+  for (const auto& [rectangles, mark] : {std::pair{400, blue}, std::pair{600, kPaper}}) {
+    WmfWriter w(true, 0, 0, 1024, 1024, 96);
+    w.record(0x02FC, {BS_NULL, 0, 0, 0});  // object 0
+    w.record(0x012D, {0});
+    w.record(0x02FA, {PS_NULL, 0, 0, 0, 0});  // object 1
+    w.record(0x012D, {1});
+    for (int i = 0; i < rectangles; ++i) w.record(0x041B, {1024, 1024, 0, 0});
+    w.record(0x02FC, {BS_SOLID, 0, 200, 0});  // object 2
+    w.record(0x012D, {2});
+    w.record(0x041B, {20, 20, 10, 10});
+    IPicture* picture = load_picture(w.finish(3));
+    ASSERT_NE(picture, nullptr);
+    Page page(1024, 1024);
+    ASSERT_EQ(render_whole(picture, page.dc(), 0, 0, 1024, 1024), S_OK);
+    picture->Release();
+    EXPECT_EQ(page.at(15, 15), mark) << rectangles << " rectangles";
+  }
+}

@@ -34,7 +34,7 @@ void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int
   // An edge crosses the rows y with low <= y < high (its two ends' y, in
   // either order); its x there is taken from the edge as drawn, a to b.
   struct Edge {
-    PointF a, b;
+    uint32_t from;   // the edge runs from p[from] to the next point
     int first, end;  // rows [first, end), within [y0, y1)
   };
   auto row_at_or_after = [](double v) { return static_cast<int>(std::clamp(std::ceil(v), -kCoordLimit, kCoordLimit)); };
@@ -44,7 +44,7 @@ void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int
     if (a.y == b.y) continue;
     const int first = std::max(row_at_or_after(std::min(a.y, b.y)), y0);
     const int end = std::min(row_at_or_after(std::max(a.y, b.y)), y1);
-    if (first < end) edges.push_back(Edge{a, b, first, end});
+    if (first < end) edges.push_back(Edge{static_cast<uint32_t>(i), first, end});
   }
   std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.first < f.first; });
   struct Crossing {
@@ -61,7 +61,7 @@ void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int
     while (next < edges.size() && edges[next].first <= y) active.push_back(&edges[next++]);
     xs.clear();
     for (const Edge* e : active) {
-      const PointF &a = e->a, &b = e->b;
+      const PointF &a = p[e->from], &b = p[(e->from + 1) % p.size()];
       xs.push_back(Crossing{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), a.y < b.y ? 1 : -1});
     }
     std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });

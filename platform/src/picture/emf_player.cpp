@@ -422,6 +422,7 @@ void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y
     if (size < 8 || size % 4 || size > file.size() - at) return;
     if (type == EMR_EOF) return;
     if (type != EMR_HEADER) play_record(canvas, type, file.subspan(at, size));
+    if (canvas.out_of_work()) return;
     at += size;
   }
 }

@@ -35,6 +35,7 @@ MetafileCanvas::MetafileCanvas(HDC dc, Kind kind, double fl, double ft, double f
   }
   LPtoDP(dc, &device_offset_, 1);
   GetClipBox(dc, &clip_box_);
+  budget_ = WorkBudget(clip_box_);
   set_guard(1);
   // a metafile starts from a fresh DC's settings
   SelectObject(dc, GetStockObject(BLACK_PEN));

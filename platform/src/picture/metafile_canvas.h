@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/metafile_budget.h"
 #include "picture/raster_image.h"
 
 namespace picture {
@@ -145,6 +146,8 @@ class MetafileCanvas {
   void fill_path(bool stroke, bool fill);
 
   HDC dc() const { return dc_; }
+  // The work budget is spent: nothing more will be drawn.
+  bool out_of_work() const { return budget_.exhausted(); }
 
  private:
   struct State {
@@ -176,6 +179,14 @@ class MetafileCanvas {
   bool within_guard(POINT a, POINT b) const { const POINT p[2] = {a, b}; return within_guard(p, 2); }
   void out_polyline(const std::vector<POINT>& pts);
   void out_polygon(const std::vector<POINT>& pts);
+  // Pays for n more points in the path being recorded; false when the budget
+  // cannot (a curve recorded into a path is hundreds of points from a few
+  // bytes of file).
+  bool record_points(size_t n) { return budget_.spend(kPathPointUnits * n); }
+  static constexpr uint64_t kPathPointUnits = 64;
+  // The price of a figure drawn in the box with corners a and b: its area and
+  // its outline.
+  uint64_t figure_in_box(POINT a, POINT b) const;
 
   HDC dc_;
   Kind kind_;
@@ -202,6 +213,9 @@ class MetafileCanvas {
   RECT guard_{};
   RECT clip_box_{0, 0, 0, 0};  // the DC's, in its logical coordinates
   void set_guard(int pen_width);
+  int pen_width_ = 1;    // of the pen selected, in pixels
+  LONG font_height_ = 0;  // of the font selected, in pixels
+  WorkBudget budget_;
   POINT position_device_{0, 0};  // the current position, as last set
   HPEN pen_ = nullptr;
   HBRUSH brush_ = nullptr;

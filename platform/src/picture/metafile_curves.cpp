@@ -35,6 +35,7 @@ void MetafileCanvas::poly_bezier(const std::vector<POINT>& logical, bool from_cu
     out.back() = p3;
   }
   if (recording_) {
+    if (!record_points(out.size())) return;
     if (from_current && !path_.empty()) {
       path_.back().insert(path_.back().end(), out.begin() + 1, out.end());
     } else {
@@ -76,6 +77,7 @@ void MetafileCanvas::round_rect(double l, double t, double r, double b, double w
   flattened_arc(pts, l, b - h, l + w, b, pi, pi / 2);
   flattened_arc(pts, r - w, b - h, r, b, 3 * pi / 2, pi / 2);
   if (recording_) {
+    if (!record_points(pts.size())) return;
     path_.push_back(pts);
     path_closed_.push_back(true);
     return;
@@ -89,6 +91,7 @@ void MetafileCanvas::ellipse(double l, double t, double r, double b) {
     std::vector<POINT> pts;
     flattened_arc(pts, l, t, r, b, 0, 2 * std::numbers::pi);
     if (recording_) {
+      if (!record_points(pts.size())) return;
       path_.push_back(pts);
       path_closed_.push_back(true);
     } else {
@@ -97,6 +100,7 @@ void MetafileCanvas::ellipse(double l, double t, double r, double b) {
     return;
   }
   POINT p0 = point(l, t), p1 = point(r, b);
+  if (!budget_.spend(figure_in_box(p0, p1))) return;
   Ellipse(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y));
 }
 
@@ -110,6 +114,7 @@ void MetafileCanvas::arc(ArcKind kind, double l, double t, double r, double b, d
   if (m.axis_aligned() && kind != ArcKind::Chord && !recording_ && within_guard(point(l, t), point(r, b))) {
     POINT p0 = point(l, t), p1 = point(r, b), s = point(x1, y1), e = point(x2, y2);
     int L = std::min(p0.x, p1.x), T = std::min(p0.y, p1.y), R = std::max(p0.x, p1.x), B = std::max(p0.y, p1.y);
+    if (!budget_.spend(figure_in_box(p0, p1))) return;
     if (kind == ArcKind::Arc)
       Arc(dc_, L, T, R, B, s.x, s.y, e.x, e.y);
     else
@@ -130,6 +135,7 @@ void MetafileCanvas::arc(ArcKind kind, double l, double t, double r, double b, d
   flattened_arc(pts, l, t, r, b, a0, sweep);
   if (kind == ArcKind::Pie) pts.push_back(point(cx, cy));
   if (recording_) {
+    if (!record_points(pts.size())) return;
     path_.push_back(pts);
     path_closed_.push_back(kind != ArcKind::Arc);
     return;

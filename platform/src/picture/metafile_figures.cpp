@@ -18,6 +18,7 @@ std::vector<POINT> MetafileCanvas::to_device(const std::vector<POINT>& logical) 
 void MetafileCanvas::move_to(double x, double y) {
   POINT p = point(x, y);
   if (recording_) {
+    if (!record_points(1)) return;
     path_.push_back({p});
     path_closed_.push_back(false);
     path_position_ = p;
@@ -30,6 +31,7 @@ void MetafileCanvas::move_to(double x, double y) {
 void MetafileCanvas::line_to(double x, double y) {
   POINT p = point(x, y);
   if (recording_) {
+    if (!record_points(1)) return;
     if (path_.empty()) {
       path_.push_back({path_position_});
       path_closed_.push_back(false);
@@ -41,7 +43,8 @@ void MetafileCanvas::line_to(double x, double y) {
   const POINT from = position_device_;
   position_device_ = p;
   if (within_guard(from, p)) {
-    LineTo(dc_, p.x, p.y);
+    const POINT segment[2] = {from, p};
+    if (budget_.spend(budget_.outline(segment, 2, false, pen_width_))) LineTo(dc_, p.x, p.y);
     return;
   }
   out_polyline({from, p});
@@ -52,6 +55,7 @@ void MetafileCanvas::polyline(const std::vector<POINT>& logical, bool from_curre
   map();
   std::vector<POINT> pts = to_device(logical);
   if (recording_) {
+    if (!record_points(pts.size())) return;
     if (from_current) {
       if (path_.empty()) path_.push_back({path_position_}), path_closed_.push_back(false);
       path_.back().insert(path_.back().end(), pts.begin(), pts.end());
@@ -74,6 +78,7 @@ void MetafileCanvas::polygon(const std::vector<POINT>& logical) {
   map();
   std::vector<POINT> pts = to_device(logical);
   if (recording_) {
+    if (!record_points(pts.size())) return;
     path_.push_back(pts);
     path_closed_.push_back(true);
     return;
@@ -92,6 +97,7 @@ void MetafileCanvas::poly_polygon(const std::vector<POINT>& logical, const std::
     at += n;
   }
   if (recording_) {
+    if (!record_points(all.size())) return;
     for (auto& r : rings) {
       path_.push_back(std::move(r));
       path_closed_.push_back(true);
@@ -117,22 +123,29 @@ void MetafileCanvas::rectangle(double l, double t, double r, double b) {
     return;
   }
   POINT p0 = point(l, t), p1 = point(r, b);
+  if (!budget_.spend(figure_in_box(p0, p1))) return;
   Rectangle(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y));
 }
 
 void MetafileCanvas::set_pixel(double x, double y, COLORREF c) {
   POINT p = point(x, y);
+  if (!budget_.spend(1)) return;
   SetPixelV(dc_, p.x, p.y, c & 0x00FFFFFF);
 }
 
 void MetafileCanvas::draw_image(const RasterImage& image, double x, double y, double cx, double cy, int64_t sx,
                                 int64_t sy, int64_t sw, int64_t sh, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
+  const uint64_t source = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
+  if (!budget_.spend(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)) + source))
+    return;
   render_raster(image, dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, SourceRect{sx, sy, sw, sh}, rop);
 }
 
 void MetafileCanvas::pat_blt(double x, double y, double cx, double cy, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
+  if (!budget_.spend(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y))))
+    return;
   PatBlt(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y), rop);
 }
 

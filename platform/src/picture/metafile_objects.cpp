@@ -165,6 +165,7 @@ void MetafileCanvas::realise_font() {
   if ((m.a * m.d - m.b * m.c) < 0) lf.lfEscapement = -lf.lfEscapement, lf.lfOrientation = -lf.lfOrientation;
   HFONT made = CreateFontIndirectA(&lf);
   if (!made) return;
+  font_height_ = std::abs(lf.lfHeight);
   SelectObject(dc_, made);
   if (font_) DeleteObject(font_);
   font_ = made;

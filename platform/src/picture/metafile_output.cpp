@@ -81,7 +81,14 @@ std::vector<POINT> clip_polygon(const std::vector<POINT>& in, const RECT& box) {
 
 void MetafileCanvas::set_guard(int pen_width) {
   const LONG m = guard_margin(pen_width);
+  pen_width_ = pen_width;
   guard_ = RECT{clip_box_.left - m, clip_box_.top - m, clip_box_.right + m, clip_box_.bottom + m};
+}
+
+uint64_t MetafileCanvas::figure_in_box(POINT a, POINT b) const {
+  const POINT corners[4] = {a, POINT{b.x, a.y}, b, POINT{a.x, b.y}};
+  return budget_.box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)) +
+         budget_.outline(corners, 4, true, pen_width_);
 }
 
 bool MetafileCanvas::within_guard(const POINT* pts, size_t n) const {
@@ -93,6 +100,7 @@ bool MetafileCanvas::within_guard(const POINT* pts, size_t n) const {
 
 void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
+  if (!budget_.spend(budget_.outline(pts.data(), pts.size(), false, pen_width_))) return;
   if (within_guard(pts.data(), pts.size())) {
     Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
     return;
@@ -122,6 +130,8 @@ void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
 
 void MetafileCanvas::out_polygon(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
+  if (!budget_.spend(budget_.fill(pts.data(), pts.size()) + budget_.outline(pts.data(), pts.size(), true, pen_width_)))
+    return;
   if (within_guard(pts.data(), pts.size())) {
     Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
     return;
@@ -155,6 +165,7 @@ void MetafileCanvas::fill_device_polygons(const std::vector<std::vector<POINT>>&
       walk.push_back(r.front());
     }
     for (size_t i = cut.size() > 0 ? cut.size() - 1 : 0; i-- > 1;) walk.push_back(cut[i].front());
+    if (!budget_.spend(budget_.fill(walk.data(), walk.size()))) return;
     HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
     if (walk.size() >= 3) Polygon(dc_, walk.data(), static_cast<int>(walk.size()));
     SelectObject(dc_, pen);

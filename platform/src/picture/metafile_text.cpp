@@ -6,6 +6,15 @@
 namespace picture {
 
 void MetafileCanvas::text(double x, double y, const std::string& s, const RECT* box, bool opaque) {
+  const size_t chars = std::min<size_t>(s.size(), 1024);
+  // Each glyph costs its square; the opaque box its area.
+  uint64_t units = static_cast<uint64_t>(chars) * static_cast<uint64_t>(std::max<LONG>(font_height_, 16)) *
+                   static_cast<uint64_t>(std::max<LONG>(font_height_, 16));
+  if (opaque && box) {
+    const POINT a = point(box->left, box->top), b = point(box->right, box->bottom);
+    units += budget_.box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  }
+  if (!budget_.spend(units)) return;
   if (opaque && box) {
     std::vector<RECT> area = rect_region(box->left, box->top, box->right, box->bottom);
     RECT r = area[0];
@@ -17,7 +26,7 @@ void MetafileCanvas::text(double x, double y, const std::string& s, const RECT* 
   }
   if (s.empty()) return;
   POINT p = point(x, y);
-  TextOutA(dc_, p.x, p.y, s.data(), static_cast<int>(std::min<size_t>(s.size(), 1024)));
+  TextOutA(dc_, p.x, p.y, s.data(), static_cast<int>(chars));
 }
 
 std::string cp1252_from_utf16(const uint16_t* text, size_t n) {

@@ -350,6 +350,7 @@ void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y
     if (size < 6 || size > file.size() - at) return;
     if (function == META_EOF) return;
     play_record(canvas, function, file.subspan(at, static_cast<size_t>(size)));
+    if (canvas.out_of_work()) return;
     at += static_cast<size_t>(size);
   }
 }
