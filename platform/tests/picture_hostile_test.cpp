@@ -162,6 +162,49 @@ TEST(PictureHostile, RecordLengthsAndRunsThatLie) {
   }
 }
 
+// A record shorter than the fields it must hold is passed over: its missing
+// fields are not taken as zeros and drawn. A WMF object record cut short
+// still takes its slot (empty), so the objects after it keep their numbers.
+TEST(PictureHostile, RecordsTooShortForTheirFieldsArePassedOver) {
+  const COLORREF fill = RGB(0, 0, 200);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  {
+    EmfWriter w(1270, 635);
+    w.handles = 2;
+    w.record(39, {1, BS_SOLID, fill, 0});
+    w.record(37, {1});
+    w.record(43, {6, 6});  // EMR_RECTANGLE with its right and bottom left out
+    cases.push_back({"EMF rectangle of 16 bytes", w.finish()});
+  }
+  {
+    WmfWriter w(true, 0, 0, 48, 24, 96);
+    w.record(0x02FC, {BS_SOLID});  // CREATEBRUSHINDIRECT without colour or hatch: slot 0
+    w.record(0x02FC, {BS_SOLID, 0, 200, 0});  // slot 1: blue
+    w.record(0x012D, {0});  // selects the empty slot: the white stock brush stays
+    w.record(0x041B, {20, 30, 1, 1});
+    w.record(0x012D, {1});
+    w.record(0x041B, {20, 40, 1, 32});
+    cases.push_back({"WMF brush of one word", w.finish(2)});
+  }
+  for (const Case& c : cases) {
+    IPicture* picture = load_picture(c.file);
+    ASSERT_NE(picture, nullptr) << c.name;
+    Page page(48, 24, RGB(0, 150, 0));
+    ASSERT_EQ(render_whole(picture, page.dc(), 0, 0, 48, 24), S_OK) << c.name;
+    picture->Release();
+    EXPECT_NE(page.at(3, 3), RGB(0, 0, 0)) << c.name;  // no zero-coloured or zero-cornered figure
+    EXPECT_NE(page.at(3, 3), fill) << c.name;
+    if (c.name[0] == 'W') {
+      EXPECT_EQ(page.at(10, 10), kPaper) << c.name;
+      EXPECT_EQ(page.at(35, 10), fill) << c.name;
+    }
+  }
+}
+
 // Figures reaching a billion pixels out are cut to the visible area before
 // GDI walks their rows: the part in view is drawn, and at once.
 TEST(PictureHostile, FiguresReachingFarOutAreCutToTheView) {
