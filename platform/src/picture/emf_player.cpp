@@ -389,9 +389,10 @@ bool read_emf_frame(Bytes file, MetafileFrame& frame) {
   return frame.himetric_width > 0 && frame.himetric_height > 0;
 }
 
-void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy) {
+void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget) {
   MetafileCanvas canvas(dc, MetafileCanvas::Kind::Enhanced, frame.left, frame.top, frame.right, frame.bottom, x, y,
-                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y);
+                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y, work_budget);
   canvas.resize_table(le16(file, 56));
   size_t at = 0;
   while (at + 8 <= file.size()) {

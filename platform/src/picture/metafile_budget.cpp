@@ -16,7 +16,7 @@ uint64_t overlap(int64_t a, int64_t b, int64_t lo, int64_t hi) {
 }  // namespace
 
 bool WorkBudget::spend(uint64_t units) {
-  if (exhausted_ || units > kUnits - spent_) {
+  if (exhausted_ || units > units_ - spent_) {
     exhausted_ = true;
     return false;
   }

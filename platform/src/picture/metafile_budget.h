@@ -22,7 +22,7 @@ class WorkBudget {
   WorkBudget() = default;
   // Figures cost what they cover within `page` (the destination's clip box,
   // in the coordinates figures are given in).
-  explicit WorkBudget(const RECT& page) : page_(page) {}
+  explicit WorkBudget(const RECT& page, uint64_t units = kUnits) : page_(page), units_(units) {}
 
   // Pays for a figure: false when it is too dear, and from then on for every
   // figure.
@@ -40,6 +40,7 @@ class WorkBudget {
   uint64_t segment(POINT a, POINT b, int pen_width) const;
 
   RECT page_{0, 0, 0, 0};
+  uint64_t units_ = kUnits;
   uint64_t spent_ = 0;
   bool exhausted_ = false;
 };

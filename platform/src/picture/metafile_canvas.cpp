@@ -5,7 +5,7 @@
 namespace picture {
 
 MetafileCanvas::MetafileCanvas(HDC dc, Kind kind, double fl, double ft, double fr, double fb, double x, double y,
-                               double cx, double cy, double ppmm_x, double ppmm_y)
+                               double cx, double cy, double ppmm_x, double ppmm_y, uint64_t work_budget)
     : dc_(dc), kind_(kind), ref_ppmm_x_(ppmm_x), ref_ppmm_y_(ppmm_y) {
   const double kx = cx / nonzero(fr - fl), ky = cy / nonzero(fb - ft);
   frame_ = Affine{kx, 0, 0, ky, x - fl * kx, y - ft * ky};
@@ -35,7 +35,7 @@ MetafileCanvas::MetafileCanvas(HDC dc, Kind kind, double fl, double ft, double f
   }
   LPtoDP(dc, &device_offset_, 1);
   GetClipBox(dc, &clip_box_);
-  budget_ = WorkBudget(clip_box_);
+  budget_ = WorkBudget(clip_box_, work_budget);
   set_guard(1);
   // a metafile starts from a fresh DC's settings
   SelectObject(dc, GetStockObject(BLACK_PEN));

@@ -63,7 +63,8 @@ class MetafileCanvas {
   // `frame` is the picture's frame in reference units; it lands on the
   // destination rectangle (x, y, cx, cy) in dc's logical coordinates.
   MetafileCanvas(HDC dc, Kind kind, double frame_left, double frame_top, double frame_right, double frame_bottom,
-                 double x, double y, double cx, double cy, double ref_pixels_per_mm_x, double ref_pixels_per_mm_y);
+                 double x, double y, double cx, double cy, double ref_pixels_per_mm_x, double ref_pixels_per_mm_y,
+                 uint64_t work_budget = WorkBudget::kUnits);
   ~MetafileCanvas();
   MetafileCanvas(const MetafileCanvas&) = delete;
   MetafileCanvas& operator=(const MetafileCanvas&) = delete;

@@ -350,13 +350,14 @@ bool read_wmf_frame(Bytes file, MetafileFrame& frame) {
   return frame.himetric_width > 0 && frame.himetric_height > 0;
 }
 
-void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy) {
+void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget) {
   size_t at;
   bool placeable;
   if (!locate(file, at, placeable)) return;
   const size_t header_at = placeable ? kPlaceableSize : 0;
   MetafileCanvas canvas(dc, MetafileCanvas::Kind::Windows, frame.left, frame.top, frame.right, frame.bottom, x, y,
-                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y);
+                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y, work_budget);
   canvas.resize_table(le16(file, header_at + 10));
   while (at + 6 <= file.size()) {
     const uint64_t size = uint64_t{le32(file, at)} * 2;
