@@ -21,8 +21,11 @@ namespace {
 // Rows of a polygon's interior: pixel (x, y) is inside when the point is, by
 // the alternate (even-odd) or winding rule; left edges in, right edges out.
 // Edges enter an active list at their first row and leave it after their
-// last, so a row costs the edges that cross it, not every edge.
-void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int row_end, std::vector<Span>& out) {
+// last, so a row costs the edges that cross it, not every edge. Spans are cut
+// to the box, so a row holds at most half its width of them however many
+// edges cross it outside.
+void scan_polygon(const std::vector<PointF>& p, bool winding, const RECT& box, std::vector<Span>& out) {
+  const int row_begin = box.top, row_end = box.bottom;
   if (p.size() < 3) return;
   double ymin = p[0].y, ymax = p[0].y;
   for (const PointF& q : p) {
@@ -70,7 +73,7 @@ void scan_polygon(const std::vector<PointF>& p, bool winding, int row_begin, int
       count = winding ? count + xs[i].dir : count + 1;
       bool inside = winding ? count != 0 : (count & 1) != 0;
       if (!inside) continue;
-      int x0 = ceil_int(xs[i].x), x1 = ceil_int(xs[i + 1].x);
+      int x0 = std::max<int>(ceil_int(xs[i].x), box.left), x1 = std::min<int>(ceil_int(xs[i + 1].x), box.right);
       if (x0 < x1) out.push_back(Span{y, x0, x1});
     }
   }
@@ -90,7 +93,7 @@ BOOL WINAPI Polygon(HDC hdc, CONST POINT* pts, int n) {
   if (t.empty()) return TRUE;
   std::vector<PointF> p = to_device(t, pts, n);
   std::vector<Span> interior;
-  scan_polygon(p, dc->poly_fill_mode == WINDING, t.bounds.top, t.bounds.bottom, interior);
+  scan_polygon(p, dc->poly_fill_mode == WINDING, t.bounds, interior);
   SpanSet outline(t.bounds);
   if (!dc->pen->null_pen) stroke_polyline(p, true, stroke_of(dc->pen), t.bounds, outline);
   paint_figure(t, dc, std::move(interior), outline.take());
