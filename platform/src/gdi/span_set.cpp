@@ -31,39 +31,11 @@ SpanSet::SpanSet(const RECT& box) : box_(box) {
   list_limit_ = std::max(kMinListLimit, static_cast<size_t>(h) * words_per_row_ * sizeof(uint64_t) / sizeof(Span));
 }
 
-void SpanSet::add(int y, int x0, int x1) {
-  if (y < box_.top || y >= box_.bottom) return;
-  x0 = std::max<int>(x0, box_.left);
-  x1 = std::min<int>(x1, box_.right);
-  if (x0 >= x1) return;
-  if (!bits_.empty()) return set_bits(y, x0, x1);
-  if (list_.size() < list_limit_) {
-    list_.push_back(Span{y, x0, x1});
-    return;
-  }
-  to_bits();
-  set_bits(y, x0, x1);
-}
-
 void SpanSet::to_bits() {
   bits_.assign(static_cast<size_t>(box_.bottom - box_.top) * words_per_row_, 0);
   for (const Span& s : list_) set_bits(s.y, s.x0, s.x1);
   list_.clear();
   list_.shrink_to_fit();
-}
-
-void SpanSet::set_bits(int y, int x0, int x1) {
-  uint64_t* row = bits_.data() + static_cast<size_t>(y - box_.top) * words_per_row_;
-  const size_t a = static_cast<size_t>(x0 - box_.left), b = static_cast<size_t>(x1 - box_.left);  // [a, b)
-  const size_t wa = a / 64, wb = (b - 1) / 64;
-  const uint64_t first = ~uint64_t{0} << (a % 64), last = ~uint64_t{0} >> (63 - (b - 1) % 64);
-  if (wa == wb) {
-    row[wa] |= first & last;
-    return;
-  }
-  row[wa] |= first;
-  for (size_t w = wa + 1; w < wb; ++w) row[w] = ~uint64_t{0};
-  row[wb] |= last;
 }
 
 std::vector<Span> SpanSet::take() {

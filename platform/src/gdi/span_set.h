@@ -18,14 +18,36 @@ namespace gdi {
 class SpanSet {
  public:
   explicit SpanSet(const RECT& box);
-  void add(int y, int x0, int x1);
+  // Inline: a long one-pixel stroke adds a span for nearly every pixel.
+  void add(int y, int x0, int x1) {
+    if (y < box_.top || y >= box_.bottom) return;
+    if (x0 < box_.left) x0 = box_.left;
+    if (x1 > box_.right) x1 = box_.right;
+    if (x0 >= x1) return;
+    if (!bits_.empty()) return set_bits(y, x0, x1);
+    if (list_.size() < list_limit_) return list_.push_back(Span{y, x0, x1});
+    to_bits();
+    set_bits(y, x0, x1);
+  }
   void add(const Span& s) { add(s.y, s.x0, s.x1); }
   // The spans so far, normalised; the set is empty afterwards.
   std::vector<Span> take();
 
  private:
   void to_bits();
-  void set_bits(int y, int x0, int x1);
+  void set_bits(int y, int x0, int x1) {
+    uint64_t* row = bits_.data() + static_cast<size_t>(y - box_.top) * words_per_row_;
+    const size_t a = static_cast<size_t>(x0 - box_.left), b = static_cast<size_t>(x1 - box_.left);  // [a, b)
+    const size_t wa = a / 64, wb = (b - 1) / 64;
+    const uint64_t first = ~uint64_t{0} << (a % 64), last = ~uint64_t{0} >> (63 - (b - 1) % 64);
+    if (wa == wb) {
+      row[wa] |= first & last;
+      return;
+    }
+    row[wa] |= first;
+    for (size_t w = wa + 1; w < wb; ++w) row[w] = ~uint64_t{0};
+    row[wb] |= last;
+  }
 
   RECT box_;
   std::vector<Span> list_;
