@@ -3,7 +3,9 @@
 //   an EMF of one 250,000-point polyline (1 MB),
 //   a WMF of one 65,535-point polyline (262 KB),
 //   a WMF of 1,000 rings of 1,000 points each, filled and outlined (4 MB),
-//   a WMF of 100,000 page-sized rectangles (the work budget's case).
+//   a WMF of 100,000 page-sized rectangles (the work budget's case),
+//   an EMF of 40,000 clip changes, each followed by a pixel, so each clip
+//   region (up to some sixty rectangles) has to be built (1.7 MB).
 // Besides the time, each reports peak_MB: how far the process's peak
 // resident size rose above where it stood before the picture was played.
 #include <benchmark/benchmark.h>
@@ -109,6 +111,24 @@ Bytes wmf_rectangles(int count) {
   return wmf_finish(std::move(b));
 }
 
+Bytes emf_clips(int count) {
+  Bytes b;
+  const uint32_t header[] = {1, 88, 0, 0, 639, 479, 0, 0, 16933, 12700, 0x464D4520, 0x10000, 0, 0, 1, 0, 0, 0,
+                             960, 960, 254, 254};
+  for (uint32_t v : header) put32(b, v);
+  for (int i = 0; i < count; ++i) {
+    if (i % 60 == 0) put32(b, 75), put32(b, 16), put32(b, 0), put32(b, 5);  // EMR_EXTSELECTCLIPRGN: no clip
+    put32(b, 29), put32(b, 24);  // EMR_EXCLUDECLIPRECT: a hole more
+    const uint32_t x = static_cast<uint32_t>((i % 60) * 10), y = static_cast<uint32_t>((i % 7) * 60);
+    put32(b, x), put32(b, y), put32(b, x + 5), put32(b, y + 5);
+    put32(b, 15), put32(b, 20), put32(b, 1), put32(b, 1), put32(b, 0);  // EMR_SETPIXELV: the clip is needed
+  }
+  put32(b, 14), put32(b, 20), put32(b, 0), put32(b, 16), put32(b, 20);
+  const uint32_t total = static_cast<uint32_t>(b.size());
+  std::memcpy(&b[48], &total, 4);
+  return b;
+}
+
 IPicture* load(const Bytes& bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
@@ -178,6 +198,9 @@ BENCHMARK(BM_WmfOf1000RingsOf1000Points)->Unit(benchmark::kMillisecond)->Iterati
 
 void BM_WmfOf100kPageRectangles(benchmark::State& state) { play(state, wmf_rectangles(100000)); }
 BENCHMARK(BM_WmfOf100kPageRectangles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfOf40kClipChangesDrawnThrough(benchmark::State& state) { play(state, emf_clips(40000)); }
+BENCHMARK(BM_EmfOf40kClipChangesDrawnThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gdi_picture.h"
+#include "picture/metafile.h"
 #include "picture_files.h"
 
 using namespace picture_files;
@@ -159,6 +160,34 @@ TEST(PictureHostile, RecordLengthsAndRunsThatLie) {
     for (int i = 0; i < 64; ++i) b.insert(b.end(), {0, 2, 255, 255});  // deltas far past the picture
     b.insert(b.end(), {0, 200, 1, 2});  // an absolute run longer than the data
     EXPECT_TRUE(load_and_draw(b));
+  }
+}
+
+// Clip records cost work too: each clip region the playback has to build
+// before it draws is paid for, so a file that keeps rebuilding one stops like
+// any other once the budget is spent. (A budget of 20 million here, where a
+// region of some thirty rectangles costs about a million: the real budget
+// would take this test minutes under the sanitizers.)
+TEST(PictureHostile, ClipRegionsRebuiltOverAndOverSpendTheBudget) {
+  const COLORREF blue = RGB(0, 0, 200);
+  for (const auto& [rounds, mark] : {std::pair{10, blue}, std::pair{30, kPaper}}) {
+    EmfWriter w(16933, 12700);  // 640 x 480 at 96 dpi
+    w.handles = 2;
+    for (int i = 0; i < rounds; ++i) {
+      w.record(75, {0, RGN_COPY});  // EMR_EXTSELECTCLIPRGN without a region: no clip
+      for (uint32_t k = 0; k < 10; ++k) w.record(29, {k * 30, k * 20, k * 30 + 5, k * 20 + 5});  // EXCLUDECLIPRECT
+      w.record(15, {300, 300, 0});  // EMR_SETPIXELV: drawing needs the region
+    }
+    w.record(75, {0, RGN_COPY});
+    w.record(39, {1, BS_SOLID, blue, 0});
+    w.record(37, {1});
+    w.record(43, {10, 10, 20, 20});
+    const Bytes file = w.finish();
+    picture::MetafileFrame frame;
+    ASSERT_TRUE(picture::read_emf_frame(picture::Bytes(file.data(), file.size()), frame));
+    Page page(640, 480);
+    picture::play_emf(picture::Bytes(file.data(), file.size()), frame, page.dc(), 0, 0, 640, 480, 20'000'000);
+    EXPECT_EQ(page.at(15, 15), mark) << rounds << " rounds";
   }
 }
 

@@ -167,7 +167,14 @@ class MetafileCanvas {
   };
 
   void rebuild();
-  void apply_clip();
+  void apply_clip() { clip_stale_ = true; }  // the region is built when next drawn through
+  void select_clip();
+  // Pays for a figure about to be drawn, bringing the DC's clip up to date
+  // first: a clip record only marks it stale, so a file of nothing but clip
+  // changes builds no region, and each region built is paid for too.
+  bool pay(uint64_t units);
+  static constexpr uint64_t kClipRectUnits = 1024;  // times the square of the rectangles
+  bool clip_stale_ = false;
   void realise_pen();
   void realise_brush();
   void realise_font();

@@ -122,7 +122,17 @@ void MetafileCanvas::select_clip_rects(const std::vector<RECT>& reference_rects,
   apply_clip();
 }
 
-void MetafileCanvas::apply_clip() {
+bool MetafileCanvas::pay(uint64_t units) {
+  if (clip_stale_) {
+    const uint64_t n = state_.clip.size() + 1;
+    if (!budget_.spend(kClipRectUnits * n * n)) return false;
+    select_clip();
+    clip_stale_ = false;
+  }
+  return budget_.spend(units);
+}
+
+void MetafileCanvas::select_clip() {
   if (!state_.clipped) {
     SelectClipRgn(dc_, base_clip_);
     return;

@@ -100,7 +100,7 @@ void MetafileCanvas::ellipse(double l, double t, double r, double b) {
     return;
   }
   POINT p0 = point(l, t), p1 = point(r, b);
-  if (!budget_.spend(figure_in_box(p0, p1))) return;
+  if (!pay(figure_in_box(p0, p1))) return;
   Ellipse(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y));
 }
 
@@ -114,7 +114,7 @@ void MetafileCanvas::arc(ArcKind kind, double l, double t, double r, double b, d
   if (m.axis_aligned() && kind != ArcKind::Chord && !recording_ && within_guard(point(l, t), point(r, b))) {
     POINT p0 = point(l, t), p1 = point(r, b), s = point(x1, y1), e = point(x2, y2);
     int L = std::min(p0.x, p1.x), T = std::min(p0.y, p1.y), R = std::max(p0.x, p1.x), B = std::max(p0.y, p1.y);
-    if (!budget_.spend(figure_in_box(p0, p1))) return;
+    if (!pay(figure_in_box(p0, p1))) return;
     if (kind == ArcKind::Arc)
       Arc(dc_, L, T, R, B, s.x, s.y, e.x, e.y);
     else

@@ -44,7 +44,7 @@ void MetafileCanvas::line_to(double x, double y) {
   position_device_ = p;
   if (within_guard(from, p)) {
     const POINT segment[2] = {from, p};
-    if (budget_.spend(budget_.outline(segment, 2, false, pen_width_))) LineTo(dc_, p.x, p.y);
+    if (pay(budget_.outline(segment, 2, false, pen_width_))) LineTo(dc_, p.x, p.y);
     return;
   }
   out_polyline({from, p});
@@ -123,13 +123,13 @@ void MetafileCanvas::rectangle(double l, double t, double r, double b) {
     return;
   }
   POINT p0 = point(l, t), p1 = point(r, b);
-  if (!budget_.spend(figure_in_box(p0, p1))) return;
+  if (!pay(figure_in_box(p0, p1))) return;
   Rectangle(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y));
 }
 
 void MetafileCanvas::set_pixel(double x, double y, COLORREF c) {
   POINT p = point(x, y);
-  if (!budget_.spend(1)) return;
+  if (!pay(1)) return;
   SetPixelV(dc_, p.x, p.y, c & 0x00FFFFFF);
 }
 
@@ -137,14 +137,14 @@ void MetafileCanvas::draw_image(const RasterImage& image, double x, double y, do
                                 int64_t sy, int64_t sw, int64_t sh, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
   const uint64_t source = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
-  if (!budget_.spend(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)) + source))
+  if (!pay(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)) + source))
     return;
   render_raster(image, dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, SourceRect{sx, sy, sw, sh}, rop);
 }
 
 void MetafileCanvas::pat_blt(double x, double y, double cx, double cy, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
-  if (!budget_.spend(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y))))
+  if (!pay(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y))))
     return;
   PatBlt(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y), rop);
 }

@@ -100,7 +100,7 @@ bool MetafileCanvas::within_guard(const POINT* pts, size_t n) const {
 
 void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
-  if (!budget_.spend(budget_.outline(pts.data(), pts.size(), false, pen_width_))) return;
+  if (!pay(budget_.outline(pts.data(), pts.size(), false, pen_width_))) return;
   if (within_guard(pts.data(), pts.size())) {
     Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
     return;
@@ -130,7 +130,7 @@ void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
 
 void MetafileCanvas::out_polygon(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
-  if (!budget_.spend(budget_.fill(pts.data(), pts.size()) + budget_.outline(pts.data(), pts.size(), true, pen_width_)))
+  if (!pay(budget_.fill(pts.data(), pts.size()) + budget_.outline(pts.data(), pts.size(), true, pen_width_)))
     return;
   if (within_guard(pts.data(), pts.size())) {
     Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
@@ -165,7 +165,7 @@ void MetafileCanvas::fill_device_polygons(const std::vector<std::vector<POINT>>&
       walk.push_back(r.front());
     }
     for (size_t i = cut.size() > 0 ? cut.size() - 1 : 0; i-- > 1;) walk.push_back(cut[i].front());
-    if (!budget_.spend(budget_.fill(walk.data(), walk.size()))) return;
+    if (!pay(budget_.fill(walk.data(), walk.size()))) return;
     HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
     if (walk.size() >= 3) Polygon(dc_, walk.data(), static_cast<int>(walk.size()));
     SelectObject(dc_, pen);

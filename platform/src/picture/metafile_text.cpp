@@ -14,7 +14,7 @@ void MetafileCanvas::text(double x, double y, const std::string& s, const RECT* 
     const POINT a = point(box->left, box->top), b = point(box->right, box->bottom);
     units += budget_.box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
   }
-  if (!budget_.spend(units)) return;
+  if (!pay(units)) return;
   if (opaque && box) {
     std::vector<RECT> area = rect_region(box->left, box->top, box->right, box->bottom);
     RECT r = area[0];
