@@ -8,7 +8,8 @@
 // an allowance of processor time (not wall time: the machine may be busy) and
 // of heap: work the budget does not price, or memory that grows with the
 // points, fails here instead of passing slowly. The seeds include a polyline
-// and rings of some 8,000 points, big enough for such faults to show.
+// and rings of some 8,000 points and 720 clip changes each drawn through, big
+// enough for such faults to show.
 #include <windows.h>
 
 #include <sanitizer/allocator_interface.h>
@@ -28,9 +29,10 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint64_t kWorkBudget = uint64_t{1} << 19;  // under two fills of the page
 // Well above what four plays within that budget take here (a second or two,
-// and a few times the input in heap), well below what unpriced work costs (the
-// polyline among the seeds took some fifteen seconds and 70 MB before its
-// outline was priced and its spans merged).
+// and a few times the input in heap), well below what unpriced work costs:
+// before outlines were priced and their spans merged, the polyline among the
+// seeds took 10 s and 72 MB; before clip regions were paid for, the clip
+// changes took 50 s.
 constexpr double kMaxSeconds = 5;
 constexpr size_t kMaxHeapGrowth = size_t{128} << 20;
 
