@@ -5,7 +5,8 @@
 //   a WMF of 1,000 rings of 1,000 points each, filled and outlined (4 MB),
 //   a WMF of 100,000 page-sized rectangles (the work budget's case),
 //   an EMF of 40,000 clip changes, each followed by a pixel, so each clip
-//   region (up to some sixty rectangles) has to be built (1.7 MB).
+//   region (up to some sixty rectangles) has to be built (1.7 MB),
+//   an EMF selecting one 512 x 512 pattern brush 40,000 times (1.5 MB).
 // Besides the time, each reports peak_MB: how far the process's peak
 // resident size rose above where it stood before the picture was played.
 #include <benchmark/benchmark.h>
@@ -129,6 +130,25 @@ Bytes emf_clips(int count) {
   return b;
 }
 
+Bytes emf_pattern_selects(int count) {
+  Bytes b;
+  const uint32_t header[] = {1, 88, 0, 0, 639, 479, 0, 0, 16933, 12700, 0x464D4520, 0x10000, 0, 0, 3, 0, 0, 0,
+                             960, 960, 254, 254};
+  for (uint32_t v : header) put32(b, v);
+  const uint32_t side = 512, bits = side * side * 4;  // EMR_CREATEDIBPATTERNBRUSHPT, object 1
+  put32(b, 94), put32(b, 32 + 40 + bits), put32(b, 1), put32(b, 0), put32(b, 32), put32(b, 40), put32(b, 72), put32(b, bits);
+  put32(b, 40), put32(b, side), put32(b, side), put16(b, 1), put16(b, 32), put32(b, 0), put32(b, bits), put32(b, 0),
+      put32(b, 0), put32(b, 0), put32(b, 0);
+  for (uint32_t i = 0; i < bits; ++i) b.push_back(static_cast<uint8_t>(i * 7));
+  for (int i = 0; i < count; ++i) {
+    put32(b, 37), put32(b, 12), put32(b, 1);  // EMR_SELECTOBJECT: the pattern brush
+  }
+  put32(b, 14), put32(b, 20), put32(b, 0), put32(b, 16), put32(b, 20);
+  const uint32_t total = static_cast<uint32_t>(b.size());
+  std::memcpy(&b[48], &total, 4);
+  return b;
+}
+
 IPicture* load(const Bytes& bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
@@ -201,6 +221,9 @@ BENCHMARK(BM_WmfOf100kPageRectangles)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_EmfOf40kClipChangesDrawnThrough(benchmark::State& state) { play(state, emf_clips(40000)); }
 BENCHMARK(BM_EmfOf40kClipChangesDrawnThrough)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EmfOf40kSelectsOfA512PatternBrush(benchmark::State& state) { play(state, emf_pattern_selects(40000)); }
+BENCHMARK(BM_EmfOf40kSelectsOfA512PatternBrush)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

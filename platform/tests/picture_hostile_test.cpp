@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "gdi_picture.h"
 #include "picture/metafile.h"
@@ -163,32 +164,49 @@ TEST(PictureHostile, RecordLengthsAndRunsThatLie) {
   }
 }
 
-// Clip records cost work too: each clip region the playback has to build
-// before it draws is paid for, so a file that keeps rebuilding one stops like
-// any other once the budget is spent. (A budget of 20 million here, where a
-// region of some thirty rectangles costs about a million: the real budget
-// would take this test minutes under the sanitizers.)
-TEST(PictureHostile, ClipRegionsRebuiltOverAndOverSpendTheBudget) {
+// Work that is not drawing is paid for too: each clip region the playback
+// has to build before it draws, and each pattern brush made (it copies its
+// pattern). A file that keeps doing either stops like any other once the
+// budget is spent. (A budget of 20 million here, where the region of some
+// thirty rectangles costs about a million and the 64 x 64 pattern 16,384: the
+// real budget would take this test minutes under the sanitizers.)
+TEST(PictureHostile, RegionsAndPatternsRebuiltOverAndOverSpendTheBudget) {
   const COLORREF blue = RGB(0, 0, 200);
-  for (const auto& [rounds, mark] : {std::pair{10, blue}, std::pair{30, kPaper}}) {
-    EmfWriter w(16933, 12700);  // 640 x 480 at 96 dpi
-    w.handles = 2;
+  auto clip_changes = [](EmfWriter& w, int rounds) {
     for (int i = 0; i < rounds; ++i) {
       w.record(75, {0, RGN_COPY});  // EMR_EXTSELECTCLIPRGN without a region: no clip
       for (uint32_t k = 0; k < 10; ++k) w.record(29, {k * 30, k * 20, k * 30 + 5, k * 20 + 5});  // EXCLUDECLIPRECT
       w.record(15, {300, 300, 0});  // EMR_SETPIXELV: drawing needs the region
     }
     w.record(75, {0, RGN_COPY});
-    w.record(39, {1, BS_SOLID, blue, 0});
-    w.record(37, {1});
-    w.record(43, {10, 10, 20, 20});
-    const Bytes file = w.finish();
-    picture::MetafileFrame frame;
-    ASSERT_TRUE(picture::read_emf_frame(picture::Bytes(file.data(), file.size()), frame));
-    Page page(640, 480);
-    picture::play_emf(picture::Bytes(file.data(), file.size()), frame, page.dc(), 0, 0, 640, 480, 20'000'000);
-    EXPECT_EQ(page.at(15, 15), mark) << rounds << " rounds";
-  }
+  };
+  auto pattern_selects = [](EmfWriter& w, int rounds) {
+    Bytes brush(24 + 40 + 64 * 64 * 4, 0);  // EMR_CREATEDIBPATTERNBRUSHPT: object 2, a 64 x 64 32-bit DIB
+    const uint32_t fields[] = {2, 0, 32, 40, 72, 64 * 64 * 4, 40, 64, 64, 0x00200001};
+    for (size_t i = 0; i < std::size(fields); ++i) set32(brush, 4 * i, fields[i]);
+    w.raw(94, brush);
+    for (int i = 0; i < rounds; ++i) w.record(37, {2});  // EMR_SELECTOBJECT
+  };
+  struct Case {
+    const char* name;
+    std::function<void(EmfWriter&, int)> work;
+    int few, many;
+  };
+  for (const Case& c : {Case{"clip regions", clip_changes, 10, 30}, Case{"pattern brushes", pattern_selects, 600, 1800}})
+    for (const auto& [rounds, mark] : {std::pair{c.few, blue}, std::pair{c.many, kPaper}}) {
+      EmfWriter w(16933, 12700);  // 640 x 480 at 96 dpi
+      w.handles = 3;
+      c.work(w, rounds);
+      w.record(39, {1, BS_SOLID, blue, 0});
+      w.record(37, {1});
+      w.record(43, {10, 10, 20, 20});
+      const Bytes file = w.finish();
+      picture::MetafileFrame frame;
+      ASSERT_TRUE(picture::read_emf_frame(picture::Bytes(file.data(), file.size()), frame));
+      Page page(640, 480);
+      picture::play_emf(picture::Bytes(file.data(), file.size()), frame, page.dc(), 0, 0, 640, 480, 20'000'000);
+      EXPECT_EQ(page.at(15, 15), mark) << c.name << ", " << rounds << " rounds";
+    }
 }
 
 // A record shorter than the fields it must hold is passed over: its missing

@@ -222,6 +222,8 @@ class MetafileCanvas {
   RECT clip_box_{0, 0, 0, 0};  // the DC's, in its logical coordinates
   void set_guard(int pen_width);
   int pen_width_ = 1;    // of the pen selected, in pixels
+  uint64_t pattern_units_ = 0;  // the price of the selected brush's pattern, copied by every fill
+  static constexpr uint64_t kPatternPixelUnits = 4;
   LONG font_height_ = 0;  // of the font selected, in pixels
   WorkBudget budget_;
   POINT position_device_{0, 0};  // the current position, as last set

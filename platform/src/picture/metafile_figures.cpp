@@ -144,7 +144,8 @@ void MetafileCanvas::draw_image(const RasterImage& image, double x, double y, do
 
 void MetafileCanvas::pat_blt(double x, double y, double cx, double cy, DWORD rop) {
   POINT p0 = point(x, y), p1 = point(x + cx, y + cy);
-  if (!pay(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y))))
+  if (!pay(budget_.box(std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x), std::max(p0.y, p1.y)) +
+           pattern_units_))
     return;
   PatBlt(dc_, std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y), rop);
 }

@@ -114,6 +114,7 @@ void MetafileCanvas::realise_pen() {
 
 void MetafileCanvas::realise_brush() {
   HBRUSH made = nullptr;
+  pattern_units_ = 0;
   if (state_.brush && *state_.brush < objects_.size() && objects_[*state_.brush]) {
     const RecordedObject& o = *objects_[*state_.brush];
     switch (o.style) {
@@ -126,7 +127,10 @@ void MetafileCanvas::realise_brush() {
       case BS_DIBPATTERN:
       case BS_DIBPATTERNPT:
       case BS_PATTERN:
-        if (!o.pattern.pixels.empty()) {
+        // Making the brush copies the pattern, and so does every fill with
+        // it: both are paid for by its pixels.
+        if (!o.pattern.pixels.empty() && budget_.spend(kPatternPixelUnits * o.pattern.pixels.size())) {
+          pattern_units_ = kPatternPixelUnits * o.pattern.pixels.size();
           std::vector<uint32_t> opaque(o.pattern.pixels);
           for (uint32_t& p : opaque) p &= 0x00FFFFFF;
           HBITMAP bitmap = gdi_create_bitmap_over(opaque.data(), o.pattern.width, o.pattern.height, o.pattern.width * 4);

@@ -88,7 +88,7 @@ void MetafileCanvas::set_guard(int pen_width) {
 uint64_t MetafileCanvas::figure_in_box(POINT a, POINT b) const {
   const POINT corners[4] = {a, POINT{b.x, a.y}, b, POINT{a.x, b.y}};
   return budget_.box(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)) +
-         budget_.outline(corners, 4, true, pen_width_);
+         budget_.outline(corners, 4, true, pen_width_) + pattern_units_;
 }
 
 bool MetafileCanvas::within_guard(const POINT* pts, size_t n) const {
@@ -130,7 +130,8 @@ void MetafileCanvas::out_polyline(const std::vector<POINT>& pts) {
 
 void MetafileCanvas::out_polygon(const std::vector<POINT>& pts) {
   if (pts.size() < 2) return;
-  if (!pay(budget_.fill(pts.data(), pts.size()) + budget_.outline(pts.data(), pts.size(), true, pen_width_)))
+  if (!pay(budget_.fill(pts.data(), pts.size()) + budget_.outline(pts.data(), pts.size(), true, pen_width_) +
+           pattern_units_))
     return;
   if (within_guard(pts.data(), pts.size())) {
     Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
@@ -165,7 +166,7 @@ void MetafileCanvas::fill_device_polygons(const std::vector<std::vector<POINT>>&
       walk.push_back(r.front());
     }
     for (size_t i = cut.size() > 0 ? cut.size() - 1 : 0; i-- > 1;) walk.push_back(cut[i].front());
-    if (!pay(budget_.fill(walk.data(), walk.size()))) return;
+    if (!pay(budget_.fill(walk.data(), walk.size()) + pattern_units_)) return;
     HGDIOBJ pen = SelectObject(dc_, GetStockObject(NULL_PEN));
     if (walk.size() >= 3) Polygon(dc_, walk.data(), static_cast<int>(walk.size()));
     SelectObject(dc_, pen);
