@@ -294,9 +294,9 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
  * covers on the page (a filled figure its box, an outline its length, a
  * picture its area, a glyph its square; clip regions and pattern brushes it
  * builds count too), and the first figure the rest of the budget cannot pay
- * for ends the playback; what was drawn stays. That is some
- * 1,700 fills of a whole 640 x 480 rectangle, a second or two at most, however
- * the file is made. */
+ * for ends the playback; what was drawn stays. That is some 1,700 fills of a
+ * whole 640 x 480 rectangle, a second or two at most, however the file is
+ * made. */
 void readimagefile(const char* filename, int left, int top, int right, int bottom);
 
 /* ---- Printing ----------------------------------------------------------- */
