@@ -17,3 +17,5 @@ orva_add_gtest(picture_tests
     ${CMAKE_CURRENT_LIST_DIR}/picture_hostile_test.cpp
   LIBS picture_files platform_picture orva_png PNG::PNG)
 target_compile_definitions(picture_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+# picture/metafile.h: the players, for a work budget smaller than a program's
+target_include_directories(picture_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)

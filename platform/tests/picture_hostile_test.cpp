@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "gdi_picture.h"
+#include "picture/metafile.h"
 #include "picture_files.h"
 
 using namespace picture_files;
@@ -163,6 +165,94 @@ TEST(PictureHostile, RecordLengthsAndRunsThatLie) {
   }
 }
 
+// Work that is not drawing is paid for too: each clip region the playback
+// has to build before it draws, and each pattern brush made (it copies its
+// pattern). A file that keeps doing either stops like any other once the
+// budget is spent. (A budget of 20 million here, where the region of some
+// thirty rectangles costs about a million and the 64 x 64 pattern 16,384: the
+// real budget would take this test minutes under the sanitizers.)
+TEST(PictureHostile, RegionsAndPatternsRebuiltOverAndOverSpendTheBudget) {
+  const COLORREF blue = RGB(0, 0, 200);
+  auto clip_changes = [](EmfWriter& w, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      w.record(75, {0, RGN_COPY});  // EMR_EXTSELECTCLIPRGN without a region: no clip
+      for (uint32_t k = 0; k < 10; ++k) w.record(29, {k * 30, k * 20, k * 30 + 5, k * 20 + 5});  // EXCLUDECLIPRECT
+      w.record(15, {300, 300, 0});  // EMR_SETPIXELV: drawing needs the region
+    }
+    w.record(75, {0, RGN_COPY});
+  };
+  auto pattern_selects = [](EmfWriter& w, int rounds) {
+    Bytes brush(24 + 40 + 64 * 64 * 4, 0);  // EMR_CREATEDIBPATTERNBRUSHPT: object 2, a 64 x 64 32-bit DIB
+    const uint32_t fields[] = {2, 0, 32, 40, 72, 64 * 64 * 4, 40, 64, 64, 0x00200001};
+    for (size_t i = 0; i < std::size(fields); ++i) set32(brush, 4 * i, fields[i]);
+    w.raw(94, brush);
+    for (int i = 0; i < rounds; ++i) w.record(37, {2});  // EMR_SELECTOBJECT
+  };
+  struct Case {
+    const char* name;
+    std::function<void(EmfWriter&, int)> work;
+    int few, many;
+  };
+  for (const Case& c : {Case{"clip regions", clip_changes, 10, 30}, Case{"pattern brushes", pattern_selects, 600, 1800}})
+    for (const auto& [rounds, mark] : {std::pair{c.few, blue}, std::pair{c.many, kPaper}}) {
+      EmfWriter w(16933, 12700);  // 640 x 480 at 96 dpi
+      w.handles = 3;
+      c.work(w, rounds);
+      w.record(39, {1, BS_SOLID, blue, 0});
+      w.record(37, {1});
+      w.record(43, {10, 10, 20, 20});
+      const Bytes file = w.finish();
+      picture::MetafileFrame frame;
+      ASSERT_TRUE(picture::read_emf_frame(picture::Bytes(file.data(), file.size()), frame));
+      Page page(640, 480);
+      picture::play_emf(picture::Bytes(file.data(), file.size()), frame, page.dc(), 0, 0, 640, 480, 20'000'000);
+      EXPECT_EQ(page.at(15, 15), mark) << c.name << ", " << rounds << " rounds";
+    }
+}
+
+// A record shorter than the fields it must hold is passed over: its missing
+// fields are not taken as zeros and drawn. A WMF object record cut short
+// still takes its slot (empty), so the objects after it keep their numbers.
+TEST(PictureHostile, RecordsTooShortForTheirFieldsArePassedOver) {
+  const COLORREF fill = RGB(0, 0, 200);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  std::vector<Case> cases;
+  {
+    EmfWriter w(1270, 635);
+    w.handles = 2;
+    w.record(39, {1, BS_SOLID, fill, 0});
+    w.record(37, {1});
+    w.record(43, {6, 6});  // EMR_RECTANGLE with its right and bottom left out
+    cases.push_back({"EMF rectangle of 16 bytes", w.finish()});
+  }
+  {
+    WmfWriter w(true, 0, 0, 48, 24, 96);
+    w.record(0x02FC, {BS_SOLID});  // CREATEBRUSHINDIRECT without colour or hatch: slot 0
+    w.record(0x02FC, {BS_SOLID, 0, 200, 0});  // slot 1: blue
+    w.record(0x012D, {0});  // selects the empty slot: the white stock brush stays
+    w.record(0x041B, {20, 30, 1, 1});
+    w.record(0x012D, {1});
+    w.record(0x041B, {20, 40, 1, 32});
+    cases.push_back({"WMF brush of one word", w.finish(2)});
+  }
+  for (const Case& c : cases) {
+    IPicture* picture = load_picture(c.file);
+    ASSERT_NE(picture, nullptr) << c.name;
+    Page page(48, 24, RGB(0, 150, 0));
+    ASSERT_EQ(render_whole(picture, page.dc(), 0, 0, 48, 24), S_OK) << c.name;
+    picture->Release();
+    EXPECT_NE(page.at(3, 3), RGB(0, 0, 0)) << c.name;  // no zero-coloured or zero-cornered figure
+    EXPECT_NE(page.at(3, 3), fill) << c.name;
+    if (c.name[0] == 'W') {
+      EXPECT_EQ(page.at(10, 10), kPaper) << c.name;
+      EXPECT_EQ(page.at(35, 10), fill) << c.name;
+    }
+  }
+}
+
 // Figures reaching a billion pixels out are cut to the visible area before
 // GDI walks their rows: the part in view is drawn, and at once.
 TEST(PictureHostile, FiguresReachingFarOutAreCutToTheView) {
@@ -197,4 +287,30 @@ TEST(PictureHostile, TablesClipsAndSavesStayBounded) {
   w.record(0x012D, {7});
   w.record(0x041B, {20, 30, 1, 1});
   EXPECT_TRUE(load_and_draw(w.finish(65535)));
+}
+
+// A metafile's work is bounded by a budget of about half a billion pixels,
+// not by its length: page-sized rectangles on a 1024 x 1024 page are priced
+// at about a million each (drawn with a null pen and brush, so the test pays
+// little for them), so after 400 of them a marked rectangle is still drawn,
+// and after 600 the playback has stopped before it.
+TEST(PictureHostile, PlaybackStopsWhenItsWorkBudgetIsSpent) {
+  const COLORREF blue = RGB(0, 0, 200);
+  for (const auto& [rectangles, mark] : {std::pair{400, blue}, std::pair{600, kPaper}}) {
+    WmfWriter w(true, 0, 0, 1024, 1024, 96);
+    w.record(0x02FC, {BS_NULL, 0, 0, 0});  // object 0
+    w.record(0x012D, {0});
+    w.record(0x02FA, {PS_NULL, 0, 0, 0, 0});  // object 1
+    w.record(0x012D, {1});
+    for (int i = 0; i < rectangles; ++i) w.record(0x041B, {1024, 1024, 0, 0});
+    w.record(0x02FC, {BS_SOLID, 0, 200, 0});  // object 2
+    w.record(0x012D, {2});
+    w.record(0x041B, {20, 20, 10, 10});
+    IPicture* picture = load_picture(w.finish(3));
+    ASSERT_NE(picture, nullptr);
+    Page page(1024, 1024);
+    ASSERT_EQ(render_whole(picture, page.dc(), 0, 0, 1024, 1024), S_OK);
+    picture->Release();
+    EXPECT_EQ(page.at(15, 15), mark) << rectangles << " rectangles";
+  }
 }

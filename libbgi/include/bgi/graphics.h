@@ -391,7 +391,16 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
 /* Draws a picture file (BMP, GIF, JPEG, PNG, icon, EMF or WMF) stretched to
  * fill the rectangle between the two corners, either one first, in viewport
  * coordinates. A null name asks for the file with the open dialog. A file
- * that is missing or no picture draws nothing. */
+ * that is missing or no picture draws nothing.
+ *
+ * NOTE: a metafile (EMF, WMF) is played with a work budget of about 500
+ * million pixels (2^29): each figure is priced before it is drawn by what it
+ * covers on the page (a filled figure its box, an outline its length, a
+ * picture its area, a glyph its square; clip regions and pattern brushes it
+ * builds count too), and the first figure the rest of the budget cannot pay
+ * for ends the playback; what was drawn stays. That is some 1,700 fills of a
+ * whole 640 x 480 rectangle, a second or two at most, however the file is
+ * made. */
 void readimagefile(const char* filename, int left, int top, int right, int bottom);
 /* Picture limits. Every file is treated as hostile; one past a limit draws
  * nothing, one cut short draws what it holds.

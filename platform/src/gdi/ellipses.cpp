@@ -170,9 +170,14 @@ std::vector<POINT> thin_arc_pixels(const EllipsePath& e, const Wedge& w, const T
 }
 
 // The outline of the wedge's arc with the DC's pen.
-void arc_outline(const EllipsePath& e, const Wedge& w, const DcObject* dc, const Target& t, std::vector<Span>& out) {
+void arc_outline(const EllipsePath& e, const Wedge& w, const DcObject* dc, const Target& t, SpanSet& out) {
   Stroke s = stroke_of(dc->pen);
-  if (w.full && s.solid()) return ring_spans(e, s.width, t, out);
+  if (w.full && s.solid()) {
+    std::vector<Span> ring;
+    ring_spans(e, s.width, t, ring);
+    for (const Span& r : ring) out.add(r);
+    return;
+  }
   if (s.thin()) {
     std::vector<POINT> px = thin_arc_pixels(e, w, t, !s.solid());
     return stroke_pixel_chain(px, w.full, s, out);
@@ -204,10 +209,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   Prologue p(hdc, left, top, right, bottom);
   if (!p.ok) return FALSE;
   if (!p.draw) return TRUE;
-  std::vector<Span> interior, outline;
+  std::vector<Span> interior;
   interior_spans(p.e, p.t, interior);
+  SpanSet outline(p.t.bounds);
   if (!p.dc->pen->null_pen) arc_outline(p.e, Wedge{}, p.dc, p.t, outline);
-  paint_figure(p.t, p.dc, std::move(interior), std::move(outline));
+  paint_figure(p.t, p.dc, std::move(interior), outline.take());
   return TRUE;
 }
 
@@ -216,10 +222,9 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
   if (!p.ok) return FALSE;
   if (!p.draw || p.dc->pen->null_pen) return TRUE;
   Wedge w = wedge_of(p.e, p.t, x3, y3, x4, y4);
-  std::vector<Span> outline;
+  SpanSet outline(p.t.bounds);
   arc_outline(p.e, w, p.dc, p.t, outline);
-  normalize_spans(outline);
-  paint_spans(p.t, pen_paint(p.dc, p.t.surface), outline);
+  paint_spans(p.t, pen_paint(p.dc, p.t.surface), outline.take());
   return TRUE;
 }
 
@@ -230,7 +235,8 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   if (!p.ok) return FALSE;
   if (!p.draw) return TRUE;
   Wedge w = wedge_of(p.e, p.t, xr1, yr1, xr2, yr2);
-  std::vector<Span> interior, outline;
+  std::vector<Span> interior;
+  SpanSet outline(p.t.bounds);
   {
     std::vector<Span> all;
     interior_spans(p.e, p.t, all);
@@ -252,7 +258,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
     std::vector<PointF> arc = flatten(p.e, w.start, w.sweep);
     if (s.thin() && s.solid()) {
       // Ring pixels of the wedge and the two radials as one-pixel lines.
-      for (const POINT& q : thin_arc_pixels(p.e, w, p.t, false)) outline.push_back(Span{q.y, q.x, q.x + 1});
+      for (const POINT& q : thin_arc_pixels(p.e, w, p.t, false)) outline.add(q.y, q.x, q.x + 1);
       stroke_polyline({arc.back(), centre, arc.front()}, false, Stroke{1, Cap::Square, Join::Round, {}}, p.t.bounds, outline);
     } else {
       std::vector<PointF> path{centre};
@@ -260,6 +266,6 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
       stroke_polyline(path, true, s, p.t.bounds, outline);
     }
   }
-  paint_figure(p.t, p.dc, std::move(interior), std::move(outline));
+  paint_figure(p.t, p.dc, std::move(interior), outline.take());
   return TRUE;
 }

@@ -15,10 +15,9 @@ std::vector<PointF> to_device(const Target& t, const POINT* pts, int n) {
 void paint_outline(const Target& t, const DcObject* dc, const std::vector<PointF>& pts, bool closed) {
   Paint pen = pen_paint(dc, t.surface);
   if (pen.none) return;
-  std::vector<Span> spans;
+  SpanSet spans(t.bounds);
   stroke_polyline(pts, closed, stroke_of(dc->pen), t.bounds, spans);
-  normalize_spans(spans);
-  paint_spans(t, pen, spans);
+  paint_spans(t, pen, spans.take());
 }
 
 namespace {

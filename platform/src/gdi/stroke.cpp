@@ -18,12 +18,12 @@ Stroke stroke_of(const PenObject* pen) {
   return s;
 }
 
-void fill_convex(const PointF* pts, int n, int row_begin, int row_end, std::vector<Span>& out) {
-  scan_convex(pts, n, row_begin, row_end, [&](int y, int x0, int x1) { out.push_back(Span{y, x0, x1}); });
+void fill_convex(const PointF* pts, int n, int row_begin, int row_end, SpanSet& out) {
+  scan_convex(pts, n, row_begin, row_end, [&](int y, int x0, int x1) { out.add(y, x0, x1); });
 }
 
-void fill_disk(PointF centre, double radius, int row_begin, int row_end, std::vector<Span>& out) {
-  scan_disk(centre, radius, row_begin, row_end, [&](int y, int x0, int x1) { out.push_back(Span{y, x0, x1}); });
+void fill_disk(PointF centre, double radius, int row_begin, int row_end, SpanSet& out) {
+  scan_disk(centre, radius, row_begin, row_end, [&](int y, int x0, int x1) { out.add(y, x0, x1); });
 }
 
 // A dash [a, b] covers steps a - e <= step < b + e, where e is the cap's
@@ -57,8 +57,7 @@ double length(PointF a) { return std::hypot(a.x, a.y); }
 
 // A path of whole-pixel points: steps are counted along it, each segment's
 // first pixel being the previous one's last.
-void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, const RECT& box,
-                   std::vector<Span>& out) {
+void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, const RECT& box, SpanSet& out) {
   std::vector<POINT> path = pts;
   if (closed && path.size() > 1) path.push_back(path.front());
   int64_t total = 0;
@@ -67,13 +66,24 @@ void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, 
   // Open paths with flat ends leave out their last point; square and round
   // ends keep it; a closed path ends where it began.
   int64_t last = closed ? std::max<int64_t>(total - 1, 0) : (s.cap == Cap::Flat ? total - 1 : total);
+  // Pixels next to each other on a row are handed over as one span.
+  Span run{0, 0, 0};
   auto emit = [&](int64_t x, int64_t y, int64_t g) {
     if (g > last) return;
     if (!s.solid() && !dash_covers(s, static_cast<double>(g))) return;
-    out.push_back(Span{static_cast<int>(y), static_cast<int>(x), static_cast<int>(x) + 1});
+    const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+    if (yi == run.y && xi == run.x1) {
+      ++run.x1;
+    } else if (yi == run.y && xi == run.x0 - 1) {
+      --run.x0;
+    } else {
+      out.add(run);
+      run = Span{yi, xi, xi + 1};
+    }
   };
   if (path.size() == 1) {
     walk_line(path[0].x, path[0].y, path[0].x, path[0].y, 0, 0, box, emit);
+    out.add(run);
     return;
   }
   int64_t offset = 0;
@@ -84,6 +94,7 @@ void thin_polyline(const std::vector<POINT>& pts, bool closed, const Stroke& s, 
               [&](int64_t x, int64_t y, int64_t k) { emit(x, y, offset + k); });
     offset += n;
   }
+  out.add(run);
 }
 
 // ---- wide strokes ---------------------------------------------------------
@@ -92,7 +103,7 @@ struct WideStroker {
   const Stroke& s;
   const RECT& box;
   int row_begin, row_end;
-  std::vector<Span>& out;
+  SpanSet& out;
   double hw;
 
   void convex(std::initializer_list<PointF> pts) {
@@ -237,7 +248,7 @@ struct WideStroker {
 }  // namespace
 
 void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, const RECT& box,
-                     std::vector<Span>& out) {
+                     SpanSet& out) {
   if (points.empty()) return;
   if (stroke.thin()) {
     std::vector<POINT> pixels;
@@ -250,12 +261,12 @@ void stroke_polyline(const std::vector<PointF>& points, bool closed, const Strok
   w.run(points, closed);
 }
 
-void stroke_pixel_chain(const std::vector<POINT>& pixels, bool closed, const Stroke& stroke, std::vector<Span>& out) {
+void stroke_pixel_chain(const std::vector<POINT>& pixels, bool closed, const Stroke& stroke, SpanSet& out) {
   int64_t last = static_cast<int64_t>(pixels.size()) - 1;
   (void)closed;
   for (int64_t i = 0; i <= last; ++i) {
     if (!stroke.solid() && !dash_covers(stroke, static_cast<double>(i))) continue;
-    out.push_back(Span{pixels[i].y, pixels[i].x, pixels[i].x + 1});
+    out.add(pixels[i].y, pixels[i].x, pixels[i].x + 1);
   }
 }
 

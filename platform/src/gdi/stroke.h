@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gdi/raster.h"
+#include "gdi/span_set.h"
 
 namespace gdi {
 
@@ -30,22 +31,22 @@ struct Stroke {
 
 Stroke stroke_of(const PenObject* pen);
 
-// Appends the spans of the outline of `points` (device coordinates) to
+// Adds the spans of the outline of `points` (device coordinates) to
 // `out`. Work outside `box` (the clip's bounds) is skipped, so a figure far
 // larger than the page costs what its visible part costs; spans may still
 // reach past the box's sides. Thin strokes round the points to whole pixels.
 void stroke_polyline(const std::vector<PointF>& points, bool closed, const Stroke& stroke, const RECT& box,
-                     std::vector<Span>& out);
+                     SpanSet& out);
 
 // Thin strokes along an ordered chain of pixels (for curves): pixel i is dash
 // step i.
-void stroke_pixel_chain(const std::vector<POINT>& pixels, bool closed, const Stroke& stroke, std::vector<Span>& out);
+void stroke_pixel_chain(const std::vector<POINT>& pixels, bool closed, const Stroke& stroke, SpanSet& out);
 
 // Whether dash step `step` is drawn, for thin strokes (each pixel one unit).
 bool dash_covers(const Stroke& stroke, double step);
 
 // Convex pieces, rasterised row by row into spans.
-void fill_convex(const PointF* pts, int n, int row_begin, int row_end, std::vector<Span>& out);
-void fill_disk(PointF centre, double radius, int row_begin, int row_end, std::vector<Span>& out);
+void fill_convex(const PointF* pts, int n, int row_begin, int row_end, SpanSet& out);
+void fill_disk(PointF centre, double radius, int row_begin, int row_end, SpanSet& out);
 
 }  // namespace gdi

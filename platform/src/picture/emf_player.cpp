@@ -2,6 +2,7 @@
 // MetafileCanvas. Each record is checked against its own length before any of
 // its fields are read; a length that lies (too small, not a multiple of 4,
 // past the file's end) ends the playback there.
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -86,300 +87,276 @@ LOGFONTA font_from_logfontw(Bytes rec, size_t at) {
   return lf;
 }
 
-void play_record(MetafileCanvas& c, uint32_t type, Bytes r) {
+// ---- record handlers: each is called with a record at least as long as its
+// table entry says, so the fixed fields it reads are there ----
+
+using Canvas = MetafileCanvas;
+
+void play_points(Canvas& c, uint32_t type, Bytes r) {
   std::vector<POINT> pts;
+  if (!read_points(r, 28, le32(r, 24), type >= EMR_POLYBEZIER16, pts)) return;
   switch (type) {
     case EMR_POLYLINE16:
     case EMR_POLYLINE:
+      return c.polyline(pts);
     case EMR_POLYGON16:
     case EMR_POLYGON:
+      return c.polygon(pts);
     case EMR_POLYLINETO16:
     case EMR_POLYLINETO:
+      return c.polyline(pts, true);
     case EMR_POLYBEZIER16:
     case EMR_POLYBEZIER:
-    case EMR_POLYBEZIERTO16:
-    case EMR_POLYBEZIERTO: {
-      const bool small = type >= EMR_POLYBEZIER16;
-      if (!read_points(r, 28, le32(r, 24), small, pts)) return;
-      switch (type) {
-        case EMR_POLYLINE16:
-        case EMR_POLYLINE:
-          c.polyline(pts);
-          break;
-        case EMR_POLYGON16:
-        case EMR_POLYGON:
-          c.polygon(pts);
-          break;
-        case EMR_POLYLINETO16:
-        case EMR_POLYLINETO:
-          c.polyline(pts, true);
-          break;
-        case EMR_POLYBEZIER16:
-        case EMR_POLYBEZIER:
-          c.poly_bezier(pts, false);
-          break;
-        default:
-          c.poly_bezier(pts, true);
-      }
-      return;
-    }
-    case EMR_POLYPOLYLINE16:
-    case EMR_POLYPOLYLINE:
-    case EMR_POLYPOLYGON16:
-    case EMR_POLYPOLYGON: {
-      const bool small = type == EMR_POLYPOLYLINE16 || type == EMR_POLYPOLYGON16;
-      const uint32_t polys = le32(r, 24), total = le32(r, 28);
-      if (polys > (r.size() - std::min<size_t>(r.size(), 32)) / 4) return;
-      std::vector<size_t> counts(polys);
-      uint64_t sum = 0;
-      for (uint32_t i = 0; i < polys; ++i) sum += counts[i] = le32(r, 32 + 4 * i);
-      if (sum != total) return;
-      if (!read_points(r, 32 + 4 * size_t{polys}, total, small, pts)) return;
-      if (type == EMR_POLYPOLYGON16 || type == EMR_POLYPOLYGON)
-        c.poly_polygon(pts, counts);
-      else
-        c.poly_polyline(pts, counts);
-      return;
-    }
-    case EMR_SETWINDOWEXTEX:
-      c.set_window_ext(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_SETWINDOWORGEX:
-      c.set_window_org(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_SETVIEWPORTEXTEX:
-      c.set_viewport_ext(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_SETVIEWPORTORGEX:
-      c.set_viewport_org(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_SCALEVIEWPORTEXTEX:
-      c.scale_viewport_ext(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_SCALEWINDOWEXTEX:
-      c.scale_window_ext(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_SETPIXELV:
-      c.set_pixel(le32s(r, 8), le32s(r, 12), le32(r, 16));
-      return;
-    case EMR_SETMAPMODE:
-      c.set_map_mode(le32s(r, 8));
-      return;
-    case EMR_SETBKMODE:
-      c.set_bk_mode(le32s(r, 8));
-      return;
-    case EMR_SETPOLYFILLMODE:
-      c.set_poly_fill_mode(le32s(r, 8));
-      return;
-    case EMR_SETROP2:
-      c.set_rop2(le32s(r, 8));
-      return;
-    case EMR_SETTEXTALIGN:
-      c.set_text_align(le32(r, 8));
-      return;
-    case EMR_SETTEXTCOLOR:
-      c.set_text_color(le32(r, 8));
-      return;
-    case EMR_SETBKCOLOR:
-      c.set_bk_color(le32(r, 8));
-      return;
-    case EMR_MOVETOEX:
-      c.move_to(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_LINETO:
-      c.line_to(le32s(r, 8), le32s(r, 12));
-      return;
-    case EMR_EXCLUDECLIPRECT:
-      c.exclude_clip(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_INTERSECTCLIPRECT:
-      c.intersect_clip(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_SAVEDC:
-      c.save();
-      return;
-    case EMR_RESTOREDC:
-      c.restore(le32s(r, 8));
-      return;
-    case EMR_SETWORLDTRANSFORM:
-    case EMR_MODIFYWORLDTRANSFORM: {
-      Affine w{lef(r, 8), lef(r, 12), lef(r, 16), lef(r, 20), lef(r, 24), lef(r, 28)};
-      if (type == EMR_SETWORLDTRANSFORM)
-        c.set_world(w);
-      else
-        c.modify_world(w, le32(r, 32));
-      return;
-    }
-    case EMR_SELECTOBJECT: {
-      uint32_t index = le32(r, 8);
-      if (index & kStockBit)
-        c.select_stock(index & ~kStockBit);
-      else
-        c.select(index);
-      return;
-    }
-    case EMR_DELETEOBJECT:
-      c.remove(le32(r, 8));
-      return;
-    case EMR_CREATEPEN: {
-      RecordedObject o;
-      o.kind = RecordedObject::Pen;
-      o.style = le32(r, 12) & PS_STYLE_MASK;
-      o.width = le32s(r, 16);
-      o.color = le32(r, 24);
-      o.cosmetic = o.width == 0;  // width 0: one pixel at any scale
-      c.store(le32(r, 8), std::move(o));
-      return;
-    }
-    case EMR_EXTCREATEPEN: {
-      RecordedObject o;
-      o.kind = RecordedObject::Pen;
-      o.style = le32(r, 28);
-      o.width = le32(r, 32);
-      o.color = le32(r, 40);
-      o.cosmetic = (o.style & PS_TYPE_MASK) == PS_COSMETIC;
-      if (le32(r, 36) == BS_NULL) o.style = (o.style & ~PS_STYLE_MASK) | PS_NULL;
-      uint32_t entries = le32(r, 48);
-      if (entries <= 16 && 52 + size_t{entries} * 4 <= r.size())
-        for (uint32_t i = 0; i < entries; ++i) o.dashes.push_back(le32(r, 52 + 4 * i));
-      c.store(le32(r, 8), std::move(o));
-      return;
-    }
-    case EMR_CREATEBRUSHINDIRECT: {
-      RecordedObject o;
-      o.kind = RecordedObject::Brush;
-      o.style = le32(r, 12);
-      o.color = le32(r, 16);
-      o.hatch = le32(r, 20);
-      c.store(le32(r, 8), std::move(o));
-      return;
-    }
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-      RecordedObject o;
-      o.kind = RecordedObject::Brush;
-      o.style = BS_DIBPATTERNPT;
-      if (!read_record_dib(r, le32(r, 16), le32(r, 20), le32(r, 24), le32(r, 28), o.pattern)) o.style = BS_NULL;
-      c.store(le32(r, 8), std::move(o));
-      return;
-    }
-    case EMR_EXTCREATEFONTINDIRECTW: {
-      RecordedObject o;
-      o.kind = RecordedObject::Font;
-      o.font = font_from_logfontw(r, 12);
-      c.store(le32(r, 8), std::move(o));
-      return;
-    }
-    case EMR_ELLIPSE:
-      c.ellipse(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_RECTANGLE:
-      c.rectangle(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20));
-      return;
-    case EMR_ROUNDRECT:
-      c.round_rect(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20), le32s(r, 24), le32s(r, 28));
-      return;
-    case EMR_ARC:
-    case EMR_CHORD:
-    case EMR_PIE:
-    case EMR_ARCTO: {
-      auto kind = type == EMR_PIE ? MetafileCanvas::ArcKind::Pie
-                  : type == EMR_CHORD ? MetafileCanvas::ArcKind::Chord
-                                      : MetafileCanvas::ArcKind::Arc;
-      c.arc(kind, le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20), le32s(r, 24), le32s(r, 28), le32s(r, 32),
-            le32s(r, 36));
-      return;
-    }
-    case EMR_SETARCDIRECTION:
-      c.set_arc_clockwise(le32(r, 8) == AD_CLOCKWISE);
-      return;
-    case EMR_BEGINPATH:
-      c.begin_path();
-      return;
-    case EMR_ENDPATH:
-      c.end_path();
-      return;
-    case EMR_CLOSEFIGURE:
-      c.close_figure();
-      return;
-    case EMR_ABORTPATH:
-      c.abort_path();
-      return;
-    case EMR_FILLPATH:
-      c.fill_path(false, true);
-      return;
-    case EMR_STROKEPATH:
-      c.fill_path(true, false);
-      return;
-    case EMR_STROKEANDFILLPATH:
-      c.fill_path(true, true);
-      return;
-    case EMR_EXTSELECTCLIPRGN: {
-      const uint32_t bytes = le32(r, 8), mode = le32(r, 12);
-      if (bytes == 0) {  // no region: only RGN_COPY means something, "no clip"
-        if (mode == RGN_COPY) c.reset_clip();
-        return;
-      }
-      const uint32_t count = le32(r, 16 + 8);
-      if (count > (r.size() - std::min<size_t>(r.size(), 48)) / 16) return;
-      std::vector<RECT> rects(count);
-      for (uint32_t i = 0; i < count; ++i)
-        rects[i] = RECT{le32s(r, 48 + 16 * i), le32s(r, 52 + 16 * i), le32s(r, 56 + 16 * i), le32s(r, 60 + 16 * i)};
-      c.select_clip_rects(rects, static_cast<int>(mode));
-      return;
-    }
-    case EMR_STRETCHDIBITS: {
-      RasterImage image;
-      if (!read_record_dib(r, le32(r, 48), le32(r, 52), le32(r, 56), le32(r, 60), image)) return;
-      // the source rectangle's y counts from the DIB's bottom row
-      int64_t sx = le32s(r, 32), sy = le32s(r, 36), sw = le32s(r, 40), sh = le32s(r, 44);
-      c.draw_image(image, le32s(r, 24), le32s(r, 28), le32s(r, 72), le32s(r, 76), sx, image.height - sy - sh, sw, sh,
-                   le32(r, 68));
-      return;
-    }
-    case EMR_SETDIBITSTODEVICE: {
-      RasterImage image;
-      if (!read_record_dib(r, le32(r, 48), le32(r, 52), le32(r, 56), le32(r, 60), image)) return;
-      int64_t sx = le32s(r, 32), sy = le32s(r, 36), sw = le32s(r, 40), sh = le32s(r, 44);
-      c.draw_image(image, le32s(r, 24), le32s(r, 28), static_cast<double>(sw), static_cast<double>(sh), sx,
-                   image.height - sy - sh, sw, sh);
-      return;
-    }
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT: {
-      const double x = le32s(r, 24), y = le32s(r, 28), w = le32s(r, 32), h = le32s(r, 36);
-      const uint32_t rop = le32(r, 40);
-      if (le32(r, 88) == 0) {  // no source bitmap: a pattern operation
-        c.pat_blt(x, y, w, h, rop);
-        return;
-      }
-      RasterImage image;
-      if (!read_record_dib(r, le32(r, 84), le32(r, 88), le32(r, 92), le32(r, 96), image)) return;
-      int64_t sw = type == EMR_STRETCHBLT ? le32s(r, 100) : static_cast<int64_t>(w);
-      int64_t sh = type == EMR_STRETCHBLT ? le32s(r, 104) : static_cast<int64_t>(h);
-      c.draw_image(image, x, y, w, h, le32s(r, 44), le32s(r, 48), sw, sh, rop);
-      return;
-    }
-    case EMR_EXTTEXTOUTA:
-    case EMR_EXTTEXTOUTW: {
-      const uint32_t chars = le32(r, 44), offset = le32(r, 48), options = le32(r, 52);
-      const size_t unit = type == EMR_EXTTEXTOUTW ? 2 : 1;
-      std::string text;
-      if (offset <= r.size() && chars <= (r.size() - offset) / unit) {
-        if (unit == 2) {
-          std::vector<uint16_t> wide(chars);
-          for (uint32_t i = 0; i < chars; ++i) wide[i] = le16(r, offset + 2 * i);
-          text = cp1252_from_utf16(wide.data(), wide.size());
-        } else {
-          text.assign(reinterpret_cast<const char*>(r.data() + offset), chars);
-        }
-      }
-      RECT box{le32s(r, 56), le32s(r, 60), le32s(r, 64), le32s(r, 68)};
-      c.text(le32s(r, 36), le32s(r, 40), text, &box, (options & kEtoOpaque) != 0);
-      return;
-    }
+      return c.poly_bezier(pts, false);
     default:
-      return;  // records this player does not draw (comments, EMF+ included)
+      return c.poly_bezier(pts, true);
   }
+}
+
+void play_poly_points(Canvas& c, uint32_t type, Bytes r) {
+  const bool small = type == EMR_POLYPOLYLINE16 || type == EMR_POLYPOLYGON16;
+  const uint32_t polys = le32(r, 24), total = le32(r, 28);
+  if (polys > (r.size() - 32) / 4) return;
+  std::vector<size_t> counts(polys);
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < polys; ++i) sum += counts[i] = le32(r, 32 + 4 * i);
+  if (sum != total) return;
+  std::vector<POINT> pts;
+  if (!read_points(r, 32 + 4 * size_t{polys}, total, small, pts)) return;
+  if (type == EMR_POLYPOLYGON16 || type == EMR_POLYPOLYGON)
+    c.poly_polygon(pts, counts);
+  else
+    c.poly_polyline(pts, counts);
+}
+
+void play_world_transform(Canvas& c, uint32_t type, Bytes r) {
+  Affine w{lef(r, 8), lef(r, 12), lef(r, 16), lef(r, 20), lef(r, 24), lef(r, 28)};
+  if (type == EMR_SETWORLDTRANSFORM)
+    c.set_world(w);
+  else
+    c.modify_world(w, le32(r, 32));
+}
+
+void play_select(Canvas& c, uint32_t, Bytes r) {
+  const uint32_t index = le32(r, 8);
+  if (index & kStockBit)
+    c.select_stock(index & ~kStockBit);
+  else
+    c.select(index);
+}
+
+void play_create_pen(Canvas& c, uint32_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Pen;
+  o.style = le32(r, 12) & PS_STYLE_MASK;
+  o.width = le32s(r, 16);
+  o.color = le32(r, 24);
+  o.cosmetic = o.width == 0;  // width 0: one pixel at any scale
+  c.store(le32(r, 8), std::move(o));
+}
+
+void play_ext_create_pen(Canvas& c, uint32_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Pen;
+  o.style = le32(r, 28);
+  o.width = le32(r, 32);
+  o.color = le32(r, 40);
+  o.cosmetic = (o.style & PS_TYPE_MASK) == PS_COSMETIC;
+  if (le32(r, 36) == BS_NULL) o.style = (o.style & ~PS_STYLE_MASK) | PS_NULL;
+  const uint32_t entries = le32(r, 48);
+  if (entries <= 16 && 52 + size_t{entries} * 4 <= r.size())
+    for (uint32_t i = 0; i < entries; ++i) o.dashes.push_back(le32(r, 52 + 4 * i));
+  c.store(le32(r, 8), std::move(o));
+}
+
+void play_create_brush(Canvas& c, uint32_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Brush;
+  o.style = le32(r, 12);
+  o.color = le32(r, 16);
+  o.hatch = le32(r, 20);
+  c.store(le32(r, 8), std::move(o));
+}
+
+void play_create_dib_brush(Canvas& c, uint32_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Brush;
+  o.style = BS_DIBPATTERNPT;
+  if (!read_record_dib(r, le32(r, 16), le32(r, 20), le32(r, 24), le32(r, 28), o.pattern)) o.style = BS_NULL;
+  c.store(le32(r, 8), std::move(o));
+}
+
+void play_create_font(Canvas& c, uint32_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Font;
+  o.font = font_from_logfontw(r, 12);
+  c.store(le32(r, 8), std::move(o));
+}
+
+void play_arc(Canvas& c, uint32_t type, Bytes r) {
+  const auto kind = type == EMR_PIE     ? Canvas::ArcKind::Pie
+                    : type == EMR_CHORD ? Canvas::ArcKind::Chord
+                                        : Canvas::ArcKind::Arc;
+  c.arc(kind, le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20), le32s(r, 24), le32s(r, 28), le32s(r, 32),
+        le32s(r, 36));
+}
+
+void play_select_clip_region(Canvas& c, uint32_t, Bytes r) {
+  const uint32_t bytes = le32(r, 8), mode = le32(r, 12);
+  if (bytes == 0) {  // no region: only RGN_COPY means something, "no clip"
+    if (mode == RGN_COPY) c.reset_clip();
+    return;
+  }
+  const uint32_t count = le32(r, 16 + 8);
+  if (count > (r.size() - std::min<size_t>(r.size(), 48)) / 16) return;
+  std::vector<RECT> rects(count);
+  for (uint32_t i = 0; i < count; ++i)
+    rects[i] = RECT{le32s(r, 48 + 16 * i), le32s(r, 52 + 16 * i), le32s(r, 56 + 16 * i), le32s(r, 60 + 16 * i)};
+  c.select_clip_rects(rects, static_cast<int>(mode));
+}
+
+void play_stretch_dibits(Canvas& c, uint32_t, Bytes r) {
+  RasterImage image;
+  if (!read_record_dib(r, le32(r, 48), le32(r, 52), le32(r, 56), le32(r, 60), image)) return;
+  // the source rectangle's y counts from the DIB's bottom row
+  const int64_t sx = le32s(r, 32), sy = le32s(r, 36), sw = le32s(r, 40), sh = le32s(r, 44);
+  c.draw_image(image, le32s(r, 24), le32s(r, 28), le32s(r, 72), le32s(r, 76), sx, image.height - sy - sh, sw, sh,
+               le32(r, 68));
+}
+
+void play_set_dibits(Canvas& c, uint32_t, Bytes r) {
+  RasterImage image;
+  if (!read_record_dib(r, le32(r, 48), le32(r, 52), le32(r, 56), le32(r, 60), image)) return;
+  const int64_t sx = le32s(r, 32), sy = le32s(r, 36), sw = le32s(r, 40), sh = le32s(r, 44);
+  c.draw_image(image, le32s(r, 24), le32s(r, 28), static_cast<double>(sw), static_cast<double>(sh), sx,
+               image.height - sy - sh, sw, sh);
+}
+
+void play_blt(Canvas& c, uint32_t type, Bytes r) {
+  const double x = le32s(r, 24), y = le32s(r, 28), w = le32s(r, 32), h = le32s(r, 36);
+  const uint32_t rop = le32(r, 40);
+  if (le32(r, 88) == 0) {  // no source bitmap: a pattern operation
+    c.pat_blt(x, y, w, h, rop);
+    return;
+  }
+  RasterImage image;
+  if (!read_record_dib(r, le32(r, 84), le32(r, 88), le32(r, 92), le32(r, 96), image)) return;
+  const int64_t sw = type == EMR_STRETCHBLT ? le32s(r, 100) : static_cast<int64_t>(w);
+  const int64_t sh = type == EMR_STRETCHBLT ? le32s(r, 104) : static_cast<int64_t>(h);
+  c.draw_image(image, x, y, w, h, le32s(r, 44), le32s(r, 48), sw, sh, rop);
+}
+
+void play_text(Canvas& c, uint32_t type, Bytes r) {
+  const uint32_t chars = le32(r, 44), offset = le32(r, 48), options = le32(r, 52);
+  const size_t unit = type == EMR_EXTTEXTOUTW ? 2 : 1;
+  std::string text;
+  if (offset <= r.size() && chars <= (r.size() - offset) / unit) {
+    if (unit == 2) {
+      std::vector<uint16_t> wide(chars);
+      for (uint32_t i = 0; i < chars; ++i) wide[i] = le16(r, offset + 2 * i);
+      text = cp1252_from_utf16(wide.data(), wide.size());
+    } else {
+      text.assign(reinterpret_cast<const char*>(r.data() + offset), chars);
+    }
+  }
+  RECT box{le32s(r, 56), le32s(r, 60), le32s(r, 64), le32s(r, 68)};
+  c.text(le32s(r, 36), le32s(r, 40), text, &box, (options & kEtoOpaque) != 0);
+}
+
+// The records this player draws: type, the smallest length (in bytes, the
+// 8-byte type and size included) that holds every fixed field its handler
+// reads, and the handler. Shorter records are passed over; records not listed
+// (comments, EMF+ among them) too.
+struct RecordKind {
+  uint32_t type;
+  uint32_t min_size;
+  void (*play)(Canvas&, uint32_t type, Bytes record);
+};
+
+constexpr RecordKind kRecords[] = {
+    {EMR_POLYBEZIER, 28, play_points},
+    {EMR_POLYGON, 28, play_points},
+    {EMR_POLYLINE, 28, play_points},
+    {EMR_POLYBEZIERTO, 28, play_points},
+    {EMR_POLYLINETO, 28, play_points},
+    {EMR_POLYPOLYLINE, 32, play_poly_points},
+    {EMR_POLYPOLYGON, 32, play_poly_points},
+    {EMR_SETWINDOWEXTEX, 16, [](Canvas& c, uint32_t, Bytes r) { c.set_window_ext(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_SETWINDOWORGEX, 16, [](Canvas& c, uint32_t, Bytes r) { c.set_window_org(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_SETVIEWPORTEXTEX, 16, [](Canvas& c, uint32_t, Bytes r) { c.set_viewport_ext(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_SETVIEWPORTORGEX, 16, [](Canvas& c, uint32_t, Bytes r) { c.set_viewport_org(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_SETPIXELV, 20, [](Canvas& c, uint32_t, Bytes r) { c.set_pixel(le32s(r, 8), le32s(r, 12), le32(r, 16)); }},
+    {EMR_SETMAPMODE, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_map_mode(le32s(r, 8)); }},
+    {EMR_SETBKMODE, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_bk_mode(le32s(r, 8)); }},
+    {EMR_SETPOLYFILLMODE, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_poly_fill_mode(le32s(r, 8)); }},
+    {EMR_SETROP2, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_rop2(le32s(r, 8)); }},
+    {EMR_SETTEXTALIGN, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_text_align(le32(r, 8)); }},
+    {EMR_SETTEXTCOLOR, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_text_color(le32(r, 8)); }},
+    {EMR_SETBKCOLOR, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_bk_color(le32(r, 8)); }},
+    {EMR_MOVETOEX, 16, [](Canvas& c, uint32_t, Bytes r) { c.move_to(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_EXCLUDECLIPRECT, 24,
+     [](Canvas& c, uint32_t, Bytes r) { c.exclude_clip(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_INTERSECTCLIPRECT, 24,
+     [](Canvas& c, uint32_t, Bytes r) { c.intersect_clip(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_SCALEVIEWPORTEXTEX, 24,
+     [](Canvas& c, uint32_t, Bytes r) { c.scale_viewport_ext(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_SCALEWINDOWEXTEX, 24,
+     [](Canvas& c, uint32_t, Bytes r) { c.scale_window_ext(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_SAVEDC, 8, [](Canvas& c, uint32_t, Bytes) { c.save(); }},
+    {EMR_RESTOREDC, 12, [](Canvas& c, uint32_t, Bytes r) { c.restore(le32s(r, 8)); }},
+    {EMR_SETWORLDTRANSFORM, 32, play_world_transform},
+    {EMR_MODIFYWORLDTRANSFORM, 36, play_world_transform},
+    {EMR_SELECTOBJECT, 12, play_select},
+    {EMR_CREATEPEN, 28, play_create_pen},
+    {EMR_CREATEBRUSHINDIRECT, 24, play_create_brush},
+    {EMR_DELETEOBJECT, 12, [](Canvas& c, uint32_t, Bytes r) { c.remove(le32(r, 8)); }},
+    {EMR_ELLIPSE, 24, [](Canvas& c, uint32_t, Bytes r) { c.ellipse(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_RECTANGLE, 24,
+     [](Canvas& c, uint32_t, Bytes r) { c.rectangle(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20)); }},
+    {EMR_ROUNDRECT, 32,
+     [](Canvas& c, uint32_t, Bytes r) {
+       c.round_rect(le32s(r, 8), le32s(r, 12), le32s(r, 16), le32s(r, 20), le32s(r, 24), le32s(r, 28));
+     }},
+    {EMR_ARC, 40, play_arc},
+    {EMR_CHORD, 40, play_arc},
+    {EMR_PIE, 40, play_arc},
+    {EMR_LINETO, 16, [](Canvas& c, uint32_t, Bytes r) { c.line_to(le32s(r, 8), le32s(r, 12)); }},
+    {EMR_ARCTO, 40, play_arc},
+    {EMR_SETARCDIRECTION, 12, [](Canvas& c, uint32_t, Bytes r) { c.set_arc_clockwise(le32(r, 8) == AD_CLOCKWISE); }},
+    {EMR_BEGINPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.begin_path(); }},
+    {EMR_ENDPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.end_path(); }},
+    {EMR_CLOSEFIGURE, 8, [](Canvas& c, uint32_t, Bytes) { c.close_figure(); }},
+    {EMR_FILLPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.fill_path(false, true); }},
+    {EMR_STROKEANDFILLPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.fill_path(true, true); }},
+    {EMR_STROKEPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.fill_path(true, false); }},
+    {EMR_ABORTPATH, 8, [](Canvas& c, uint32_t, Bytes) { c.abort_path(); }},
+    {EMR_EXTSELECTCLIPRGN, 16, play_select_clip_region},
+    {EMR_BITBLT, 100, play_blt},
+    {EMR_STRETCHBLT, 108, play_blt},
+    {EMR_SETDIBITSTODEVICE, 76, play_set_dibits},
+    {EMR_STRETCHDIBITS, 80, play_stretch_dibits},
+    {EMR_EXTCREATEFONTINDIRECTW, 104, play_create_font},
+    {EMR_EXTTEXTOUTA, 76, play_text},
+    {EMR_EXTTEXTOUTW, 76, play_text},
+    {EMR_POLYBEZIER16, 28, play_points},
+    {EMR_POLYGON16, 28, play_points},
+    {EMR_POLYLINE16, 28, play_points},
+    {EMR_POLYBEZIERTO16, 28, play_points},
+    {EMR_POLYLINETO16, 28, play_points},
+    {EMR_POLYPOLYLINE16, 32, play_poly_points},
+    {EMR_POLYPOLYGON16, 32, play_poly_points},
+    {EMR_CREATEDIBPATTERNBRUSHPT, 32, play_create_dib_brush},
+    {EMR_EXTCREATEPEN, 52, play_ext_create_pen},
+};
+
+// EMF record types are small numbers: the table by type.
+const RecordKind* record_kind(uint32_t type) {
+  static const auto by_type = [] {
+    std::array<const RecordKind*, 128> t{};
+    for (const RecordKind& k : kRecords) t[k.type] = &k;
+    return t;
+  }();
+  return type < by_type.size() ? by_type[type] : nullptr;
 }
 
 }  // namespace
@@ -412,16 +389,19 @@ bool read_emf_frame(Bytes file, MetafileFrame& frame) {
   return frame.himetric_width > 0 && frame.himetric_height > 0;
 }
 
-void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy) {
+void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget) {
   MetafileCanvas canvas(dc, MetafileCanvas::Kind::Enhanced, frame.left, frame.top, frame.right, frame.bottom, x, y,
-                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y);
+                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y, work_budget);
   canvas.resize_table(le16(file, 56));
   size_t at = 0;
   while (at + 8 <= file.size()) {
     const uint32_t type = le32(file, at), size = le32(file, at + 4);
     if (size < 8 || size % 4 || size > file.size() - at) return;
     if (type == EMR_EOF) return;
-    if (type != EMR_HEADER) play_record(canvas, type, file.subspan(at, size));
+    const RecordKind* kind = record_kind(type);
+    if (kind && size >= kind->min_size) kind->play(canvas, type, file.subspan(at, size));
+    if (canvas.out_of_work()) return;
     at += size;
   }
 }

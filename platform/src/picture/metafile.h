@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "picture/metafile_budget.h"
 #include "picture/raster_image.h"
 
 namespace picture {
@@ -24,8 +25,12 @@ bool read_wmf_frame(Bytes file, MetafileFrame& frame);
 // Plays the records so that the frame fills the destination rectangle
 // (x, y, cx, cy; negative sizes mirror) in the DC's logical coordinates,
 // clipped by the DC's own clip region. Unknown records are skipped; a record
-// whose length lies ends the playback there.
-void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy);
-void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy);
+// whose length lies ends the playback there, and so does the first figure the
+// work budget cannot pay for (a smaller budget serves the fuzz targets, whose
+// instrumented code runs a hundred times slower).
+void play_emf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget = WorkBudget::kUnits);
+void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget = WorkBudget::kUnits);
 
 }  // namespace picture

@@ -7,6 +7,10 @@
 // destination rectangle. All of it is kept as one affine map, rebuilt only
 // when a record changes a part, so a LineTo record costs one multiply-add per
 // coordinate and one LineTo.
+//
+// One file per concern: metafile_canvas.cpp (the destination DC taken and
+// given back), _mapping, _objects, _states, _clip, _figures, _curves, _paths,
+// _text, and _output (what is handed to GDI, cut to the guard box).
 #pragma once
 
 #include <windows.h>
@@ -15,9 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "picture/metafile_budget.h"
 #include "picture/raster_image.h"
 
 namespace picture {
+
+// Mapping modes, numbered as the records number them.
+constexpr int kMmText = 1, kMmLoMetric = 2, kMmHiMetric = 3, kMmLoEnglish = 4, kMmHiEnglish = 5, kMmTwips = 6,
+              kMmIsotropic = 7, kMmAnisotropic = 8;
+
+// An extent or radius of 0 taken as 1, so nothing divides by it.
+inline double nonzero(double v) { return v == 0 ? 1 : v; }
 
 struct Affine {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a x + c y + e, y' = b x + d y + f
@@ -51,7 +63,8 @@ class MetafileCanvas {
   // `frame` is the picture's frame in reference units; it lands on the
   // destination rectangle (x, y, cx, cy) in dc's logical coordinates.
   MetafileCanvas(HDC dc, Kind kind, double frame_left, double frame_top, double frame_right, double frame_bottom,
-                 double x, double y, double cx, double cy, double ref_pixels_per_mm_x, double ref_pixels_per_mm_y);
+                 double x, double y, double cx, double cy, double ref_pixels_per_mm_x, double ref_pixels_per_mm_y,
+                 uint64_t work_budget = WorkBudget::kUnits);
   ~MetafileCanvas();
   MetafileCanvas(const MetafileCanvas&) = delete;
   MetafileCanvas& operator=(const MetafileCanvas&) = delete;
@@ -134,6 +147,8 @@ class MetafileCanvas {
   void fill_path(bool stroke, bool fill);
 
   HDC dc() const { return dc_; }
+  // The work budget is spent: nothing more will be drawn.
+  bool out_of_work() const { return budget_.exhausted(); }
 
  private:
   struct State {
@@ -152,7 +167,14 @@ class MetafileCanvas {
   };
 
   void rebuild();
-  void apply_clip();
+  void apply_clip() { clip_stale_ = true; }  // the region is built when next drawn through
+  void select_clip();
+  // Pays for a figure about to be drawn, bringing the DC's clip up to date
+  // first: a clip record only marks it stale, so a file of nothing but clip
+  // changes builds no region, and each region built is paid for too.
+  bool pay(uint64_t units);
+  static constexpr uint64_t kClipRectUnits = 1024;  // times the square of the rectangles
+  bool clip_stale_ = false;
   void realise_pen();
   void realise_brush();
   void realise_font();
@@ -165,6 +187,14 @@ class MetafileCanvas {
   bool within_guard(POINT a, POINT b) const { const POINT p[2] = {a, b}; return within_guard(p, 2); }
   void out_polyline(const std::vector<POINT>& pts);
   void out_polygon(const std::vector<POINT>& pts);
+  // Pays for n more points in the path being recorded; false when the budget
+  // cannot (a curve recorded into a path is hundreds of points from a few
+  // bytes of file).
+  bool record_points(size_t n) { return budget_.spend(kPathPointUnits * n); }
+  static constexpr uint64_t kPathPointUnits = 64;
+  // The price of a figure drawn in the box with corners a and b: its area and
+  // its outline.
+  uint64_t figure_in_box(POINT a, POINT b) const;
 
   HDC dc_;
   Kind kind_;
@@ -191,6 +221,11 @@ class MetafileCanvas {
   RECT guard_{};
   RECT clip_box_{0, 0, 0, 0};  // the DC's, in its logical coordinates
   void set_guard(int pen_width);
+  int pen_width_ = 1;    // of the pen selected, in pixels
+  uint64_t pattern_units_ = 0;  // the price of the selected brush's pattern, copied by every fill
+  static constexpr uint64_t kPatternPixelUnits = 4;
+  LONG font_height_ = 0;  // of the font selected, in pixels
+  WorkBudget budget_;
   POINT position_device_{0, 0};  // the current position, as last set
   HPEN pen_ = nullptr;
   HBRUSH brush_ = nullptr;

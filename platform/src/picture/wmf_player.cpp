@@ -2,8 +2,11 @@
 // 22-byte placeable header, played through MetafileCanvas. Record sizes are
 // in 16-bit words and parameters are stored last-first; every record is
 // checked against its own length, and a length that lies ends the playback.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "picture/metafile.h"
 #include "picture/metafile_canvas.h"
@@ -49,245 +52,256 @@ bool read_dib(Bytes r, size_t first_word, RasterImage& out) {
   return decode_dib(r.subspan(at), 0, false, r.size(), out);
 }
 
-void create(MetafileCanvas& c, RecordedObject o) {
+using Canvas = MetafileCanvas;
+
+void create(Canvas& c, RecordedObject o) {
   // a full table drops the object; selecting its slot later selects nothing
   if (auto slot = c.lowest_free()) c.store(*slot, std::move(o));
 }
 
-void play_record(MetafileCanvas& c, uint16_t function, Bytes r) {
+// ---- record handlers: each is called with a record holding at least the
+// parameter words its table entry says ----
+
+void play_arc(Canvas& c, uint16_t function, Bytes r) {
+  const auto kind = function == META_PIE     ? Canvas::ArcKind::Pie
+                    : function == META_CHORD ? Canvas::ArcKind::Chord
+                                             : Canvas::ArcKind::Arc;
+  c.arc(kind, p16(r, 7), p16(r, 6), p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
+}
+
+void play_points(Canvas& c, uint16_t function, Bytes r) {
   std::vector<POINT> pts;
-  switch (function) {
-    case META_SAVEDC:
-      c.save();
-      return;
-    case META_RESTOREDC:
-      c.restore(p16(r, 0));
-      return;
-    case META_SETBKMODE:
-      c.set_bk_mode(p16(r, 0));
-      return;
-    case META_SETMAPMODE:
-      c.set_map_mode(p16(r, 0));
-      return;
-    case META_SETROP2:
-      c.set_rop2(p16(r, 0));
-      return;
-    case META_SETPOLYFILLMODE:
-      c.set_poly_fill_mode(p16(r, 0));
-      return;
-    case META_SETTEXTALIGN:
-      c.set_text_align(static_cast<uint16_t>(p16(r, 0)));
-      return;
-    case META_SETBKCOLOR:
-      c.set_bk_color(p32(r, 0));
-      return;
-    case META_SETTEXTCOLOR:
-      c.set_text_color(p32(r, 0));
-      return;
-    case META_SETWINDOWORG:
-      c.set_window_org(p16(r, 1), p16(r, 0));
-      return;
-    case META_SETWINDOWEXT:
-      c.set_window_ext(p16(r, 1), p16(r, 0));
-      return;
-    case META_SETVIEWPORTORG:
-      c.set_viewport_org(p16(r, 1), p16(r, 0));
-      return;
-    case META_SETVIEWPORTEXT:
-      c.set_viewport_ext(p16(r, 1), p16(r, 0));
-      return;
-    case META_OFFSETWINDOWORG:
-      c.offset_window_org(p16(r, 1), p16(r, 0));
-      return;
-    case META_OFFSETVIEWPORTORG:
-      c.offset_viewport_org(p16(r, 1), p16(r, 0));
-      return;
-    case META_SCALEWINDOWEXT:
-      c.scale_window_ext(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_SCALEVIEWPORTEXT:
-      c.scale_viewport_ext(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_LINETO:
-      c.line_to(p16(r, 1), p16(r, 0));
-      return;
-    case META_MOVETO:
-      c.move_to(p16(r, 1), p16(r, 0));
-      return;
-    case META_EXCLUDECLIPRECT:
-      c.exclude_clip(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_INTERSECTCLIPRECT:
-      c.intersect_clip(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_ELLIPSE:
-      c.ellipse(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_RECTANGLE:
-      c.rectangle(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_ROUNDRECT:
-      c.round_rect(p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    case META_ARC:
-    case META_PIE:
-    case META_CHORD: {
-      auto kind = function == META_PIE     ? MetafileCanvas::ArcKind::Pie
-                  : function == META_CHORD ? MetafileCanvas::ArcKind::Chord
-                                           : MetafileCanvas::ArcKind::Arc;
-      c.arc(kind, p16(r, 7), p16(r, 6), p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0));
-      return;
-    }
-    case META_SETPIXEL:
-      c.set_pixel(p16(r, 3), p16(r, 2), p32(r, 0));
-      return;
-    case META_POLYGON:
-    case META_POLYLINE:
-      if (!read_points(r, 1, static_cast<uint16_t>(p16(r, 0)), pts)) return;
-      if (function == META_POLYGON)
-        c.polygon(pts);
-      else
-        c.polyline(pts);
-      return;
-    case META_POLYPOLYGON: {
-      const size_t polys = static_cast<uint16_t>(p16(r, 0));
-      if (polys + 1 > words(r)) return;
-      std::vector<size_t> counts(polys);
-      uint64_t total = 0;
-      for (size_t i = 0; i < polys; ++i) total += counts[i] = static_cast<uint16_t>(p16(r, 1 + i));
-      if (!read_points(r, 1 + polys, total, pts)) return;
-      c.poly_polygon(pts, counts);
-      return;
-    }
-    case META_TEXTOUT: {
-      const size_t length = static_cast<uint16_t>(p16(r, 0));
-      const size_t string_words = (length + 1) / 2;
-      if (1 + string_words + 2 > words(r)) return;
-      std::string text(reinterpret_cast<const char*>(r.data() + 8), length);
-      c.text(p16(r, 1 + string_words + 1), p16(r, 1 + string_words), text, nullptr, false);
-      return;
-    }
-    case META_EXTTEXTOUT: {
-      const int16_t y = p16(r, 0), x = p16(r, 1);
-      const size_t length = static_cast<uint16_t>(p16(r, 2));
-      const uint16_t options = static_cast<uint16_t>(p16(r, 3));
-      size_t at = 4;
-      RECT box{};
-      const bool has_box = (options & (kEtoOpaque | kEtoClipped)) != 0;
-      if (has_box) {
-        box = RECT{p16(r, 4), p16(r, 5), p16(r, 6), p16(r, 7)};
-        at = 8;
-      }
-      if (at + (length + 1) / 2 > words(r)) return;
-      std::string text(reinterpret_cast<const char*>(r.data() + 6 + 2 * at), length);
-      c.text(x, y, text, has_box ? &box : nullptr, (options & kEtoOpaque) != 0);
-      return;
-    }
-    case META_PATBLT:
-      c.pat_blt(p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p32(r, 0));
-      return;
-    case META_DIBBITBLT:
-    case META_DIBSTRETCHBLT:
-    case META_STRETCHDIB:
-    case META_SETDIBTODEV: {
-      // parameters (last first): rop [usage] [src w h] src y x [w h] dest y x, then the DIB
-      RasterImage image;
-      if (function == META_STRETCHDIB) {
-        if (!read_dib(r, 11, image)) return;
-        int64_t sh = p16(r, 3), sw = p16(r, 4), sy = p16(r, 5), sx = p16(r, 6);
-        c.draw_image(image, p16(r, 10), p16(r, 9), p16(r, 8), p16(r, 7), sx, image.height - sy - sh, sw, sh, p32(r, 0));
-      } else if (function == META_DIBSTRETCHBLT) {
-        if (words(r) <= 10) {  // no bitmap: a pattern operation
-          c.pat_blt(p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), p32(r, 0));
-          return;
-        }
-        if (!read_dib(r, 10, image)) return;
-        int64_t sh = p16(r, 2), sw = p16(r, 3), sy = p16(r, 4), sx = p16(r, 5);
-        c.draw_image(image, p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), sx, sy, sw, sh, p32(r, 0));
-      } else if (function == META_DIBBITBLT) {
-        if (words(r) <= 9) {
-          c.pat_blt(p16(r, 8), p16(r, 7), p16(r, 6), p16(r, 5), p32(r, 0));
-          return;
-        }
-        if (!read_dib(r, 8, image)) return;
-        int64_t h = p16(r, 4), w = p16(r, 5), sy = p16(r, 2), sx = p16(r, 3);
-        c.draw_image(image, p16(r, 7), p16(r, 6), static_cast<double>(w), static_cast<double>(h), sx, sy, w, h, p32(r, 0));
-      } else {  // META_SETDIBTODEV: usage, scans, start, y, x of the DIB, height, width, dest y, x
-        if (!read_dib(r, 9, image)) return;
-        int64_t sy = p16(r, 3), sx = p16(r, 4), h = p16(r, 5), w = p16(r, 6);
-        c.draw_image(image, p16(r, 8), p16(r, 7), static_cast<double>(w), static_cast<double>(h), sx,
-                     image.height - sy - h, w, h);
-      }
-      return;
-    }
-    case META_CREATEPENINDIRECT: {
-      RecordedObject o;
-      o.kind = RecordedObject::Pen;
-      o.style = static_cast<uint16_t>(p16(r, 0)) & PS_STYLE_MASK;
-      o.width = p16(r, 1);
-      o.color = p32(r, 3);
-      o.cosmetic = o.width == 0;
-      create(c, std::move(o));
-      return;
-    }
-    case META_CREATEBRUSHINDIRECT: {
-      RecordedObject o;
-      o.kind = RecordedObject::Brush;
-      o.style = static_cast<uint16_t>(p16(r, 0));
-      o.color = p32(r, 1);
-      o.hatch = static_cast<uint16_t>(p16(r, 3));
-      create(c, std::move(o));
-      return;
-    }
-    case META_DIBCREATEPATTERNBRUSH: {
-      RecordedObject o;
-      o.kind = RecordedObject::Brush;
-      o.style = BS_DIBPATTERNPT;
-      if (!read_dib(r, 2, o.pattern)) o.style = BS_NULL;
-      create(c, std::move(o));
-      return;
-    }
-    case META_CREATEFONTINDIRECT: {
-      RecordedObject o;
-      o.kind = RecordedObject::Font;
-      LOGFONTA& lf = o.font;
-      lf.lfHeight = p16(r, 0);
-      lf.lfWidth = p16(r, 1);
-      lf.lfEscapement = p16(r, 2);
-      lf.lfOrientation = p16(r, 3);
-      lf.lfWeight = p16(r, 4);
-      size_t at = 6 + 10;
-      auto byte = [&](size_t k) -> BYTE { return at + k < r.size() ? r[at + k] : 0; };
-      lf.lfItalic = byte(0), lf.lfUnderline = byte(1), lf.lfStrikeOut = byte(2), lf.lfCharSet = byte(3);
-      lf.lfOutPrecision = byte(4), lf.lfClipPrecision = byte(5), lf.lfQuality = byte(6), lf.lfPitchAndFamily = byte(7);
-      for (size_t k = 0; k < sizeof lf.lfFaceName - 1 && at + 8 + k < r.size(); ++k) {
-        lf.lfFaceName[k] = static_cast<CHAR>(r[at + 8 + k]);
-        if (!lf.lfFaceName[k]) break;
-      }
-      create(c, std::move(o));
-      return;
-    }
-    case META_CREATEPALETTE:
-    case META_CREATEPATTERNBRUSH:
-    case META_CREATEREGION: {
-      // not drawn with, but they take a slot that later records count on
-      RecordedObject o;
-      o.kind = function == META_CREATEPALETTE ? RecordedObject::Palette
-               : function == META_CREATEREGION ? RecordedObject::Region
-                                                : RecordedObject::Brush;
-      if (function == META_CREATEPATTERNBRUSH) o.style = BS_NULL;
-      create(c, std::move(o));
-      return;
-    }
-    case META_SELECTOBJECT:
-      c.select(static_cast<uint16_t>(p16(r, 0)));
-      return;
-    case META_DELETEOBJECT:
-      c.remove(static_cast<uint16_t>(p16(r, 0)));
-      return;
-    default:
-      return;  // escapes and records this player does not draw
+  if (!read_points(r, 1, static_cast<uint16_t>(p16(r, 0)), pts)) return;
+  if (function == META_POLYGON)
+    c.polygon(pts);
+  else
+    c.polyline(pts);
+}
+
+void play_poly_polygon(Canvas& c, uint16_t, Bytes r) {
+  const size_t polys = static_cast<uint16_t>(p16(r, 0));
+  if (polys + 1 > words(r)) return;
+  std::vector<size_t> counts(polys);
+  uint64_t total = 0;
+  for (size_t i = 0; i < polys; ++i) total += counts[i] = static_cast<uint16_t>(p16(r, 1 + i));
+  std::vector<POINT> pts;
+  if (!read_points(r, 1 + polys, total, pts)) return;
+  c.poly_polygon(pts, counts);
+}
+
+void play_text_out(Canvas& c, uint16_t, Bytes r) {
+  const size_t length = static_cast<uint16_t>(p16(r, 0));
+  const size_t string_words = (length + 1) / 2;
+  if (1 + string_words + 2 > words(r)) return;
+  std::string text(reinterpret_cast<const char*>(r.data() + 8), length);
+  c.text(p16(r, 1 + string_words + 1), p16(r, 1 + string_words), text, nullptr, false);
+}
+
+void play_ext_text_out(Canvas& c, uint16_t, Bytes r) {
+  const int16_t y = p16(r, 0), x = p16(r, 1);
+  const size_t length = static_cast<uint16_t>(p16(r, 2));
+  const uint16_t options = static_cast<uint16_t>(p16(r, 3));
+  size_t at = 4;
+  RECT box{};
+  const bool has_box = (options & (kEtoOpaque | kEtoClipped)) != 0;
+  if (has_box) {
+    if (words(r) < 8) return;
+    box = RECT{p16(r, 4), p16(r, 5), p16(r, 6), p16(r, 7)};
+    at = 8;
   }
+  if (at + (length + 1) / 2 > words(r)) return;
+  std::string text(reinterpret_cast<const char*>(r.data() + 6 + 2 * at), length);
+  c.text(x, y, text, has_box ? &box : nullptr, (options & kEtoOpaque) != 0);
+}
+
+// Parameters (last first): rop, source x and y, the DIB follows; a record with
+// no room for a DIB is a pattern operation.
+void play_dib_bit_blt(Canvas& c, uint16_t, Bytes r) {
+  if (words(r) <= 9) return c.pat_blt(p16(r, 8), p16(r, 7), p16(r, 6), p16(r, 5), p32(r, 0));
+  RasterImage image;
+  if (!read_dib(r, 8, image)) return;
+  const int64_t h = p16(r, 4), w = p16(r, 5), sy = p16(r, 2), sx = p16(r, 3);
+  c.draw_image(image, p16(r, 7), p16(r, 6), static_cast<double>(w), static_cast<double>(h), sx, sy, w, h, p32(r, 0));
+}
+
+void play_dib_stretch_blt(Canvas& c, uint16_t, Bytes r) {
+  if (words(r) <= 10) return c.pat_blt(p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), p32(r, 0));
+  RasterImage image;
+  if (!read_dib(r, 10, image)) return;
+  const int64_t sh = p16(r, 2), sw = p16(r, 3), sy = p16(r, 4), sx = p16(r, 5);
+  c.draw_image(image, p16(r, 9), p16(r, 8), p16(r, 7), p16(r, 6), sx, sy, sw, sh, p32(r, 0));
+}
+
+// rop, usage, source h w y x, destination h w y x, the DIB
+void play_stretch_dib(Canvas& c, uint16_t, Bytes r) {
+  RasterImage image;
+  if (!read_dib(r, 11, image)) return;
+  const int64_t sh = p16(r, 3), sw = p16(r, 4), sy = p16(r, 5), sx = p16(r, 6);
+  c.draw_image(image, p16(r, 10), p16(r, 9), p16(r, 8), p16(r, 7), sx, image.height - sy - sh, sw, sh, p32(r, 0));
+}
+
+// usage, scans, start, y, x of the DIB, height, width, destination y, x, the DIB
+void play_set_dib_to_dev(Canvas& c, uint16_t, Bytes r) {
+  RasterImage image;
+  if (!read_dib(r, 9, image)) return;
+  const int64_t sy = p16(r, 3), sx = p16(r, 4), h = p16(r, 5), w = p16(r, 6);
+  c.draw_image(image, p16(r, 8), p16(r, 7), static_cast<double>(w), static_cast<double>(h), sx, image.height - sy - h,
+               w, h);
+}
+
+void play_create_pen(Canvas& c, uint16_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Pen;
+  o.style = static_cast<uint16_t>(p16(r, 0)) & PS_STYLE_MASK;
+  o.width = p16(r, 1);
+  o.color = p32(r, 3);
+  o.cosmetic = o.width == 0;
+  create(c, std::move(o));
+}
+
+void play_create_brush(Canvas& c, uint16_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Brush;
+  o.style = static_cast<uint16_t>(p16(r, 0));
+  o.color = p32(r, 1);
+  o.hatch = static_cast<uint16_t>(p16(r, 3));
+  create(c, std::move(o));
+}
+
+void play_create_dib_brush(Canvas& c, uint16_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Brush;
+  o.style = BS_DIBPATTERNPT;
+  if (!read_dib(r, 2, o.pattern)) o.style = BS_NULL;
+  create(c, std::move(o));
+}
+
+void play_create_font(Canvas& c, uint16_t, Bytes r) {
+  RecordedObject o;
+  o.kind = RecordedObject::Font;
+  LOGFONTA& lf = o.font;
+  lf.lfHeight = p16(r, 0);
+  lf.lfWidth = p16(r, 1);
+  lf.lfEscapement = p16(r, 2);
+  lf.lfOrientation = p16(r, 3);
+  lf.lfWeight = p16(r, 4);
+  const size_t at = 6 + 10;
+  lf.lfItalic = r[at], lf.lfUnderline = r[at + 1], lf.lfStrikeOut = r[at + 2], lf.lfCharSet = r[at + 3];
+  lf.lfOutPrecision = r[at + 4], lf.lfClipPrecision = r[at + 5], lf.lfQuality = r[at + 6];
+  lf.lfPitchAndFamily = r[at + 7];
+  for (size_t k = 0; k < sizeof lf.lfFaceName - 1 && at + 8 + k < r.size(); ++k) {
+    lf.lfFaceName[k] = static_cast<CHAR>(r[at + 8 + k]);
+    if (!lf.lfFaceName[k]) break;
+  }
+  create(c, std::move(o));
+}
+
+// Objects not drawn with, which still take a slot that later records count on.
+void play_create_unused(Canvas& c, uint16_t function, Bytes) {
+  RecordedObject o;
+  o.kind = function == META_CREATEPALETTE  ? RecordedObject::Palette
+           : function == META_CREATEREGION ? RecordedObject::Region
+                                           : RecordedObject::Brush;
+  if (function == META_CREATEPATTERNBRUSH) o.style = BS_NULL;
+  create(c, std::move(o));
+}
+
+// The records this player draws: function, the parameter words its handler
+// reads at fixed places, and the handler. A record with fewer words is passed
+// over, except one that creates an object: that still takes its slot, empty,
+// so the objects after it keep their numbers.
+struct RecordKind {
+  uint16_t function;
+  uint16_t min_words;
+  void (*play)(Canvas&, uint16_t function, Bytes record);
+};
+
+constexpr RecordKind kRecords[] = {
+    {META_SAVEDC, 0, [](Canvas& c, uint16_t, Bytes) { c.save(); }},
+    {META_CREATEPALETTE, 0, play_create_unused},
+    {META_SETBKMODE, 1, [](Canvas& c, uint16_t, Bytes r) { c.set_bk_mode(p16(r, 0)); }},
+    {META_SETMAPMODE, 1, [](Canvas& c, uint16_t, Bytes r) { c.set_map_mode(p16(r, 0)); }},
+    {META_SETROP2, 1, [](Canvas& c, uint16_t, Bytes r) { c.set_rop2(p16(r, 0)); }},
+    {META_SETPOLYFILLMODE, 1, [](Canvas& c, uint16_t, Bytes r) { c.set_poly_fill_mode(p16(r, 0)); }},
+    {META_RESTOREDC, 1, [](Canvas& c, uint16_t, Bytes r) { c.restore(p16(r, 0)); }},
+    {META_SELECTOBJECT, 1, [](Canvas& c, uint16_t, Bytes r) { c.select(static_cast<uint16_t>(p16(r, 0))); }},
+    {META_SETTEXTALIGN, 1, [](Canvas& c, uint16_t, Bytes r) { c.set_text_align(static_cast<uint16_t>(p16(r, 0))); }},
+    {META_DIBCREATEPATTERNBRUSH, 2, play_create_dib_brush},
+    {META_DELETEOBJECT, 1, [](Canvas& c, uint16_t, Bytes r) { c.remove(static_cast<uint16_t>(p16(r, 0))); }},
+    {META_CREATEPATTERNBRUSH, 0, play_create_unused},
+    {META_SETBKCOLOR, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_bk_color(p32(r, 0)); }},
+    {META_SETTEXTCOLOR, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_text_color(p32(r, 0)); }},
+    {META_SETWINDOWORG, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_window_org(p16(r, 1), p16(r, 0)); }},
+    {META_SETWINDOWEXT, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_window_ext(p16(r, 1), p16(r, 0)); }},
+    {META_SETVIEWPORTORG, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_viewport_org(p16(r, 1), p16(r, 0)); }},
+    {META_SETVIEWPORTEXT, 2, [](Canvas& c, uint16_t, Bytes r) { c.set_viewport_ext(p16(r, 1), p16(r, 0)); }},
+    {META_OFFSETWINDOWORG, 2, [](Canvas& c, uint16_t, Bytes r) { c.offset_window_org(p16(r, 1), p16(r, 0)); }},
+    {META_OFFSETVIEWPORTORG, 2, [](Canvas& c, uint16_t, Bytes r) { c.offset_viewport_org(p16(r, 1), p16(r, 0)); }},
+    {META_LINETO, 2, [](Canvas& c, uint16_t, Bytes r) { c.line_to(p16(r, 1), p16(r, 0)); }},
+    {META_MOVETO, 2, [](Canvas& c, uint16_t, Bytes r) { c.move_to(p16(r, 1), p16(r, 0)); }},
+    {META_CREATEPENINDIRECT, 5, play_create_pen},
+    {META_CREATEFONTINDIRECT, 9, play_create_font},
+    {META_CREATEBRUSHINDIRECT, 4, play_create_brush},
+    {META_POLYGON, 1, play_points},
+    {META_POLYLINE, 1, play_points},
+    {META_SCALEWINDOWEXT, 4,
+     [](Canvas& c, uint16_t, Bytes r) { c.scale_window_ext(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_SCALEVIEWPORTEXT, 4,
+     [](Canvas& c, uint16_t, Bytes r) { c.scale_viewport_ext(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_EXCLUDECLIPRECT, 4,
+     [](Canvas& c, uint16_t, Bytes r) { c.exclude_clip(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_INTERSECTCLIPRECT, 4,
+     [](Canvas& c, uint16_t, Bytes r) { c.intersect_clip(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_ELLIPSE, 4, [](Canvas& c, uint16_t, Bytes r) { c.ellipse(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_RECTANGLE, 4, [](Canvas& c, uint16_t, Bytes r) { c.rectangle(p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_SETPIXEL, 4, [](Canvas& c, uint16_t, Bytes r) { c.set_pixel(p16(r, 3), p16(r, 2), p32(r, 0)); }},
+    {META_TEXTOUT, 1, play_text_out},
+    {META_POLYPOLYGON, 1, play_poly_polygon},
+    {META_ROUNDRECT, 6,
+     [](Canvas& c, uint16_t, Bytes r) { c.round_rect(p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p16(r, 1), p16(r, 0)); }},
+    {META_PATBLT, 6, [](Canvas& c, uint16_t, Bytes r) { c.pat_blt(p16(r, 5), p16(r, 4), p16(r, 3), p16(r, 2), p32(r, 0)); }},
+    {META_CREATEREGION, 0, play_create_unused},
+    {META_ARC, 8, play_arc},
+    {META_PIE, 8, play_arc},
+    {META_CHORD, 8, play_arc},
+    {META_DIBBITBLT, 9, play_dib_bit_blt},
+    {META_EXTTEXTOUT, 4, play_ext_text_out},
+    {META_DIBSTRETCHBLT, 10, play_dib_stretch_blt},
+    {META_SETDIBTODEV, 9, play_set_dib_to_dev},
+    {META_STRETCHDIB, 11, play_stretch_dib},
+};
+
+bool creates_object(uint16_t function) {
+  switch (function) {
+    case META_CREATEPENINDIRECT:
+    case META_CREATEBRUSHINDIRECT:
+    case META_CREATEFONTINDIRECT:
+    case META_DIBCREATEPATTERNBRUSH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const RecordKind* record_kind(uint16_t function) {
+  static const auto sorted = [] {
+    std::array<RecordKind, std::size(kRecords)> t;
+    std::copy(std::begin(kRecords), std::end(kRecords), t.begin());
+    std::sort(t.begin(), t.end(), [](const RecordKind& a, const RecordKind& b) { return a.function < b.function; });
+    return t;
+  }();
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), function,
+                             [](const RecordKind& k, uint16_t f) { return k.function < f; });
+  return it != sorted.end() && it->function == function ? &*it : nullptr;
+}
+
+void play_record(Canvas& c, uint16_t function, Bytes r) {
+  const RecordKind* kind = record_kind(function);
+  if (!kind) return;  // escapes and records this player does not draw
+  if (words(r) >= kind->min_words)
+    kind->play(c, function, r);
+  else if (creates_object(function))
+    create(c, RecordedObject{});
 }
 
 // Where the records start, and the placeable header's frame if there is one.
@@ -336,13 +350,14 @@ bool read_wmf_frame(Bytes file, MetafileFrame& frame) {
   return frame.himetric_width > 0 && frame.himetric_height > 0;
 }
 
-void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy) {
+void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y, double cx, double cy,
+              uint64_t work_budget) {
   size_t at;
   bool placeable;
   if (!locate(file, at, placeable)) return;
   const size_t header_at = placeable ? kPlaceableSize : 0;
   MetafileCanvas canvas(dc, MetafileCanvas::Kind::Windows, frame.left, frame.top, frame.right, frame.bottom, x, y,
-                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y);
+                        cx, cy, frame.pixels_per_mm_x, frame.pixels_per_mm_y, work_budget);
   canvas.resize_table(le16(file, header_at + 10));
   while (at + 6 <= file.size()) {
     const uint64_t size = uint64_t{le32(file, at)} * 2;
@@ -350,6 +365,7 @@ void play_wmf(Bytes file, const MetafileFrame& frame, HDC dc, double x, double y
     if (size < 6 || size > file.size() - at) return;
     if (function == META_EOF) return;
     play_record(canvas, function, file.subspan(at, static_cast<size_t>(size)));
+    if (canvas.out_of_work()) return;
     at += static_cast<size_t>(size);
   }
 }
