@@ -323,6 +323,86 @@ TEST(KernelObjects, ClosingAHandleDuringAWaitKeepsTheObjectForTheWaiter) {
   EXPECT_TRUE(result == kTimeout || result == WAIT_FAILED) << result;
 }
 
+// Takes and releases `mutex` on the lock-free path while the test closes its
+// handle: every call either works or fails on the closed handle, and the
+// mutex's memory is never touched after it is gone.
+TEST(KernelObjects, ClosingAMutexHandleWhileAnotherThreadTakesIt) {
+  std::atomic<HANDLE> current{nullptr};
+  std::atomic<int> cycles{0};
+  std::atomic<bool> closed{false}, stop{false};
+  std::atomic<int> unexpected{0};
+  std::thread racer([&] {
+    while (!stop) {
+      HANDLE m = current.load();
+      if (!m) continue;
+      while (!closed) {
+        const DWORD taken = WaitForSingleObject(m, 0);
+        if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0) {
+          if (!ReleaseMutex(m) && GetLastError() != ERROR_INVALID_HANDLE) ++unexpected;
+        } else if (taken == WAIT_FAILED && GetLastError() != ERROR_INVALID_HANDLE) {
+          ++unexpected;
+        }
+        ++cycles;
+      }
+      current = nullptr;  // done with this handle
+    }
+  });
+  for (int round = 0; round < 3000; ++round) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
+    ASSERT_NE(m, nullptr);
+    closed = false;
+    const int before = cycles;
+    current = m;
+    while (cycles == before) std::this_thread::yield();
+    EXPECT_TRUE(CloseHandle(m));
+    closed = true;
+    while (current.load()) std::this_thread::yield();
+  }
+  stop = true;
+  racer.join();
+  EXPECT_EQ(unexpected, 0);
+}
+
+// A wait for all that finds a mutex gone to the lock-free path gives back
+// what it took: an abandoned mutex among them must still say so to the
+// wait that finally gets it.
+TEST(KernelMutexes, WaitAllThatBacksOutKeepsTheAbandonedState) {
+  Handle busy(CreateMutexA(nullptr, FALSE, nullptr));
+  HANDLE b = busy;
+  std::atomic<bool> stop{false};
+  std::atomic<int> back_outs_possible{0};
+  volatile unsigned sink = 0;
+  std::thread racer([&] {
+    unsigned pause = 1;
+    while (!stop) {
+      if (WaitForSingleObject(b, 0) == WAIT_OBJECT_0) {
+        ReleaseMutex(b);
+        ++back_outs_possible;
+      }
+      // Free most of the time, so the wait often finds it free and then
+      // loses it while it takes the others.
+      pause = pause * 1103515245u + 12345u;
+      for (unsigned spin = (pause >> 20) % 4000; spin > 0; spin = spin - 1) sink = spin;
+    }
+  });
+  constexpr int kAbandoned = 16;
+  for (int round = 0; round < 1000; ++round) {
+    HANDLE all[kAbandoned + 1];
+    for (int i = 0; i < kAbandoned; ++i) ASSERT_NE(all[i] = CreateMutexA(nullptr, FALSE, nullptr), nullptr);
+    all[kAbandoned] = b;
+    std::thread([&all] {
+      for (int i = 0; i < kAbandoned; ++i) WaitForSingleObject(all[i], 0);
+    }).join();
+    const DWORD result = WaitForMultipleObjects(kAbandoned + 1, all, TRUE, kMustHappenMs);
+    for (HANDLE m : all) ReleaseMutex(m);
+    for (int i = 0; i < kAbandoned; ++i) CloseHandle(all[i]);
+    ASSERT_EQ(result, WAIT_ABANDONED_0) << "round " << round;
+  }
+  stop = true;
+  racer.join();
+  EXPECT_GT(back_outs_possible, 0);
+}
+
 TEST(KernelObjects, NamedObjectsAreSharedByName) {
   SetLastError(0);
   Handle first(CreateEventA(nullptr, TRUE, FALSE, "kernel-test-event"));
