@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,29 @@ void BM_putpixel_refreshing_off(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_putpixel_refreshing_off);
+
+// The plain baseline for putpixel: a store into a 32-bit page guarded by a
+// std::mutex, in the same process (the window's thread alive, so the mutex
+// takes the bus lock as ours does).
+void BM_mutex_guarded_store_32bit(benchmark::State& state) {
+  open_window();
+  std::vector<uint32_t> page(size_t(kWidth) * kHeight);
+  std::mutex mutex;
+  int x = 0, y = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard hold(mutex);
+      page[size_t(y) * kWidth + x] = 0xFFFF55;
+    }
+    if (++x == kWidth) {
+      x = 0;
+      if (++y == kHeight) y = 0;
+    }
+  }
+  benchmark::DoNotOptimize(page.data());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_mutex_guarded_store_32bit);
 
 void BM_cleardevice_640x480(benchmark::State& state) {
   open_window();
