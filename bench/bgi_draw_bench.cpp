@@ -153,6 +153,39 @@ void BM_line_thickness3(benchmark::State& state) {
 }
 BENCHMARK(BM_line_thickness3)->Arg(1)->Arg(0);
 
+// What a typical demo does: a random colour, then a random line. Argument 1:
+// on the visible page with refreshing on; 0: refreshing off.
+void BM_random_lines(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(state.range(0) != 0);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  for (auto _ : state) {
+    setcolor(next(15) + 1);
+    line(next(kWidth), next(kHeight), next(kWidth), next(kHeight));
+  }
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_random_lines)->Arg(1)->Arg(0);
+
+// The same with the colour fixed: the line alone.
+void BM_random_lines_one_colour(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  setcolor(WHITE);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  for (auto _ : state) line(next(kWidth), next(kHeight), next(kWidth), next(kHeight));
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_random_lines_one_colour);
+
 void BM_platform_LineTo_thickness3(benchmark::State& state) {
   Page page;
   LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};
