@@ -61,6 +61,15 @@ void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
 
 void cls_OnPaint(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    {
+        // What drawing calls marked since the last paint joins this one; a
+        // call from now on asks for a paint of its own.
+        PageLock lock(pWndData, INFINITE);
+        const RECT marked = pWndData->refreshPending;
+        pWndData->refreshPending = RECT{};
+        lock.release();
+        if (marked.right > marked.left) InvalidateRect(hWnd, &marked, FALSE);
+    }
     PAINTSTRUCT ps;
     HDC hPaintDC = BeginPaint(hWnd, &ps);
     {

@@ -72,6 +72,10 @@ struct WindowData {
     bool refreshing = false;                  // refresh the screen after each drawing call
     HANDLE hDCMutex = nullptr;                // re-entrant; guards hDC[] and their bitmaps
     std::vector<BGI__CachedPen> penCache;     // the pages' pens, the selected one last; under hDCMutex
+    // Window pixels drawing calls changed since the window thread last took
+    // them (empty: none). Not empty means a paint is already asked for.
+    // Under hDCMutex.
+    RECT refreshPending{};
 };
 
 // ---- Window table (winthread) ----------------------------------------------

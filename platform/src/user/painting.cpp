@@ -10,6 +10,9 @@
 namespace user {
 namespace {
 
+// One frame of a 60 Hz display.
+constexpr std::chrono::microseconds kPaintInterval{16667};
+
 bool intersect(const RECT& a, const RECT& b, RECT* out) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.left >= r.right || r.top >= r.bottom) return false;
@@ -218,6 +221,7 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->painting = w->update.rects();
     ps->rcPaint = w->update.bounds();
     w->update.clear();
+    w->next_paint = std::chrono::steady_clock::now() + kPaintInterval;
     erase = w->erase_pending;
     w->erase_pending = false;
   }
