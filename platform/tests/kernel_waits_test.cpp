@@ -251,6 +251,41 @@ TEST(KernelMutexes, ExcludeOtherThreadsFromWhatTheyGuard) {
   for (HANDLE thread : threads) CloseHandle(thread);
 }
 
+// A release racing a thread that is just starting to wait must wake it: the
+// waiter is alone, so a wake-up lost here is never made up by another release.
+TEST(KernelMutexes, ReleaseRacingABlockingWaitWakesTheWaiter) {
+  Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
+  HANDLE m = mutex;
+  std::atomic<int> waiting{0}, served{0};
+  std::atomic<bool> stop{false};
+  constexpr int kRounds = 1000;
+  std::thread waiter([&] {
+    for (int round = 1; !stop; ++round) {
+      while (waiting != round && !stop) {
+      }
+      if (stop) return;
+      WaitForSingleObject(m, INFINITE);
+      ReleaseMutex(m);
+      served = round;
+    }
+  });
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    waiting = round;
+    ReleaseMutex(m);  // as the waiter goes to sleep on it, or just before
+    const auto start = std::chrono::steady_clock::now();
+    while (served != round && elapsed_ms(start) < kMustHappenMs) std::this_thread::yield();
+    if (served != round) {
+      stop = true;
+      waiter.detach();  // asleep for good: the failure
+      FAIL() << "round " << round << ": the waiter was never woken";
+    }
+  }
+  stop = true;
+  waiting = kRounds + 1;
+  waiter.join();
+}
+
 // A mutex whose owner ended without releasing it is handed to the next waiter
 // with WAIT_ABANDONED (or WAIT_ABANDONED_0 + its index), once.
 TEST(KernelMutexes, OwnerEndingWithoutReleaseAbandonsTheMutex) {

@@ -189,11 +189,27 @@ inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
   return WAIT_OBJECT_0;
 }
 
+// Set by the first make_mutex when the system gives process-wide memory
+// barriers (membarrier): a waiter then counts itself and issues one, so the
+// owner's release needs no fence of its own between freeing the mutex and
+// reading the count. Without them the release's store is sequentially
+// consistent (a bus-locked instruction).
+extern std::atomic<bool> g_waiters_fence;
+// After a wait counted itself in `waiters`, before it looks at the owners.
+void fence_against_releases();
+
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
   if (--mutex.recursion != 0) return;
   note_mutex_released(&mutex);
-  mutex.owner.store(0);  // sequentially consistent with the waiters count below
-  if (mutex.waiters.load() > 0) wake_mutex_waiters(kernel_lock_held);
+  if (g_waiters_fence.load(std::memory_order_relaxed)) {
+    mutex.owner.store(0, std::memory_order_release);
+    // Keeps the compiler from reading the count first; the processor's
+    // reordering is the waiter's fence to undo.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    mutex.owner.store(0);  // sequentially consistent with the waiters count below
+  }
+  if (mutex.waiters.load(std::memory_order_relaxed) > 0) wake_mutex_waiters(kernel_lock_held);
 }
 
 inline DWORD current_thread_id() {

@@ -1,5 +1,9 @@
 // The memory mutexes live in (recycled, never freed: see kernel_objects.h),
 // and the slow ends of taking and releasing them.
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <vector>
 
@@ -35,13 +39,31 @@ void last_reference_gone(Mutex* mutex) {
   if (!try_recycle(memory, mutex)) memory.owned_when_gone.push_back(mutex);
 }
 
+long membarrier(int command) { return syscall(__NR_membarrier, command, 0, 0); }
+
 }  // namespace
+
+std::atomic<bool> g_waiters_fence{false};
+
+// Without membarrier the release's store and the waiter's count and look are
+// all sequentially consistent: nothing more to do.
+void fence_against_releases() {
+  if (g_waiters_fence.load(std::memory_order_relaxed)) membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+}
 
 std::shared_ptr<Mutex> make_mutex() {
   MutexMemory& memory = mutex_memory();
   Mutex* mutex;
   {
     std::lock_guard guard(memory.lock);
+    // Decided before the first mutex exists, so every release of every
+    // mutex pairs with its waiters the same way.
+    static const bool fence_ready = [] {
+      const bool ready = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+      g_waiters_fence.store(ready);
+      return ready;
+    }();
+    (void)fence_ready;
     std::erase_if(memory.owned_when_gone, [&](Mutex* m) { return try_recycle(memory, m); });
     if (memory.free.empty()) {
       mutex = new Mutex;

@@ -88,8 +88,15 @@ std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> object
 class CountedAsWaiter {
  public:
   explicit CountedAsWaiter(std::span<const std::shared_ptr<Object>> objects) : objects_(objects) {
-    for (const auto& object : objects_)
-      if (object->kind == ObjectKind::mutex) static_cast<kernel::Mutex&>(*object).waiters.fetch_add(1);
+    bool any = false;
+    for (const auto& object : objects_) {
+      if (object->kind != ObjectKind::mutex) continue;
+      static_cast<kernel::Mutex&>(*object).waiters.fetch_add(1);
+      any = true;
+    }
+    // A release that read the count before it rose has by now made its
+    // freeing of the mutex seen.
+    if (any) kernel::fence_against_releases();
   }
   ~CountedAsWaiter() {
     for (const auto& object : objects_)
