@@ -358,40 +358,42 @@ TEST(KernelObjects, ClosingAHandleDuringAWaitKeepsTheObjectForTheWaiter) {
   EXPECT_TRUE(result == kTimeout || result == WAIT_FAILED) << result;
 }
 
-// Takes and releases `mutex` on the lock-free path while the test closes its
-// handle: every call either works or fails on the closed handle, and the
-// mutex's memory is never touched after it is gone.
+// Another thread takes and releases a mutex on the lock-free path while the
+// test closes its handle: every call either works or fails on the closed
+// handle, and the mutex's memory is never touched after it is gone. Mutexes
+// come in batches, so no closed handle is given out again while the other
+// thread may still use it.
 TEST(KernelObjects, ClosingAMutexHandleWhileAnotherThreadTakesIt) {
-  std::atomic<HANDLE> current{nullptr};
-  std::atomic<int> cycles{0};
-  std::atomic<bool> closed{false}, stop{false};
-  std::atomic<int> unexpected{0};
+  std::atomic<HANDLE> target{nullptr};
+  std::atomic<int> batch_asked{0}, batch_done{0}, unexpected{0}, spins{0};
+  std::atomic<bool> stop{false};
   std::thread racer([&] {
     while (!stop) {
-      HANDLE m = current.load();
-      if (!m) continue;
-      while (!closed) {
-        const DWORD taken = WaitForSingleObject(m, 0);
-        if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0) {
-          if (!ReleaseMutex(m) && GetLastError() != ERROR_INVALID_HANDLE) ++unexpected;
-        } else if (taken == WAIT_FAILED && GetLastError() != ERROR_INVALID_HANDLE) {
-          ++unexpected;
-        }
-        ++cycles;
+      HANDLE m = target.load();
+      if (!m) {
+        batch_done = batch_asked.load();
+        continue;
       }
-      current = nullptr;  // done with this handle
+      const DWORD taken = WaitForSingleObject(m, 0);
+      if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0) {
+        if (!ReleaseMutex(m) && GetLastError() != ERROR_INVALID_HANDLE) ++unexpected;
+      } else if (taken == WAIT_FAILED && GetLastError() != ERROR_INVALID_HANDLE) {
+        ++unexpected;
+      }
     }
   });
-  for (int round = 0; round < 3000; ++round) {
-    HANDLE m = CreateMutexA(nullptr, FALSE, nullptr);
-    ASSERT_NE(m, nullptr);
-    closed = false;
-    const int before = cycles;
-    current = m;
-    while (cycles == before) std::this_thread::yield();
-    EXPECT_TRUE(CloseHandle(m));
-    closed = true;
-    while (current.load()) std::this_thread::yield();
+  constexpr int kBatches = 40, kPerBatch = 64;
+  for (int batch = 1; batch <= kBatches; ++batch) {
+    HANDLE mutexes[kPerBatch];
+    for (HANDLE& m : mutexes) ASSERT_NE(m = CreateMutexA(nullptr, FALSE, nullptr), nullptr);
+    for (HANDLE m : mutexes) {
+      target = m;
+      for (int spin = 0; spin < 2000; ++spin) spins.fetch_add(1, std::memory_order_relaxed);
+      EXPECT_TRUE(CloseHandle(m));
+    }
+    target = nullptr;
+    batch_asked = batch;
+    while (batch_done != batch) std::this_thread::yield();
   }
   stop = true;
   racer.join();
