@@ -186,6 +186,26 @@ void BM_random_lines_one_colour(benchmark::State& state) {
 }
 BENCHMARK(BM_random_lines_one_colour);
 
+// A short text in a random colour and place with refreshing off: the call
+// itself, colour change included.
+void BM_outtextxy_refreshing_off(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  char text[] = "Hello, BGI";
+  for (auto _ : state) {
+    setcolor(next(15) + 1);
+    outtextxy(next(kWidth - 100), next(kHeight - 20), text);
+  }
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_outtextxy_refreshing_off);
+
 void BM_platform_LineTo_thickness3(benchmark::State& state) {
   Page page;
   LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};

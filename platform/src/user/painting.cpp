@@ -10,8 +10,11 @@
 namespace user {
 namespace {
 
-// One frame of a 60 Hz display.
-constexpr std::chrono::microseconds kPaintInterval{16667};
+// The shortest time between two paints of a window: at most 250 a second,
+// faster than displays refresh, yet a program drawing without pause no
+// longer meets the window thread's copy at every call. Longer (one 60 Hz
+// frame) held the first frame of a new window back visibly.
+constexpr std::chrono::microseconds kPaintInterval{4000};
 
 bool intersect(const RECT& a, const RECT& b, RECT* out) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};

@@ -80,9 +80,9 @@ struct Window {
   UpdateRegion update;
   bool erase_pending = false;
   std::vector<RECT> painting;  // taken by BeginPaint, pushed by EndPaint
-  // No WM_PAINT is generated before this: set by BeginPaint one display
-  // frame ahead, so a window drawn on without pause is painted at display
-  // pace, its invalidations gathered in between.
+  // No WM_PAINT is generated before this: set by BeginPaint a short
+  // interval ahead, so a window drawn on without pause is painted at a
+  // steady pace, its invalidations gathered in between.
   std::chrono::steady_clock::time_point next_paint{};
 
   std::mutex menu_mutex;
