@@ -80,10 +80,13 @@ struct Window {
   UpdateRegion update;
   bool erase_pending = false;
   std::vector<RECT> painting;  // taken by BeginPaint, pushed by EndPaint
-  // No WM_PAINT is generated before this: set by BeginPaint a short
-  // interval ahead, so a window drawn on without pause is painted at a
-  // steady pace, its invalidations gathered in between.
+  // No WM_PAINT is generated before this: once a window is painted again
+  // and again, BeginPaint sets it a short interval ahead, so a window drawn
+  // on without pause is painted at a steady pace, its invalidations
+  // gathered in between.
   std::chrono::steady_clock::time_point next_paint{};
+  std::chrono::steady_clock::time_point last_paint{};
+  int paints_in_a_row = 0;
 
   std::mutex menu_mutex;
   std::vector<MenuItem> system_menu;
