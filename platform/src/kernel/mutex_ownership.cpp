@@ -45,6 +45,19 @@ long membarrier(int command) { return syscall(__NR_membarrier, command, 0, 0); }
 
 std::atomic<bool> g_waiters_fence{false};
 
+namespace {
+// Registered while the program starts, before main: the process has one
+// thread then, which makes registering cheap (with several threads the
+// kernel synchronises them all, milliseconds on a loaded machine), and no
+// mutex is in use yet, so every release of every mutex pairs with its
+// waiters the same way.
+const bool g_waiters_fence_registered = [] {
+  const bool ready = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+  g_waiters_fence.store(ready);
+  return ready;
+}();
+}  // namespace
+
 // Without membarrier the release's store and the waiter's count and look are
 // all sequentially consistent: nothing more to do.
 void fence_against_releases() {
@@ -56,14 +69,6 @@ std::shared_ptr<Mutex> make_mutex() {
   Mutex* mutex;
   {
     std::lock_guard guard(memory.lock);
-    // Decided before the first mutex exists, so every release of every
-    // mutex pairs with its waiters the same way.
-    static const bool fence_ready = [] {
-      const bool ready = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
-      g_waiters_fence.store(ready);
-      return ready;
-    }();
-    (void)fence_ready;
     std::erase_if(memory.owned_when_gone, [&](Mutex* m) { return try_recycle(memory, m); });
     if (memory.free.empty()) {
       mutex = new Mutex;
