@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,29 @@ void BM_putpixel_refreshing_off(benchmark::State& state) {
 }
 BENCHMARK(BM_putpixel_refreshing_off);
 
+// The plain baseline for putpixel: a store into a 32-bit page guarded by a
+// std::mutex, in the same process (the window's thread alive, so the mutex
+// takes the bus lock as ours does).
+void BM_mutex_guarded_store_32bit(benchmark::State& state) {
+  open_window();
+  std::vector<uint32_t> page(size_t(kWidth) * kHeight);
+  std::mutex mutex;
+  int x = 0, y = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard hold(mutex);
+      page[size_t(y) * kWidth + x] = 0xFFFF55;
+    }
+    if (++x == kWidth) {
+      x = 0;
+      if (++y == kHeight) y = 0;
+    }
+  }
+  benchmark::DoNotOptimize(page.data());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_mutex_guarded_store_32bit);
+
 void BM_cleardevice_640x480(benchmark::State& state) {
   open_window();
   for (auto _ : state) cleardevice();
@@ -128,6 +152,59 @@ void BM_line_thickness3(benchmark::State& state) {
   setrefreshingbgi(true);
 }
 BENCHMARK(BM_line_thickness3)->Arg(1)->Arg(0);
+
+// What a typical demo does: a random colour, then a random line. Argument 1:
+// on the visible page with refreshing on; 0: refreshing off.
+void BM_random_lines(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(state.range(0) != 0);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  for (auto _ : state) {
+    setcolor(next(15) + 1);
+    line(next(kWidth), next(kHeight), next(kWidth), next(kHeight));
+  }
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_random_lines)->Arg(1)->Arg(0);
+
+// The same with the colour fixed: the line alone.
+void BM_random_lines_one_colour(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  setcolor(WHITE);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  for (auto _ : state) line(next(kWidth), next(kHeight), next(kWidth), next(kHeight));
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_random_lines_one_colour);
+
+// A short text in a random colour and place with refreshing off: the call
+// itself, colour change included.
+void BM_outtextxy_refreshing_off(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  char text[] = "Hello, BGI";
+  for (auto _ : state) {
+    setcolor(next(15) + 1);
+    outtextxy(next(kWidth - 100), next(kHeight - 20), text);
+  }
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_outtextxy_refreshing_off);
 
 void BM_platform_LineTo_thickness3(benchmark::State& state) {
   Page page;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -19,15 +20,27 @@ void BM_MutexWaitRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_MutexWaitRelease);
 
-// The reference: a bare standard recursive mutex.
+// The reference: a bare standard recursive mutex. Argument 1: with a second
+// thread alive, as in every BGI program (its window thread). glibc drops the
+// bus lock from its mutexes while a process has one thread, so argument 0
+// flatters the reference.
 void BM_StdRecursiveMutexLockUnlock(benchmark::State& state) {
+  std::atomic<bool> stop{false};
+  std::thread second;
+  if (state.range(0) != 0) {
+    second = std::thread([&] {
+      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  }
   std::recursive_mutex mutex;
   for (auto _ : state) {
     mutex.lock();
     mutex.unlock();
   }
+  stop = true;
+  if (second.joinable()) second.join();
 }
-BENCHMARK(BM_StdRecursiveMutexLockUnlock);
+BENCHMARK(BM_StdRecursiveMutexLockUnlock)->ArgName("second_thread")->Arg(0)->Arg(1);
 
 // One round trip: wake a thread blocked on an auto-reset event and be woken back.
 void BM_EventPingPong(benchmark::State& state) {

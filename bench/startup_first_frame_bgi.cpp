@@ -3,7 +3,7 @@
 #include <bgi/graphics.h>
 
 int main() {
-    initwindow(200, 200, "startup bgi");
+    initwindow(640, 480, "startup bgi");
     setcolor(WHITE);
     circle(100, 100, 50);
     getch();

@@ -6,7 +6,7 @@ int main() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
     int screen = DefaultScreen(d);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 200, 200, 0, 0, BlackPixel(d, screen));
+    Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 640, 480, 0, 0, BlackPixel(d, screen));
     XStoreName(d, w, "startup xlib");
     XSelectInput(d, w, ExposureMask);
     XMapWindow(d, w);

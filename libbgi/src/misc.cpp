@@ -4,6 +4,9 @@
 
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "bgi/winbgitypes.h"
 #include "page_lock.h"
 
@@ -91,28 +94,59 @@ LinePattern CreateUserStyle() {
     return style;
 }
 
+namespace {
+// Enough for the 16 colours in a style or two; beyond it the least recently
+// used pen goes.
+constexpr size_t kCachedPens = 40;
+}  // namespace
+
 void CreateNewPen() {
     WindowData* pWndData = BGI__GetWindowDataPtr();
-    LOGBRUSH lb = {};
-    lb.lbStyle = BS_SOLID;
-    lb.lbColor = converttorgb(pWndData->drawColor);
-    LinePattern style;
-    switch (pWndData->lineInfo.linestyle) {
-    case DOTTED_LINE: style = DOTTED; break;
-    case CENTER_LINE: style = CENTER; break;
-    case DASHED_LINE: style = DASHED; break;
-    case USERBIT_LINE: style = CreateUserStyle(); break;
-    default: style = SOLID; break;  // SOLID_LINE, and any unknown style draws solid
-    }
-    {
-        PageLock lock(pWndData);
-        for (int i = 0; i < BGI__Pages; ++i) {
-            HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE,
-                                    static_cast<DWORD>(pWndData->lineInfo.thickness), &lb,
-                                    static_cast<DWORD>(style.width), style.pattern);
-            DeleteObject(SelectObject(pWndData->hDC[i], pen));
+    const linesettingstype& line = pWndData->lineInfo;
+    const COLORREF rgb = converttorgb(pWndData->drawColor);
+    const unsigned upattern = line.linestyle == USERBIT_LINE ? line.upattern : 0;
+    PageLock lock(pWndData);
+    std::vector<BGI__CachedPen>& cache = pWndData->penCache;
+    auto same = [&](const BGI__CachedPen& p) {
+        return p.rgb == rgb && p.linestyle == line.linestyle && p.upattern == upattern && p.thickness == line.thickness;
+    };
+    auto found = std::find_if(cache.begin(), cache.end(), same);
+    if (found != cache.end()) {
+        std::rotate(found, found + 1, cache.end());  // most recently used last
+    } else {
+        LOGBRUSH lb = {};
+        lb.lbStyle = BS_SOLID;
+        lb.lbColor = rgb;
+        LinePattern style;
+        switch (line.linestyle) {
+        case DOTTED_LINE: style = DOTTED; break;
+        case CENTER_LINE: style = CENTER; break;
+        case DASHED_LINE: style = DASHED; break;
+        case USERBIT_LINE: style = CreateUserStyle(); break;
+        default: style = SOLID; break;  // SOLID_LINE, and any unknown style draws solid
         }
+        BGI__CachedPen entry = {rgb, line.linestyle, upattern, line.thickness, {}};
+        for (int i = 0; i < BGI__Pages; ++i) {
+            entry.pen[i] = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_BEVEL | PS_ENDCAP_SQUARE | PS_USERSTYLE,
+                                        static_cast<DWORD>(line.thickness), &lb, static_cast<DWORD>(style.width),
+                                        style.pattern);
+        }
+        cache.push_back(entry);
     }
+    for (int i = 0; i < BGI__Pages; ++i) SelectObject(pWndData->hDC[i], cache.back().pen[i]);
+    // The oldest is selected nowhere now: every page holds the newest.
+    if (cache.size() > kCachedPens) {
+        for (HPEN pen : cache.front().pen) DeleteObject(pen);
+        cache.erase(cache.begin());
+    }
+}
+
+void BGI__ReleasePens(WindowData* pWndData) {
+    for (int i = 0; i < BGI__Pages; ++i) SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN));
+    for (const BGI__CachedPen& cached : pWndData->penCache) {
+        for (HPEN pen : cached.pen) DeleteObject(pen);
+    }
+    pWndData->penCache.clear();
 }
 
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom) {

@@ -54,8 +54,21 @@ class HeldPage {
         RECT rect = {std::min(x0, x1) - margin, std::min(y0, y1) - margin, std::max(x0, x1) + 1 + margin,
                      std::max(y0, y1) + 1 + margin};
         LPtoDP(dc, reinterpret_cast<POINT*>(&rect), 2);
+        // As Windows gathers invalid areas into one WM_PAINT: the rectangle
+        // joins what is pending, and only the first one asks for a paint.
+        bool paint_asked = false;
+        if (lock_.owned()) {
+            RECT& pending = data->refreshPending;
+            paint_asked = pending.right > pending.left;
+            if (!paint_asked) {
+                pending = rect;
+            } else {
+                pending = RECT{std::min(pending.left, rect.left), std::min(pending.top, rect.top),
+                               std::max(pending.right, rect.right), std::max(pending.bottom, rect.bottom)};
+            }
+        }
         lock_.release();
-        InvalidateRect(data->hWnd, &rect, FALSE);
+        if (!paint_asked) InvalidateRect(data->hWnd, &rect, FALSE);
     }
     // The same for a figure drawn with the pen: the pen's width spreads it
     // half a width beyond its geometry, and a pixel more for the rounding.

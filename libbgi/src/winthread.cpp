@@ -59,14 +59,33 @@ void cls_OnKey(HWND hWnd, UINT vk, BOOL down, int repeat, UINT flags) {
                    static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(repeat)) | (static_cast<DWORD>(flags) << 16)));
 }
 
+// Drawing calls gather what they change in refreshPending and ask for a
+// paint only when it was empty. Each take of it here empties it and asks for
+// a paint of what it held, so nothing marked is left without one: the area
+// marked before BeginPaint joins this paint; what was marked after that
+// (its request may have been swallowed by BeginPaint) gets the next.
 void cls_OnPaint(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
+    auto take_marked = [pWndData] {
+        const RECT marked = pWndData->refreshPending;
+        pWndData->refreshPending = RECT{};
+        return marked;
+    };
+    auto is_empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
+    {
+        PageLock lock(pWndData, INFINITE);
+        const RECT marked = take_marked();
+        lock.release();
+        if (!is_empty(marked)) InvalidateRect(hWnd, &marked, FALSE);
+    }
     PAINTSTRUCT ps;
     HDC hPaintDC = BeginPaint(hWnd, &ps);
+    RECT late;
     {
         // Only the copy needs the pages; EndPaint then puts the pixels on
         // the screen while the program draws on.
         PageLock lock(pWndData, INFINITE);
+        late = take_marked();
         HDC hSource = pWndData->hDC[pWndData->VisualPage];
         // The page DCs carry the viewport origin: the source corner in their terms.
         POINT corner = {ps.rcPaint.left, ps.rcPaint.top};
@@ -75,6 +94,7 @@ void cls_OnPaint(HWND hWnd) {
                ps.rcPaint.bottom - ps.rcPaint.top, hSource, corner.x, corner.y, SRCCOPY);
     }
     EndPaint(hWnd, &ps);
+    if (!is_empty(late)) InvalidateRect(hWnd, &late, FALSE);
 }
 
 // The system menu's own commands, on this window's thread and for this
@@ -112,6 +132,7 @@ void cls_OnDestroy(HWND hWnd) {
         if (!textFont) textFont = old;
     }
     if (textFont) DeleteObject(textFont);
+    BGI__ReleasePens(pWndData);
     for (int i = 0; i < BGI__Pages; ++i) {
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));

@@ -73,6 +73,33 @@ TEST_F(Colours, UserLineStyles) {
   }
 }
 
+// Pens are kept and reused: coming back to a colour or style after many
+// others (more than are kept) must still draw that colour and style, on
+// every page.
+TEST_F(Colours, PensComingBackAfterManyOthersDrawTheirColourAndStyle) {
+  setrefreshingbgi(false);
+  for (int page = 0; page < 2; ++page) {
+    setactivepage(page);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 100; ++i) {
+        const int colour = COLOR(i * 2 + 1, round + 1, 200);
+        setcolor(colour);
+        setlinestyle(i % 2 ? DASHED_LINE : SOLID_LINE, 0, 1);
+        line(i, 0, i, 20);
+        ASSERT_EQ(getpixel(i, 0), colour) << "page " << page << " round " << round << " line " << i;
+        // Dashed lines leave a gap where solid ones go on.
+        if (i % 2) {
+          EXPECT_NE(getpixel(i, 9), colour) << "page " << page << " round " << round << " line " << i;
+        } else {
+          EXPECT_EQ(getpixel(i, 9), colour) << "page " << page << " round " << round << " line " << i;
+        }
+      }
+    }
+  }
+  setactivepage(0);
+  setlinestyle(SOLID_LINE, 0, 1);
+}
+
 TEST_F(Colours, LineSettingsAreStoredAsGiven) {
   linesettingstype settings;
   getlinesettings(&settings);

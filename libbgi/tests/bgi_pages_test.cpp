@@ -121,6 +121,23 @@ TEST_F(Pages, TextReachesTheScreenWhole) {
   }
 }
 
+// Drawing calls made while a paint is pending only join it: every pixel of
+// a burst still reaches the screen, whether it came before, during or after
+// a paint of the ones before it.
+TEST_F(Pages, EveryPixelOfABurstReachesTheScreen) {
+  sync_screen(0, 149);
+  const std::pair<int, long> colours[] = {{WHITE, kWhiteRGB}, {YELLOW, kYellowRGB}, {RED, kRedRGB}};
+  for (auto [colour, rgb] : colours) {
+    // Spread over the window, far apart, so each joins a pending area that
+    // has to grow to hold it.
+    for (int i = 0; i < 2000; ++i) putpixel((i * 37) % 199 + 1, (i * 53) % 148, colour);
+    sync_screen(0, 149);
+    int missing = 0;
+    for (int i = 0; i < 2000; ++i) missing += screen.screen_pixel(kTitle, (i * 37) % 199 + 1, (i * 53) % 148) != rgb;
+    EXPECT_EQ(missing, 0) << "colour " << colour;
+  }
+}
+
 TEST_F(Pages, SwapBuffersShowsThePageJustDrawn) {
   closegraph(-2);
   ASSERT_TRUE(screen.wait_until_gone(kTitle));

@@ -251,6 +251,41 @@ TEST(KernelMutexes, ExcludeOtherThreadsFromWhatTheyGuard) {
   for (HANDLE thread : threads) CloseHandle(thread);
 }
 
+// A release racing a thread that is just starting to wait must wake it: the
+// waiter is alone, so a wake-up lost here is never made up by another release.
+TEST(KernelMutexes, ReleaseRacingABlockingWaitWakesTheWaiter) {
+  Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
+  HANDLE m = mutex;
+  std::atomic<int> waiting{0}, served{0};
+  std::atomic<bool> stop{false};
+  constexpr int kRounds = 1000;
+  std::thread waiter([&] {
+    for (int round = 1; !stop; ++round) {
+      while (waiting != round && !stop) {
+      }
+      if (stop) return;
+      WaitForSingleObject(m, INFINITE);
+      ReleaseMutex(m);
+      served = round;
+    }
+  });
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    waiting = round;
+    ReleaseMutex(m);  // as the waiter goes to sleep on it, or just before
+    const auto start = std::chrono::steady_clock::now();
+    while (served != round && elapsed_ms(start) < kMustHappenMs) std::this_thread::yield();
+    if (served != round) {
+      stop = true;
+      waiter.detach();  // asleep for good: the failure
+      FAIL() << "round " << round << ": the waiter was never woken";
+    }
+  }
+  stop = true;
+  waiting = kRounds + 1;
+  waiter.join();
+}
+
 // A mutex whose owner ended without releasing it is handed to the next waiter
 // with WAIT_ABANDONED (or WAIT_ABANDONED_0 + its index), once.
 TEST(KernelMutexes, OwnerEndingWithoutReleaseAbandonsTheMutex) {
@@ -321,6 +356,88 @@ TEST(KernelObjects, ClosingAHandleDuringAWaitKeepsTheObjectForTheWaiter) {
   // Either the wait had begun and timed out, or it began after the close.
   const DWORD result = exit_code_of(waiter);
   EXPECT_TRUE(result == kTimeout || result == WAIT_FAILED) << result;
+}
+
+// Another thread takes and releases a mutex on the lock-free path while the
+// test closes its handle: every call either works or fails on the closed
+// handle, and the mutex's memory is never touched after it is gone. Mutexes
+// come in batches, so no closed handle is given out again while the other
+// thread may still use it.
+TEST(KernelObjects, ClosingAMutexHandleWhileAnotherThreadTakesIt) {
+  std::atomic<HANDLE> target{nullptr};
+  std::atomic<int> batch_asked{0}, batch_done{0}, unexpected{0}, spins{0};
+  std::atomic<bool> stop{false};
+  std::thread racer([&] {
+    while (!stop) {
+      HANDLE m = target.load();
+      if (!m) {
+        batch_done = batch_asked.load();
+        continue;
+      }
+      const DWORD taken = WaitForSingleObject(m, 0);
+      if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED_0) {
+        if (!ReleaseMutex(m) && GetLastError() != ERROR_INVALID_HANDLE) ++unexpected;
+      } else if (taken == WAIT_FAILED && GetLastError() != ERROR_INVALID_HANDLE) {
+        ++unexpected;
+      }
+    }
+  });
+  constexpr int kBatches = 40, kPerBatch = 64;
+  for (int batch = 1; batch <= kBatches; ++batch) {
+    HANDLE mutexes[kPerBatch];
+    for (HANDLE& m : mutexes) ASSERT_NE(m = CreateMutexA(nullptr, FALSE, nullptr), nullptr);
+    for (HANDLE m : mutexes) {
+      target = m;
+      for (int spin = 0; spin < 2000; ++spin) spins.fetch_add(1, std::memory_order_relaxed);
+      EXPECT_TRUE(CloseHandle(m));
+    }
+    target = nullptr;
+    batch_asked = batch;
+    while (batch_done != batch) std::this_thread::yield();
+  }
+  stop = true;
+  racer.join();
+  EXPECT_EQ(unexpected, 0);
+}
+
+// A wait for all that finds a mutex gone to the lock-free path gives back
+// what it took: an abandoned mutex among them must still say so to the
+// wait that finally gets it.
+TEST(KernelMutexes, WaitAllThatBacksOutKeepsTheAbandonedState) {
+  Handle busy(CreateMutexA(nullptr, FALSE, nullptr));
+  HANDLE b = busy;
+  std::atomic<bool> stop{false};
+  std::atomic<int> back_outs_possible{0};
+  volatile unsigned sink = 0;
+  std::thread racer([&] {
+    unsigned pause = 1;
+    while (!stop) {
+      if (WaitForSingleObject(b, 0) == WAIT_OBJECT_0) {
+        ReleaseMutex(b);
+        ++back_outs_possible;
+      }
+      // Free most of the time, so the wait often finds it free and then
+      // loses it while it takes the others.
+      pause = pause * 1103515245u + 12345u;
+      for (unsigned spin = (pause >> 20) % 4000; spin > 0; spin = spin - 1) sink = spin;
+    }
+  });
+  constexpr int kAbandoned = 16;
+  for (int round = 0; round < 1000; ++round) {
+    HANDLE all[kAbandoned + 1];
+    for (int i = 0; i < kAbandoned; ++i) ASSERT_NE(all[i] = CreateMutexA(nullptr, FALSE, nullptr), nullptr);
+    all[kAbandoned] = b;
+    std::thread([&all] {
+      for (int i = 0; i < kAbandoned; ++i) WaitForSingleObject(all[i], 0);
+    }).join();
+    const DWORD result = WaitForMultipleObjects(kAbandoned + 1, all, TRUE, kMustHappenMs);
+    for (HANDLE m : all) ReleaseMutex(m);
+    for (int i = 0; i < kAbandoned; ++i) CloseHandle(all[i]);
+    ASSERT_EQ(result, WAIT_ABANDONED_0) << "round " << round;
+  }
+  stop = true;
+  racer.join();
+  EXPECT_GT(back_outs_possible, 0);
 }
 
 TEST(KernelObjects, NamedObjectsAreSharedByName) {

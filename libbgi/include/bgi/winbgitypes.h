@@ -19,6 +19,16 @@ typedef void (*Handler)(int x, int y);
 constexpr int BGI__MouseKinds = 14;
 constexpr int BGI__Pages = 4;
 
+// A pen each page holds for one colour and line style, kept for reuse: a
+// program that changes colour per figure selects, not creates, its pens.
+struct BGI__CachedPen {
+    COLORREF rgb;
+    int linestyle;
+    unsigned upattern;                        // USERBIT_LINE only
+    int thickness;
+    HPEN pen[BGI__Pages];
+};
+
 // Created by initwindow, attached to the window as GWLP_USERDATA, destroyed
 // by the window thread when its message loop ends. The caller's thread draws
 // into hDC[] under hDCMutex; the window thread paints from them.
@@ -61,6 +71,11 @@ struct WindowData {
     Handler mouse_handlers[BGI__MouseKinds]{};
     bool refreshing = false;                  // refresh the screen after each drawing call
     HANDLE hDCMutex = nullptr;                // re-entrant; guards hDC[] and their bitmaps
+    std::vector<BGI__CachedPen> penCache;     // the pages' pens, the selected one last; under hDCMutex
+    // Window pixels drawing calls changed since the window thread last took
+    // them (empty: none). Not empty means a paint is already asked for.
+    // Under hDCMutex.
+    RECT refreshPending{};
 };
 
 // ---- Window table (winthread) ----------------------------------------------
@@ -117,6 +132,9 @@ struct LinePattern {
     DWORD pattern[16];         // dash, gap, dash, ... in logical units
 };
 void CreateNewPen();
+// hDCMutex held. Selects the stock white pen into every page and deletes the
+// cached pens.
+void BGI__ReleasePens(WindowData* pWndData);
 LinePattern CreateUserStyle();
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom);
 void ArcEndPoints(int x, int y, int xradius, int yradius, int stangle, int endangle,

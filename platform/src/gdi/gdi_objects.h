@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,14 @@ struct BitmapObject : GdiObject {
   int stride = 0;          // bytes per row, even as GDI's bmWidthBytes
   int bits_per_pixel = 1;  // 1 or 32
   uint8_t* bits = nullptr;
-  std::vector<uint8_t> own;  // empty when drawing onto caller memory
+  // The pixels the bitmap owns (null when drawing onto caller memory). From
+  // calloc: a page-sized block comes as zero pages the system maps when first
+  // touched, so a new window's pages cost nothing until drawn on.
+  struct FreePixels {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t, FreePixels> own;
+  size_t own_size = 0;
   uint8_t* row(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
 };
 

@@ -76,13 +76,13 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   std::lock_guard guard(state.lock);
   HANDLE handle;
   if (open_existing(state, lpName, ObjectKind::mutex, handle)) return handle;
-  auto mutex = std::make_shared<kernel::Mutex>();
+  auto mutex = kernel::make_mutex();
   handle = kernel::insert_handle(state, mutex);
   if (!handle) return nullptr;
   if (bInitialOwner) {
-    mutex->recursion = 1;
-    mutex->owner.store(me);
-    kernel::note_mutex_owned(mutex);
+    // Another thread may hold a stale handle to this recycled mutex: taken
+    // the ordinary way, not by storing the owner over it.
+    kernel::try_take_mutex(*mutex, me);
   }
   if (lpName) {
     kernel::register_name(state, lpName, mutex);
@@ -98,7 +98,7 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (mutex->owner.load(std::memory_order_relaxed) != GetCurrentThreadId()) {
+  if (mutex->owner.load(std::memory_order_relaxed) != kernel::current_thread_id()) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }

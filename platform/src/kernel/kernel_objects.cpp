@@ -11,7 +11,6 @@ namespace kernel {
 namespace {
 
 std::atomic<DWORD> g_next_thread_id{1};
-thread_local DWORD t_thread_id = 0;
 
 // Set once the calling thread's end record is gone; trivially destructible,
 // so later thread-local destructors can still read it.
@@ -20,6 +19,7 @@ thread_local bool t_record_gone = false;
 // Set when the thread's routine returned or it called ExitThread, as opposed
 // to the process exiting under it.
 thread_local bool t_ending = false;
+
 
 constexpr int kMaxHooks = 4;
 std::atomic<void (*)()> g_hooks[kMaxHooks];
@@ -37,22 +37,23 @@ void run_thread_end_hooks() {
 struct ThreadEndRecord {
   std::shared_ptr<Thread> thread;  // null for threads the kernel did not start
   DWORD exit_code = 0;
-  std::vector<std::shared_ptr<Mutex>> owned;  // touched under the kernel lock only
 
   ~ThreadEndRecord() {
     // Before the handle is signalled: a thread waiting on it must find the
     // ended thread's resources released (its windows gone, say).
     if (t_ending) run_thread_end_hooks();
     KernelState& state = kernel_state();
-    std::vector<std::shared_ptr<Mutex>> abandoned;
     {
       std::lock_guard guard(state.lock);
-      abandoned.swap(owned);
-      for (auto& mutex : abandoned) {
+      for (Mutex* mutex = t_current.first_owned; mutex;) {
+        Mutex* next = mutex->owned_next;
+        mutex->owned_prev = mutex->owned_next = nullptr;
         mutex->recursion = 0;
         mutex->abandoned.store(true);
         mutex->owner.store(0);
+        mutex = next;
       }
+      t_current.first_owned = nullptr;
       // Without t_ending the thread called exit(): the process is ending
       // and the thread with it, not before it. Waiters on the handle (which
       // would go on as if the thread were gone) are left waiting.
@@ -63,14 +64,14 @@ struct ThreadEndRecord {
       t_record_gone = true;
       state.changed.notify_all();
     }
-    // `abandoned` and `thread` may hold the last references: released here,
-    // outside the lock.
+    // `thread` may hold the last reference: released here, outside the lock.
   }
 };
 
 ThreadEndRecord* current_record() {
   // A thread whose record is already destroyed (a later thread-local
   // destructor calling in) goes on without one: its mutexes are not abandoned.
+  t_current.end_watched = true;
   if (t_record_gone) return nullptr;
   thread_local ThreadEndRecord record;
   return &record;
@@ -79,33 +80,7 @@ ThreadEndRecord* current_record() {
 }  // namespace
 
 std::atomic<Mutex*> g_fast_slots[kMaxSlots];
-
-DWORD try_take_mutex(Mutex& mutex, DWORD me) {
-  DWORD current = mutex.owner.load(std::memory_order_relaxed);
-  if (current == me) {
-    ++mutex.recursion;
-    return WAIT_OBJECT_0;
-  }
-  if (current != 0 || !mutex.owner.compare_exchange_strong(current, me)) return WAIT_TIMEOUT;
-  mutex.recursion = 1;
-  note_mutex_owned(mutex.shared_from_this());
-  return mutex.abandoned.exchange(false) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-}
-
-void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
-  if (--mutex.recursion != 0) return;
-  note_mutex_released(&mutex);
-  mutex.owner.store(0);  // sequentially consistent with the waiters count below
-  if (mutex.waiters.load() > 0) {
-    KernelState& state = kernel_state();
-    if (kernel_lock_held) {
-      state.changed.notify_all();
-    } else {
-      std::lock_guard guard(state.lock);
-      state.changed.notify_all();
-    }
-  }
-}
+constinit thread_local CurrentThread t_current;
 
 KernelState& kernel_state() {
   static KernelState* state = new KernelState;
@@ -166,7 +141,7 @@ void register_name(KernelState& state, const char* name, const std::shared_ptr<O
 
 DWORD next_thread_id() { return g_next_thread_id.fetch_add(1, std::memory_order_relaxed); }
 
-void set_current_thread_id(DWORD id) { t_thread_id = id; }
+void set_current_thread_id(DWORD id) { t_current.id = id; }
 
 void watch_current_thread_end() { (void)current_record(); }
 
@@ -185,27 +160,11 @@ void add_thread_end_hook(void (*hook)()) {
   g_hooks[slot].store(hook, std::memory_order_release);
 }
 
-void note_mutex_owned(std::shared_ptr<Mutex> mutex) {
-  if (!t_record_gone) current_record()->owned.push_back(std::move(mutex));
-}
-
-void note_mutex_released(const Mutex* mutex) {
-  if (t_record_gone) return;
-  auto& owned = current_record()->owned;
-  // Usually the most recent one: locks are mostly released in reverse order.
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-    if (it->get() == mutex) {
-      owned.erase(std::next(it).base());
-      return;
-    }
-  }
-}
-
 }  // namespace kernel
 
 extern "C" DWORD WINAPI GetCurrentThreadId(void) {
-  if (kernel::t_thread_id == 0) kernel::t_thread_id = kernel::next_thread_id();
-  return kernel::t_thread_id;
+  if (kernel::t_current.id == 0) kernel::t_current.id = kernel::next_thread_id();
+  return kernel::t_current.id;
 }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
@@ -219,7 +178,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
-    kernel::g_fast_slots[slot].store(nullptr, std::memory_order_release);
+    kernel::g_fast_slots[slot].store(nullptr);  // sequentially consistent: see wait_for_objects
     released = std::move(state.slots[slot]);
     state.free_slots.push_back(slot);
   }

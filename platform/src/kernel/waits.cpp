@@ -64,16 +64,18 @@ std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> object
   // Mutexes first: one may still be taken on the lock-free path, and then
   // the ones already taken are given back and nothing else is touched.
   std::optional<size_t> first_abandoned;
+  DWORD taken_mutexes[MAXIMUM_WAIT_OBJECTS];
   for (size_t i = 0; i < objects.size(); ++i) {
     if (objects[i]->kind != ObjectKind::mutex) continue;
     const DWORD taken = take(objects[i], me);
     if (taken == WAIT_TIMEOUT) {
       for (size_t j = 0; j < i; ++j) {
         if (objects[j]->kind == ObjectKind::mutex)
-          kernel::release_mutex_level(static_cast<kernel::Mutex&>(*objects[j]), true);
+          kernel::give_back_mutex(static_cast<kernel::Mutex&>(*objects[j]), taken_mutexes[j], true);
       }
       return std::nullopt;
     }
+    taken_mutexes[i] = taken;
     if (taken == WAIT_ABANDONED_0 && !first_abandoned) first_abandoned = i;
   }
   for (const auto& object : objects) {
@@ -87,8 +89,15 @@ std::optional<DWORD> try_satisfy(std::span<const std::shared_ptr<Object>> object
 class CountedAsWaiter {
  public:
   explicit CountedAsWaiter(std::span<const std::shared_ptr<Object>> objects) : objects_(objects) {
-    for (const auto& object : objects_)
-      if (object->kind == ObjectKind::mutex) static_cast<kernel::Mutex&>(*object).waiters.fetch_add(1);
+    bool any = false;
+    for (const auto& object : objects_) {
+      if (object->kind != ObjectKind::mutex) continue;
+      static_cast<kernel::Mutex&>(*object).waiters.fetch_add(1);
+      any = true;
+    }
+    // A release that read the count before it rose has by now made its
+    // freeing of the mutex seen.
+    if (any) kernel::fence_against_releases();
   }
   ~CountedAsWaiter() {
     for (const auto& object : objects_)
@@ -130,19 +139,32 @@ class HeldObjects {
   size_t count_ = 0;
 };
 
+// One mutex free or already ours: taken without the kernel lock or the clock.
+// The handle is looked at again after the take (sequentially consistent with
+// CloseHandle clearing it): closed meanwhile, the mutex may be on its way to
+// being recycled, and the take is given back. Nothing when the wait must go
+// the slow way.
+inline std::optional<DWORD> take_mutex_lock_free(HANDLE handle, DWORD milliseconds) {
+  kernel::Mutex* mutex = kernel::find_mutex_unlocked(handle);
+  if (!mutex) return std::nullopt;
+  const DWORD taken = kernel::try_take_mutex(*mutex, kernel::current_thread_id());
+  if (kernel::find_mutex_unlocked(handle) == mutex) {
+    if (taken != WAIT_TIMEOUT || milliseconds == 0) return taken;
+  } else if (taken != WAIT_TIMEOUT) {
+    kernel::give_back_mutex(*mutex, taken);
+  }
+  return std::nullopt;
+}
+
 DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  const DWORD me = GetCurrentThreadId();
-  // One mutex free or already ours: taken without the kernel lock or the clock.
   if (count == 1) {
-    if (kernel::Mutex* mutex = kernel::find_mutex_unlocked(handles[0])) {
-      const DWORD taken = kernel::try_take_mutex(*mutex, me);
-      if (taken != WAIT_TIMEOUT || milliseconds == 0) return taken;
-    }
+    if (auto taken = take_mutex_lock_free(handles[0], milliseconds)) return *taken;
   }
+  const DWORD me = kernel::current_thread_id();
   // A thread that may come to own a mutex must have its end noticed.
   kernel::watch_current_thread_end();
   // The clock is read only for a wait that can time out later.
@@ -199,6 +221,7 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
 }  // namespace
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  if (auto taken = take_mutex_lock_free(hHandle, dwMilliseconds)) return *taken;
   return wait_for_objects(1, &hHandle, false, dwMilliseconds);
 }
 

@@ -6,6 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+
 #include "kernel/thread_end_hooks.h"
 #include "user/backend.h"
 #include "user/user_state.h"
@@ -39,6 +42,7 @@ int poll_for_queue(const ThreadQueue* q, pollfd* fds, int n) {
   constexpr int kLookAgainMs = 5;
   constexpr int kPauseAfterFailureMs = 10;
   int timeout = q && q->wake_fd < 0 ? kLookAgainMs : -1;
+  if (q && q->paint_due_in_ms >= 0 && (timeout < 0 || q->paint_due_in_ms < timeout)) timeout = q->paint_due_in_ms;
   for (;;) {
     int ready = poll(fds, static_cast<nfds_t>(n), timeout);
     if (ready >= 0) return ready;
@@ -172,12 +176,20 @@ bool peek_one(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remo
       return true;
     }
   }
+  q.paint_due_in_ms = -1;
   if ((lo == 0 && hi == 0) || (lo <= WM_PAINT && WM_PAINT <= hi)) {
+    std::optional<std::chrono::steady_clock::time_point> now;
     for (auto& w : q.windows) {
       if (filter && w->hwnd != filter) continue;
       if (!w->visible.load() || w->destroyed.load()) continue;
       std::lock_guard<std::mutex> lock(w->paint_mutex);
       if (w->update.empty()) continue;
+      if (!now) now = std::chrono::steady_clock::now();
+      if (*now < w->next_paint) {
+        const auto due = std::chrono::ceil<std::chrono::milliseconds>(w->next_paint - *now).count();
+        if (q.paint_due_in_ms < 0 || due < q.paint_due_in_ms) q.paint_due_in_ms = static_cast<int>(due);
+        continue;
+      }
       *out = MSG{};
       out->hwnd = w->hwnd;
       out->message = WM_PAINT;

@@ -10,6 +10,15 @@
 namespace user {
 namespace {
 
+// The shortest time between two paints of a window once it is painted
+// again and again: at most 250 a second, faster than displays refresh, yet a
+// program drawing without pause no longer meets the window thread's copy at
+// every call. The first few paints in a row go at once, so a new window's
+// first frame (its creation, exposure and first drawing each ask for one)
+// is not held back.
+constexpr std::chrono::microseconds kPaintInterval{4000};
+constexpr int kPaintsBeforePacing = 3;
+
 bool intersect(const RECT& a, const RECT& b, RECT* out) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.left >= r.right || r.top >= r.bottom) return false;
@@ -218,6 +227,10 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->painting = w->update.rects();
     ps->rcPaint = w->update.bounds();
     w->update.clear();
+    const auto now = std::chrono::steady_clock::now();
+    w->paints_in_a_row = now - w->last_paint < 2 * kPaintInterval ? w->paints_in_a_row + 1 : 0;
+    w->last_paint = now;
+    w->next_paint = w->paints_in_a_row >= kPaintsBeforePacing ? now + kPaintInterval : now;
     erase = w->erase_pending;
     w->erase_pending = false;
   }

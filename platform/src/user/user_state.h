@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,13 @@ struct Window {
   UpdateRegion update;
   bool erase_pending = false;
   std::vector<RECT> painting;  // taken by BeginPaint, pushed by EndPaint
+  // No WM_PAINT is generated before this: once a window is painted again
+  // and again, BeginPaint sets it a short interval ahead, so a window drawn
+  // on without pause is painted at a steady pace, its invalidations
+  // gathered in between.
+  std::chrono::steady_clock::time_point next_paint{};
+  std::chrono::steady_clock::time_point last_paint{};
+  int paints_in_a_row = 0;
 
   std::mutex menu_mutex;
   std::vector<MenuItem> system_menu;
@@ -119,6 +127,9 @@ struct ThreadQueue {
   // then looks at its queue every few milliseconds instead of being woken.
   int wake_fd = -1;
   DWORD thread_id = 0;  // the owner thread's GetCurrentThreadId
+  // Owner thread: a paint held back for display pace is due in this many
+  // milliseconds (-1: none), so the thread's wait ends then.
+  int paint_due_in_ms = -1;
 
   std::mutex mutex;  // guards posted, sent, quit*, dead
   std::deque<MSG> posted;

@@ -86,8 +86,7 @@ bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
           XSync(display_, False);
           shmctl(n.shm.shmid, IPC_RMID, nullptr);  // freed once both sides detach
           if (attached && last_error_code(display_) == 0) {
-            n.uses_shm = true;
-            memset(n.image->data, 0, static_cast<size_t>(n.image->bytes_per_line) * height);
+            n.uses_shm = true;  // a new segment is zero-filled by the system, page by page as touched
             return true;
           }
           shmdt(n.shm.shmaddr);
