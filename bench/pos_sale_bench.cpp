@@ -5,12 +5,12 @@
 // so run it from a real disk (the build tree), not a RAM disk.
 // BM_ReceiptFolderScan is the one scan of the folder that the first sale
 // after a start makes (and every sale after another counter changed the folder).
-#include "journal.h"
-#include "receipt_files.h"
-#include "report.h"
-#include "sale.h"
-#include "store.h"
-#include "store_lock.h"
+#include "store/text/journal.h"
+#include "store/text/receipt_files.h"
+#include "cli/report.h"
+#include "shop/sale.h"
+#include "store/text/store_files.h"
+#include "store/text/store_lock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include "logo.h"
-#include "menus.h"
-#include "report.h"
-#include "store.h"
-#include "store_lock.h"
+#include "outside/logo.h"
+#include "console/menus.h"
+#include "cli/report.h"
+#include "store/text/store_files.h"
+#include "store/text/store_lock.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "pos_fixture.h"
 
-#include "journal.h"
-#include "receipt_files.h"
-#include "report.h"
+#include "store/text/journal.h"
+#include "store/text/receipt_files.h"
+#include "cli/report.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "menus.h"
+#include "console/menus.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "store_lines.h"
+#include "store/text/store_lines.h"
 
 #include <csignal>
 #include <string>

@@ -1,7 +1,7 @@
 // Low-stock warning and the supplier e-mail after a sale addition.
 #pragma once
 
-#include "store.h"
+#include "store/text/store_files.h"
 
 constexpr int LOW_STOCK_THRESHOLD = 3;
 

@@ -1,9 +1,9 @@
-#include "inventory.h"
+#include "shop/inventory.h"
 
-#include "commands.h"
-#include "console.h"
-#include "sale.h"
-#include "store_lock.h"
+#include "outside/commands.h"
+#include "console/console.h"
+#include "shop/sale.h"
+#include "store/text/store_lock.h"
 
 #include <climits>
 #include <cstdio>

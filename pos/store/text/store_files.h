@@ -1,7 +1,7 @@
 // Records, the fixed global tables and the three store files.
 #pragma once
 
-#include "money.h"
+#include "shop/money.h"
 
 #include <cstdio>
 #include <string>

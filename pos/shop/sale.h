@@ -1,7 +1,7 @@
 // The sale: the cart, the totals with the VAT drawn out, payment and the receipt.
 #pragma once
 
-#include "store.h"
+#include "store/text/store_files.h"
 
 #include <string>
 

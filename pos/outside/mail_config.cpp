@@ -1,4 +1,4 @@
-#include "mail_config.h"
+#include "outside/mail_config.h"
 
 #include <cerrno>
 #include <cstdio>

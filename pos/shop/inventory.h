@@ -1,7 +1,7 @@
 // The product list kept by admins, and product lookup by barcode.
 #pragma once
 
-#include "store.h"
+#include "store/text/store_files.h"
 
 void addOrUpdateProduct();
 void deleteProduct();

@@ -5,7 +5,7 @@
 // edited, deleted, reordered or cut line shows where it happened.
 #pragma once
 
-#include "money.h"
+#include "shop/money.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "journal.h"
+#include "store/text/journal.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
-#include "receipt_files.h"
+#include "store/text/receipt_files.h"
 
-#include "store.h"
+#include "store/text/store_files.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,8 +2,8 @@
 // argument vector through posix_spawnp, never through a shell.
 #ifndef _WIN32
 
-#include "commands.h"
-#include "store.h"
+#include "outside/commands.h"
+#include "store/text/store_files.h"
 
 #include <cerrno>
 #include <csignal>

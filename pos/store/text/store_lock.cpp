@@ -1,7 +1,7 @@
-#include "store_lock.h"
+#include "store/text/store_lock.h"
 
-#include "sale.h"
-#include "store.h"
+#include "shop/sale.h"
+#include "store/text/store_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

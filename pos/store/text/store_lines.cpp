@@ -1,6 +1,6 @@
-#include "store_lines.h"
+#include "store/text/store_lines.h"
 
-#include "money.h"
+#include "shop/money.h"
 
 #include <climits>
 #include <cstdio>

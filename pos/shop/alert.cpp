@@ -1,6 +1,6 @@
-#include "alert.h"
+#include "shop/alert.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <cstdio>
 #include <string>

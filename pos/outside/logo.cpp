@@ -1,4 +1,4 @@
-#include "logo.h"
+#include "outside/logo.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 // through a shell), so no typed value can change a command.
 #pragma once
 
-#include "mail_config.h"
+#include "outside/mail_config.h"
 
 #include <string>
 #include <vector>

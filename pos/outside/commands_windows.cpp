@@ -1,7 +1,7 @@
 // The outside commands on Windows: the command processor's own command lines.
 #ifdef _WIN32
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "accounts.h"
+#include "shop/accounts.h"
 
-#include "console.h"
-#include "store.h"
-#include "store_lock.h"
+#include "console/console.h"
+#include "store/text/store_files.h"
+#include "store/text/store_lock.h"
 
 #include <cstring>
 

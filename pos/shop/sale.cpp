@@ -1,12 +1,12 @@
-#include "sale.h"
+#include "shop/sale.h"
 
-#include "alert.h"
-#include "commands.h"
-#include "console.h"
-#include "inventory.h"
-#include "journal.h"
-#include "receipt_files.h"
-#include "store_lock.h"
+#include "shop/alert.h"
+#include "outside/commands.h"
+#include "console/console.h"
+#include "shop/inventory.h"
+#include "store/text/journal.h"
+#include "store/text/receipt_files.h"
+#include "store/text/store_lock.h"
 
 #include <climits>
 #include <cstdlib>

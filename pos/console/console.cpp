@@ -1,6 +1,6 @@
-#include "console.h"
+#include "console/console.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <cctype>
 #include <climits>

@@ -1,11 +1,11 @@
-#include "menus.h"
+#include "console/menus.h"
 
-#include "accounts.h"
-#include "console.h"
-#include "inventory.h"
-#include "sale.h"
-#include "store.h"
-#include "store_lock.h"
+#include "shop/accounts.h"
+#include "console/console.h"
+#include "shop/inventory.h"
+#include "shop/sale.h"
+#include "store/text/store_files.h"
+#include "store/text/store_lock.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "store.h"
+#include "store/text/store_files.h"
 
-#include "receipt_files.h"
-#include "store_lines.h"
+#include "store/text/receipt_files.h"
+#include "store/text/store_lines.h"
 
 #include <cerrno>
 #include <cstring>

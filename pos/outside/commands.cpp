@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "report.h"
+#include "cli/report.h"
 
-#include "commands.h"
-#include "receipt_files.h"
-#include "store.h"
-#include "store_lock.h"
+#include "outside/commands.h"
+#include "store/text/receipt_files.h"
+#include "store/text/store_files.h"
+#include "store/text/store_lock.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // 2 the journal's chain is broken.
 #pragma once
 
-#include "journal.h"
+#include "store/text/journal.h"
 
 #include <cstdio>
 #include <string>
