@@ -4,8 +4,7 @@
 #include "console/console.h"
 #include "shop/inventory.h"
 #include "shop/sale.h"
-#include "store/text/store_files.h"
-#include "store/text/store_lock.h"
+#include "store/store.h"
 
 #include <cstdio>
 
@@ -108,7 +107,7 @@ void cashierMenu()
             Product* product = fits ? findProduct(barcode) : nullptr;
             if (product) {
                 std::printf("Item: %s - P%s (Stock: %d)\n", product->name, formatAmount(product->price).c_str(),
-                            product->stock);
+                            stockForCart(*product));
                 addToCart(*product);
             } else {
                 std::printf("Product not found!\n");

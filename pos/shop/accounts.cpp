@@ -1,14 +1,14 @@
 #include "shop/accounts.h"
 
 #include "console/console.h"
-#include "store/text/store_files.h"
-#include "store/text/store_lock.h"
+#include "shop/sale.h"
+#include "store/store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
-
-const char* const LOG_FILE = "cashier_logs.txt";
 
 bool hasComma(const char* text) { return std::strchr(text, ',') != nullptr; }
 
@@ -27,16 +27,10 @@ void formatLogLine(char* line, size_t size, const char* username, const char* ac
 
 void logCashierActivity(const char* username, const char* action)
 {
-    FILE* log = std::fopen(LOG_FILE, "a");
-    if (!log)
-        return;
     std::time_t now = std::time(nullptr);
     char line[160];
     formatLogLine(line, sizeof line, username, action, *std::localtime(&now));
-    // One write for the whole line, so lines of two programs never interleave.
-    std::setvbuf(log, nullptr, _IOFBF, sizeof line * 2);
-    std::fputs(line, log);
-    std::fclose(log);
+    appendActivity(line);
 }
 
 int adminLogin()
@@ -99,6 +93,8 @@ void cashierLogout()
     if (cashierLoggedIn == 0)
         return;
     logCashierActivity(currentCashier, "Logged OUT");
+    // A cart is never carried over to the next cashier.
+    dropCart();
     std::printf("Cashier %s has logged out.\n", currentCashier);
     cashierLoggedIn = 0;
     std::strcpy(currentCashier, "Unknown");
@@ -326,16 +322,20 @@ void deleteCashier()
 
 void viewCashierLogs()
 {
-    FILE* log = std::fopen(LOG_FILE, "r");
-    if (!log) {
+    std::string log;
+    if (readActivityLog(log) != LogRead::Ok) {
         std::printf("No logs found!\n");
         return;
     }
     std::printf("\n=== CASHIER ACTIVITY LOGS ===\n");
-    char line[200];
-    while (std::fgets(line, sizeof line, log)) {
+    // In pieces of at most 199 characters, as a 200-byte line buffer reads them.
+    for (size_t start = 0; start < log.size();) {
+        const size_t lineFeed = log.find('\n', start);
+        const size_t end = std::min(lineFeed == std::string::npos ? log.size() : lineFeed + 1, start + 199);
+        char line[200];
+        std::snprintf(line, sizeof line, "%s", log.substr(start, end - start).c_str());
         removeTrailingNewline(line);
         std::printf("%s\n", line);
+        start = end;
     }
-    std::fclose(log);
 }

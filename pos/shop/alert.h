@@ -1,7 +1,7 @@
 // Low-stock warning and the supplier e-mail after a sale addition.
 #pragma once
 
-#include "store/text/store_files.h"
+#include "store/store.h"
 
 constexpr int LOW_STOCK_THRESHOLD = 3;
 

@@ -3,7 +3,7 @@
 #include "outside/commands.h"
 #include "console/console.h"
 #include "shop/sale.h"
-#include "store/text/store_lock.h"
+#include "store/store.h"
 
 #include <climits>
 #include <cstdio>

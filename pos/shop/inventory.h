@@ -1,7 +1,7 @@
 // The product list kept by admins, and product lookup by barcode.
 #pragma once
 
-#include "store/text/store_files.h"
+#include "store/store.h"
 
 void addOrUpdateProduct();
 void deleteProduct();

@@ -1,17 +1,17 @@
 #include "shop/sale.h"
 
-#include "shop/alert.h"
-#include "outside/commands.h"
 #include "console/console.h"
+#include "outside/commands.h"
+#include "shop/alert.h"
 #include "shop/inventory.h"
-#include "store/text/journal.h"
-#include "store/text/receipt_files.h"
-#include "store/text/store_lock.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+CartItem cart[MAX_CART_ITEMS];
+int cartCount = 0;
 
 namespace {
 
@@ -28,8 +28,19 @@ void printRemovedLine(const RemovedCartLine& line)
     std::printf("\xE2\x9A\xA0 Cart line removed: %s x%d (the product was deleted)\n", line.name, line.quantity);
 }
 
-const char* const RULE_EQUALS = "============================================================\n";
-const char* const RULE_HYPHENS = "------------------------------------------------------------\n";
+int cartQuantityOf(const char* barcode)
+{
+    for (int i = 0; i < cartCount; ++i) {
+        if (std::strcmp(cart[i].barcode, barcode) == 0)
+            return cart[i].quantity;
+    }
+    return 0;
+}
+
+void refuseShortStock(int available)
+{
+    std::printf("\xE2\x9D\x8C Not enough stock available! (Current: %d)\n", available);
+}
 
 } // namespace
 
@@ -68,6 +79,12 @@ CashCheck checkCash(const char* text, Centavos& cash)
 
 Centavos lineAmount(const CartItem& line) { return line.quantity * line.product->price; }
 
+int stockForCart(const Product& product)
+{
+    const long long left = static_cast<long long>(product.stock) - cartQuantityOf(product.barcode);
+    return static_cast<int>(left < INT_MIN ? INT_MIN : left);
+}
+
 void addToCart(Product& product)
 {
     int line = -1;
@@ -98,64 +115,59 @@ void addToCart(Product& product)
             std::printf("\xE2\x9D\x8C Quantity must be greater than 0.\n");
     }
 
-    // The stock and the cart line are checked against the folder as it is
+    // The stock and the cart line are checked against the store as it is
     // now: another counter may have sold or changed the product meanwhile.
+    // Nothing is taken yet: the sale's record takes it.
     char barcode[sizeof product.barcode];
     std::snprintf(barcode, sizeof barcode, "%s", product.barcode);
-    Product* current = nullptr;
-    {
-        StoreLock lock;
-        if (!reloadStore())
-            return;
-        followProductChanges(false);
-        current = findProduct(barcode);
-        if (!current) {
-            std::printf("Product not found!\n");
-            return;
-        }
-        line = -1;
-        for (int i = 0; i < cartCount; ++i) {
-            if (std::strcmp(cart[i].barcode, barcode) == 0)
-                line = i;
-        }
-        if (line < 0 && cartCount >= MAX_CART_ITEMS) {
-            std::printf("\xE2\x9D\x8C Cart is full! (Maximum %d items)\n", MAX_CART_ITEMS);
-            return;
-        }
-        if (quantity > current->stock) {
-            std::printf("\xE2\x9D\x8C Not enough stock available! (Current: %d)\n", current->stock);
-            return;
-        }
-        long long lineQuantity = (line >= 0 ? cart[line].quantity : 0) + static_cast<long long>(quantity);
-        if (lineQuantity > INT_MAX) {
-            std::printf("\xE2\x9D\x8C Quantity too large for one cart line!\n");
-            return;
-        }
-        // Every line and the sale stay within what cash can pay, so sums never overflow.
-        Centavos newLine = lineQuantity * current->price;
-        Centavos newTotal = computeTotals().total - (line >= 0 ? lineAmount(cart[line]) : 0) + newLine;
-        if (newLine > MAX_SALE_CENTAVOS || newLine < -MAX_SALE_CENTAVOS || newTotal > MAX_SALE_CENTAVOS ||
-            newTotal < -MAX_SALE_CENTAVOS) {
-            std::printf("\xE2\x9D\x8C Amount too large for one sale! (Maximum P%s)\n",
-                        formatAmount(MAX_SALE_CENTAVOS).c_str());
-            return;
-        }
-        current->stock -= quantity;
-        if (!saveProducts()) {
-            current->stock += quantity; // the sale goes on only with what the folder holds
-            return;
-        }
-        if (line >= 0) {
-            cart[line].quantity = static_cast<int>(lineQuantity);
-        } else {
-            CartItem& added = cart[cartCount++];
-            added.product = current;
-            added.quantity = quantity;
-            std::snprintf(added.barcode, sizeof added.barcode, "%s", barcode);
-            std::snprintf(added.name, sizeof added.name, "%s", current->name);
-        }
+    if (!refreshStore())
+        return;
+    Product* current = findProduct(barcode);
+    if (!current) {
+        std::printf("Product not found!\n");
+        return;
     }
-    checkStockAndSendAlert(*current);
+    line = -1;
+    for (int i = 0; i < cartCount; ++i) {
+        if (std::strcmp(cart[i].barcode, barcode) == 0)
+            line = i;
+    }
+    if (line < 0 && cartCount >= MAX_CART_ITEMS) {
+        std::printf("\xE2\x9D\x8C Cart is full! (Maximum %d items)\n", MAX_CART_ITEMS);
+        return;
+    }
+    const int available = stockForCart(*current);
+    if (quantity > available) {
+        refuseShortStock(available);
+        return;
+    }
+    long long lineQuantity = (line >= 0 ? cart[line].quantity : 0) + static_cast<long long>(quantity);
+    if (lineQuantity > INT_MAX) {
+        std::printf("\xE2\x9D\x8C Quantity too large for one cart line!\n");
+        return;
+    }
+    // Every line and the sale stay within what cash can pay, so sums never overflow.
+    Centavos newLine = lineQuantity * current->price;
+    Centavos newTotal = computeTotals().total - (line >= 0 ? lineAmount(cart[line]) : 0) + newLine;
+    if (newLine > MAX_SALE_CENTAVOS || newLine < -MAX_SALE_CENTAVOS || newTotal > MAX_SALE_CENTAVOS ||
+        newTotal < -MAX_SALE_CENTAVOS) {
+        std::printf("\xE2\x9D\x8C Amount too large for one sale! (Maximum P%s)\n",
+                    formatAmount(MAX_SALE_CENTAVOS).c_str());
+        return;
+    }
+    if (line >= 0) {
+        cart[line].quantity = static_cast<int>(lineQuantity);
+    } else {
+        CartItem& added = cart[cartCount++];
+        added.product = current;
+        added.quantity = quantity;
+        std::snprintf(added.barcode, sizeof added.barcode, "%s", barcode);
+        std::snprintf(added.name, sizeof added.name, "%s", current->name);
+    }
+    // The warning tells what will be left once this cart is sold.
+    Product afterSale = *current;
+    afterSale.stock = stockForCart(*current);
+    checkStockAndSendAlert(afterSale);
 }
 
 SaleTotals computeTotals()
@@ -168,47 +180,25 @@ SaleTotals computeTotals()
     return t;
 }
 
-std::string receiptText(int receiptNumber, const char* dateText, const SaleTotals& totals, Centavos cash,
-                        Centavos change)
-{
-    const std::string peso = "\xE2\x82\xB1";
-    char line[160];
-    std::string text = "                  TEAM ORVA STORE\n"
-                       "            QV Main Pharmacy, Philippines\n"
-                       "                 Tel: (63) 0955-3030\n";
-    text += RULE_EQUALS;
-    std::snprintf(line, sizeof line, "RECEIPT #: %04d\n", receiptNumber);
-    text += line;
-    text += std::string("DATE: ") + dateText + "\n";
-    text += std::string("CASHIER: ") + currentCashier + "\n";
-    text += RULE_HYPHENS;
-    for (int i = 0; i < cartCount; ++i) {
-        std::snprintf(line, sizeof line, "%-20s %2dx ", cart[i].product->name, cart[i].quantity);
-        text += line + peso + formatAmount(lineAmount(cart[i])) + "\n";
-    }
-    text += RULE_HYPHENS;
-    text += "TAXABLE               " + peso + formatAmount(totals.taxable) + "\n";
-    text += "VAT 12%               " + peso + formatAmount(totals.vat) + "\n";
-    text += "TOTAL                 " + peso + formatAmount(totals.total) + "\n";
-    text += RULE_HYPHENS;
-    text += "CASH                  " + peso + formatAmount(cash) + "\n";
-    text += "CHANGE                " + peso + formatAmount(change) + "\n";
-    text += RULE_HYPHENS;
-    text += "Paid with CASH\n\n";
-    text += "         Salamat!! balik-balik lang\n";
-    text += RULE_EQUALS;
-    return text;
-}
-
 void printReceipt()
 {
-    // The cart is priced as the folder holds its products now.
+    // The cart is priced as the store holds its products now.
     if (!refreshStore())
         return;
     if (cartCount <= 0) {
         std::printf("Cart is empty!\n");
         return;
     }
+    // What another counter sold meanwhile is told before the cash is taken.
+    bool enough = true;
+    for (int i = 0; i < cartCount; ++i) {
+        if (cart[i].quantity > cart[i].product->stock) {
+            refuseShortStock(cart[i].product->stock);
+            enough = false;
+        }
+    }
+    if (!enough)
+        return;
     const SaleTotals totals = computeTotals();
     std::printf("Total: P%s\n", formatAmount(totals.total).c_str());
 
@@ -232,24 +222,23 @@ void printReceipt()
     }
     const Centavos change = cash - totals.total;
 
-    const int receiptNumber = recordSale(totals, cash, change);
-    if (receiptNumber == 0) {
+    const SaleOutcome outcome = recordSale(totals, cash, change);
+    if (outcome.shortLine >= 0)
+        return;
+    if (outcome.receipt == 0) {
         std::printf("Error creating receipt file!\n");
         return;
     }
-    const std::string fileName = receiptFileName(receiptNumber);
+    const std::string fileName = receiptFileName(outcome.receipt);
     std::printf("Receipt saved as %s\n", fileName.c_str());
     commandPrintReceipt(fileName.c_str());
     cartCount = 0;
 }
 
-int recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
+JournalSale saleOfCart(const SaleTotals& totals, Centavos cash, Centavos change)
 {
-    char dateText[64];
-    std::time_t now = std::time(nullptr);
-    std::strftime(dateText, sizeof dateText, "%B %d, %Y - %I:%M %p", std::localtime(&now));
     JournalSale sale;
-    sale.time = journalTime(static_cast<long long>(now));
+    sale.time = journalTime(static_cast<long long>(std::time(nullptr)));
     sale.cashier = currentCashier;
     for (int i = 0; i < cartCount; ++i) {
         const Product& product = *cart[i].product;
@@ -260,19 +249,25 @@ int recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
     sale.vat = totals.vat;
     sale.cash = cash;
     sale.change = change;
+    return sale;
+}
 
-    StoreLock lock; // numbers are taken, and the journal grows, one counter at a time
-    int number = writeNewReceipt([&](int n) { return receiptText(n, dateText, totals, cash, change); });
-    if (number == 0)
-        return 0;
-    sale.receipt = number;
-    // The journal is the record of the sale: without its line there is no sale.
-    if (!appendToJournal(sale)) {
-        std::remove(receiptFileName(number).c_str());
-        forgetReceiptScan();
-        return 0;
-    }
-    return number;
+SaleOutcome recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
+{
+    JournalSale sale = saleOfCart(totals, cash, change);
+    const SaleOutcome outcome = commitSale(sale);
+    if (outcome.shortLine >= 0)
+        refuseShortStock(outcome.available);
+    return outcome;
+}
+
+bool refreshStore()
+{
+    StoreLock lock;
+    if (!reloadStore())
+        return false;
+    followProductChanges(false);
+    return true;
 }
 
 void followProductChanges(bool tellNow)
@@ -307,4 +302,12 @@ void resetSale()
 {
     cartCount = 0;
     removedLineCount = 0;
+}
+
+void dropCart()
+{
+    if (cartCount > 0)
+        std::printf("\xE2\x9A\xA0 The open cart was dropped (%d line%s); nothing was taken from stock.\n", cartCount,
+                    cartCount == 1 ? "" : "s");
+    resetSale();
 }

@@ -112,8 +112,8 @@ TEST_F(JournalSaleTest, EverySaleAppendsItsLineAndTheChainHolds)
     putInCart(q, 1);
     std::strcpy(currentCashier, "ana");
     const SaleTotals totals = computeTotals();
-    ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total), 1);
-    ASSERT_EQ(recordSale(totals, 4000, 4000 - totals.total), 2);
+    ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total).receipt, 1);
+    ASSERT_EQ(recordSale(totals, 4000, 4000 - totals.total).receipt, 2);
     JournalRead read = readJournal(readFile(JOURNAL_FILE));
     EXPECT_EQ(read.brokenLine, 0) << read.why;
     ASSERT_EQ(read.sales.size(), 2u);

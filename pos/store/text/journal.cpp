@@ -1,6 +1,7 @@
 #include "store/text/journal.h"
 
 #include "outside/commands.h"
+#include "store/text/fault_point.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,11 +12,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <fcntl.h>
@@ -184,9 +187,10 @@ private:
         size_t start = pos_;
         long long n = 0;
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-            if (n > 922337203685477580LL)
-                return false;
-            n = n * 10 + (text_[pos_++] - '0');
+            const int digit = text_[pos_++] - '0';
+            if (n > (LLONG_MAX - digit) / 10)
+                return false; // beyond 64 bits: no number the journal writes
+            n = n * 10 + digit;
         }
         if (pos_ == start)
             return false;
@@ -217,6 +221,10 @@ bool textOf(const Json& object, const char* name, std::string& out)
     return true;
 }
 
+bool inRange(long long value, long long limit) { return value >= -limit && value <= limit; }
+
+// A sale line holds only values pos itself can write: a receipt number and
+// quantities within int, amounts within what one sale can reach.
 bool saleFrom(const Json& line, JournalSale& sale)
 {
     long long receipt = 0;
@@ -227,6 +235,12 @@ bool saleFrom(const Json& line, JournalSale& sale)
         !numberOf(line, "vat", sale.vat) || !numberOf(line, "cash", sale.cash) ||
         !numberOf(line, "change", sale.change) || sale.time.size() < 10)
         return false;
+    if (receipt < 1 || receipt >= INT_MAX)
+        return false;
+    for (Centavos amount : {sale.total, sale.taxable, sale.vat, sale.cash, sale.change}) {
+        if (!inRange(amount, MAX_SALE_CENTAVOS))
+            return false;
+    }
     sale.receipt = static_cast<int>(receipt);
     for (const Json& item : items->items) {
         JournalItem entry;
@@ -235,42 +249,66 @@ bool saleFrom(const Json& line, JournalSale& sale)
             !numberOf(item, "quantity", quantity) || !numberOf(item, "unit_price", entry.unitPrice) ||
             !numberOf(item, "amount", entry.amount))
             return false;
+        if (quantity < 1 || quantity > INT_MAX || !inRange(entry.unitPrice, MAX_PRICE_CENTAVOS) ||
+            !inRange(entry.amount, MAX_SALE_CENTAVOS))
+            return false;
         entry.quantity = static_cast<int>(quantity);
         sale.items.push_back(std::move(entry));
     }
     return true;
 }
 
-// The last complete line of the journal file (empty when there is none),
-// read from its end so that a long journal costs no more than a short one.
+// Whatever a report adds up over the journal stays within 64 bits: the sum
+// of the sizes of all amounts and quantities does.
+struct JournalBudget {
+    long long left = LLONG_MAX;
+    bool take(long long value)
+    {
+        value = value < 0 ? -value : value;
+        if (value > left)
+            return false;
+        left -= value;
+        return true;
+    }
+    bool take(const JournalSale& sale)
+    {
+        bool ok = take(sale.total) && take(sale.taxable) && take(sale.vat);
+        for (const JournalItem& item : sale.items)
+            ok = ok && take(item.amount) && take(item.quantity);
+        return ok;
+    }
+};
+
+#ifdef _WIN32
+bool seekTo(FILE* f, long long at) { return _fseeki64(f, at, SEEK_SET) == 0; }
+long long sizeOf(FILE* f) { return _fseeki64(f, 0, SEEK_END) == 0 ? _ftelli64(f) : -1; }
+#else
+bool seekTo(FILE* f, long long at) { return fseeko(f, static_cast<off_t>(at), SEEK_SET) == 0; }
+long long sizeOf(FILE* f) { return fseeko(f, 0, SEEK_END) == 0 ? static_cast<long long>(ftello(f)) : -1; }
+#endif
+
+// The last line of the journal file (empty when there is none), read from
+// its end so that a long journal costs no more than a short one. A last line
+// without its line end is `cutOff`.
 bool lastLine(FILE* f, std::string& line, bool& cutOff)
 {
     line.clear();
     cutOff = false;
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return false;
-    long size = std::ftell(f);
+    long long size = sizeOf(f);
     if (size <= 0)
         return size == 0;
-    long chunk = 4096;
-    for (;;) {
-        long from = size > chunk ? size - chunk : 0;
-        std::string tail(static_cast<size_t>(size - from), '\0');
-        if (std::fseek(f, from, SEEK_SET) != 0 || std::fread(tail.data(), 1, tail.size(), f) != tail.size())
-            return false;
-        if (tail.back() != '\n') {
-            cutOff = true;
-            tail += '\n'; // a cut last line is still the line the next one follows
-        }
-        size_t end = tail.size() - 1;
-        size_t start = tail.rfind('\n', end - 1);
-        if (start != std::string::npos || from == 0) {
-            start = start == std::string::npos ? 0 : start + 1;
-            line = tail.substr(start, end - start);
-            return true;
-        }
-        chunk *= 4;
-    }
+    char last = 0;
+    if (!seekTo(f, size - 1) || std::fread(&last, 1, 1, f) != 1)
+        return false;
+    if (last == '\n')
+        return journalLineEndingAt(f, size, line);
+    // A cut last line is still the line the next one follows.
+    cutOff = true;
+    std::string upToCut;
+    if (!journalLineEndingAt(f, size + 1, upToCut))
+        return false;
+    line = upToCut;
+    return true;
 }
 
 } // namespace
@@ -354,7 +392,29 @@ std::string journalLine(const JournalSale& sale, const std::string& previous)
     return line + HASH_FIELD + sha256Hex(line) + "\"}";
 }
 
-bool appendToJournal(const JournalSale& sale)
+bool journalLineEndingAt(FILE* f, long long end, std::string& line)
+{
+    line.clear();
+    if (end <= 0)
+        return end == 0;
+    long long chunk = 4096;
+    for (;;) {
+        const long long from = end - 1 > chunk ? end - 1 - chunk : 0;
+        // The bytes from..end-1, the last being the line feed (or, just past
+        // a cut last line, the file's end).
+        std::string tail(static_cast<size_t>(end - 1 - from), '\0');
+        if (!seekTo(f, from) || std::fread(tail.data(), 1, tail.size(), f) != tail.size())
+            return false;
+        const size_t start = tail.rfind('\n');
+        if (start != std::string::npos || from == 0) {
+            line = start == std::string::npos ? tail : tail.substr(start + 1);
+            return true;
+        }
+        chunk *= 4;
+    }
+}
+
+bool appendToJournal(const JournalSale& sale, JournalAppend& appended)
 {
 #ifdef _WIN32
     FILE* f = std::fopen(JOURNAL_FILE, "a+b");
@@ -369,35 +429,70 @@ bool appendToJournal(const JournalSale& sale)
     std::string previous;
     bool cutOff = false;
     bool ok = lastLine(f, previous, cutOff);
-    long oldSize = ok ? (std::fseek(f, 0, SEEK_END), std::ftell(f)) : -1;
+    const long long oldSize = ok ? sizeOf(f) : -1;
     ok = ok && oldSize >= 0;
     if (ok) {
         // After a cut last line the new one still starts a line of its own;
         // the report then shows the break where the cut is.
-        const std::string line = (cutOff ? "\n" : "") + journalLine(sale, previous) + "\n";
-        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fflush(f) == 0;
+        appended.line = journalLine(sale, previous);
+        const std::string text = (cutOff ? "\n" : "") + appended.line + "\n";
+#ifdef ORVA_FAULT_POINTS
+        // Written in two halves in test builds, so that a stop can cut the line.
+        const size_t half = text.size() / 2;
+        ok = std::fwrite(text.data(), 1, half, f) == half && std::fflush(f) == 0;
+        faultPoint("journal-half-written");
+        ok = ok && std::fwrite(text.data() + half, 1, text.size() - half, f) == text.size() - half;
+#else
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+#endif
+        ok = ok && std::fflush(f) == 0;
+        if (ok)
+            faultPoint("journal-written");
 #ifdef _WIN32
         ok = ok && _commit(_fileno(f)) == 0;
 #else
         ok = ok && fsync(fileno(f)) == 0;
 #endif
+        appended.before = oldSize;
+        appended.after = oldSize + static_cast<long long>(text.size());
         if (!ok) {
             std::clearerr(f);
 #ifdef _WIN32
-            (void)_chsize(_fileno(f), oldSize);
+            (void)_chsize_s(_fileno(f), oldSize);
 #else
             (void)!ftruncate(fileno(f), oldSize); // a cut line would break the chain
 #endif
         }
     }
     ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        faultPoint("journal-synced");
     return ok;
 }
 
-JournalRead readJournal(const std::string& text)
+bool cutJournalTo(long long size)
+{
+#ifdef _WIN32
+    int fd = _open(JOURNAL_FILE, _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        return false;
+    bool ok = _chsize_s(fd, size) == 0 && _commit(fd) == 0;
+    _close(fd);
+#else
+    int fd = open(JOURNAL_FILE, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+    close(fd);
+#endif
+    return ok;
+}
+
+JournalRead readJournal(const std::string& text, const std::string& previousLine)
 {
     JournalRead read;
-    std::string previous;
+    JournalBudget budget;
+    std::string previous = previousLine;
     size_t start = 0;
     int lineNumber = 0;
     while (start < text.size()) {
@@ -410,7 +505,8 @@ JournalRead readJournal(const std::string& text)
         }
         std::string line = text.substr(start, end - start);
         start = end + 1;
-        const std::string expectedPrev = previous.empty() && lineNumber == 1 ? NO_PREVIOUS : sha256Hex(previous);
+        const std::string expectedPrev =
+            previous.empty() && lineNumber == 1 && previousLine.empty() ? NO_PREVIOUS : sha256Hex(previous);
         size_t hashAt = line.rfind(HASH_FIELD);
         Json value;
         JournalSale sale;
@@ -430,6 +526,11 @@ JournalRead readJournal(const std::string& text)
         if (!textOf(value, "prev", prev) || prev != expectedPrev) {
             read.brokenLine = lineNumber;
             read.why = "the line before it is missing, moved or changed";
+            return read;
+        }
+        if (!budget.take(sale)) {
+            read.brokenLine = lineNumber;
+            read.why = "the line is not a sale";
             return read;
         }
         read.sales.push_back(std::move(sale));

@@ -5,39 +5,34 @@
 // edited, deleted, reordered or cut line shows where it happened.
 #pragma once
 
-#include "shop/money.h"
+#include "store/records.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 constexpr const char* JOURNAL_FILE = "sales_journal.jsonl";
 
-struct JournalItem {
-    std::string barcode;
-    std::string name;
-    int quantity = 0;
-    Centavos unitPrice = 0;
-    Centavos amount = 0;
-};
-
-struct JournalSale {
-    int receipt = 0;
-    std::string time; // local time, ISO 8601 with offset: 2026-12-06T14:16:09+08:00
-    std::string cashier;
-    std::vector<JournalItem> items;
-    Centavos total = 0, taxable = 0, vat = 0, cash = 0, change = 0;
-};
-
-// The local time `when` as the journal writes it.
-std::string journalTime(long long when);
-
 // The line of `sale` after the line `previous` ("" for the first), without its line end.
 std::string journalLine(const JournalSale& sale, const std::string& previous);
 
-// Appends `sale` to the journal in the working folder, synced. The caller
-// holds the store lock. On failure the journal is left as it was and the
-// answer is false.
-bool appendToJournal(const JournalSale& sale);
+// Appends `sale` to the journal in the working folder, synced: from then on
+// the sale is recorded. The caller holds the store lock. `appended` is the
+// journal's size before and after, and the line written (without its line
+// end). On failure the journal is left as it was and the answer is false.
+struct JournalAppend {
+    long long before = 0, after = 0;
+    std::string line;
+};
+bool appendToJournal(const JournalSale& sale, JournalAppend& appended);
+
+// Puts the journal back to `size` bytes (a line appended and then given up), synced.
+bool cutJournalTo(long long size);
+
+// The line of the journal file `f` that ends (its line feed included) at
+// byte `end`; "" when `end` is 0. False when it cannot be read or `end` is
+// no line's end.
+bool journalLineEndingAt(FILE* f, long long end, std::string& line);
 
 // What a journal holds: every sale up to the first line that breaks the
 // chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
@@ -46,7 +41,9 @@ struct JournalRead {
     int brokenLine = 0;
     std::string why;
 };
-JournalRead readJournal(const std::string& text);
+// `previousLine` is the line before `text` when `text` is the journal's
+// tail, from a line's start on ("" when `text` is the whole journal).
+JournalRead readJournal(const std::string& text, const std::string& previousLine = "");
 
 // Lower-case hex SHA-256 of `text`.
 std::string sha256Hex(const std::string& text);

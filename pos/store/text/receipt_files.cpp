@@ -2,6 +2,7 @@
 
 #include "store/text/store_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -17,8 +18,52 @@
 
 namespace {
 
-// The number a folder entry's name stands for, or 0 when it is no receipt
-// name (a name with more leading zeros than "%04d" gives belongs to none).
+// The numbers the folder's receipt names stand for, sorted: memory follows
+// how many receipts there are, not how large their numbers are.
+std::vector<int> takenNumbers()
+{
+    std::vector<int> taken;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
+        int number = receiptNumberOf(it->path().filename().string());
+        if (number > 0)
+            taken.push_back(number);
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+// The last scan, good while the folder's stamp is `stamp`.
+struct KeptScan {
+    bool valid = false;
+    FolderStamp stamp;
+    std::vector<int> taken;
+};
+KeptScan kept;
+
+std::vector<int>& scanUnlessKept()
+{
+    FolderStamp now = currentFolderStamp();
+    if (!kept.valid || !(kept.stamp == now) || now.modifiedSeconds < 0) {
+        kept.taken = takenNumbers();
+        kept.stamp = now;
+        kept.valid = now.modifiedSeconds >= 0;
+    }
+    return kept.taken;
+}
+
+// The lowest number from `from` up that `taken` does not hold; 0 when none
+// is left below INT_MAX.
+int firstFreeFrom(const std::vector<int>& taken, int from)
+{
+    long long n = from;
+    for (auto it = std::lower_bound(taken.begin(), taken.end(), from); it != taken.end() && *it == n; ++it)
+        ++n;
+    return n < INT_MAX ? static_cast<int>(n) : 0;
+}
+
+} // namespace
+
 int receiptNumberOf(const std::string& name)
 {
     const std::string prefix = "receipt", suffix = ".txt";
@@ -37,58 +82,6 @@ int receiptNumberOf(const std::string& name)
     if (value < 1 || value >= INT_MAX || receiptFileName(static_cast<int>(value)) != name)
         return 0;
     return static_cast<int>(value);
-}
-
-// Which numbers are taken, from one scan of the folder.
-std::vector<bool> takenNumbers()
-{
-    std::vector<bool> taken;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
-        int number = receiptNumberOf(it->path().filename().string());
-        if (number <= 0)
-            continue;
-        if (static_cast<size_t>(number) >= taken.size())
-            taken.resize(static_cast<size_t>(number) + 1, false);
-        taken[static_cast<size_t>(number)] = true;
-    }
-    return taken;
-}
-
-// The last scan, good while the folder's stamp is `stamp`.
-struct KeptScan {
-    bool valid = false;
-    FolderStamp stamp;
-    std::vector<bool> taken;
-};
-KeptScan kept;
-
-std::vector<bool>& scanUnlessKept()
-{
-    FolderStamp now = currentFolderStamp();
-    if (!kept.valid || !(kept.stamp == now) || now.modifiedSeconds < 0) {
-        kept.taken = takenNumbers();
-        kept.stamp = now;
-        kept.valid = now.modifiedSeconds >= 0;
-    }
-    return kept.taken;
-}
-
-int firstFreeFrom(const std::vector<bool>& taken, int from)
-{
-    int n = from;
-    while (static_cast<size_t>(n) < taken.size() && taken[static_cast<size_t>(n)])
-        ++n;
-    return n;
-}
-
-} // namespace
-
-std::string receiptFileName(int number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "receipt%04d.txt", number);
-    return name;
 }
 
 FolderStamp currentFolderStamp()
@@ -120,36 +113,20 @@ void forgetReceiptScan() { kept.valid = false; }
 
 int firstFreeReceiptNumber() { return firstFreeFrom(scanUnlessKept(), 1); }
 
-int writeNewReceipt(const std::function<std::string(int number)>& content)
+int nextReceiptNumber(int highestRecorded)
 {
-    std::vector<bool>& taken = scanUnlessKept();
-    for (int n = firstFreeFrom(taken, 1); n > 0 && n < INT_MAX; n = firstFreeFrom(taken, n + 1)) {
-        const std::string name = receiptFileName(n);
-        bool exists = false;
-        const FolderStamp before = currentFolderStamp();
-        FILE* out = createNewFile(name.c_str(), exists);
-        if (!out) {
-            if (!exists)
-                return 0;
-            kept.valid = false; // made since the scan, by someone else
-            continue;
-        }
-        folderChangedHere(before);
-        const std::string text = content(n);
-        bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-#ifndef _WIN32
-        ok = ok && fsync(fileno(out)) == 0;
-#endif
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok) {
-            std::remove(name.c_str()); // a short receipt must not stand for a sale
-            kept.valid = false;
-            return 0;
-        }
-        if (static_cast<size_t>(n) >= taken.size())
-            taken.resize(static_cast<size_t>(n) + 1, false);
-        taken[static_cast<size_t>(n)] = true;
-        return n;
-    }
-    return 0;
+    const std::vector<int>& taken = scanUnlessKept();
+    int number = firstFreeFrom(taken, 1);
+    if (number == 0 || number > highestRecorded)
+        return number;
+    long long highest = std::max<long long>(highestRecorded, taken.empty() ? 0 : taken.back());
+    return highest + 1 < INT_MAX ? static_cast<int>(highest + 1) : 0;
+}
+
+void receiptNumberTaken(int number)
+{
+    std::vector<int>& taken = kept.taken;
+    auto at = std::lower_bound(taken.begin(), taken.end(), number);
+    if (at == taken.end() || *at != number)
+        taken.insert(at, number);
 }

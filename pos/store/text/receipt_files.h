@@ -1,16 +1,27 @@
-// Receipt files "receipt%04d.txt" in the working folder.
+// Receipt files "receipt%04d.txt" in the working folder, and their numbers.
 #pragma once
 
-#include <functional>
+#include "store/store.h"
+
 #include <string>
 
-// The receipt file name of `number`.
-std::string receiptFileName(int number);
+// The number a folder entry's name stands for, or 0 when it is no receipt
+// name (a name with more leading zeros than "%04d" gives belongs to none).
+int receiptNumberOf(const std::string& name);
 
 // The lowest number from 1 up whose name no entry of the folder holds (file,
 // folder or link), found with one scan of the folder: gaps left by deleted
 // receipts are filled first.
 int firstFreeReceiptNumber();
+
+// The number for the next receipt: the first free number, unless a recorded
+// sale may already have had it (it is not above `highestRecorded`, the
+// highest number the journal holds): then the next number after the highest
+// of the journal's and the folder's, so that no recorded number is given
+// twice. 0 when no number is left.
+int nextReceiptNumber(int highestRecorded);
+// Tells the kept scan that a receipt of `number` now exists.
+void receiptNumberTaken(int number);
 
 // A scan of a big folder costs milliseconds, so it is kept while the folder
 // changes only through this program: every change the program makes to the
@@ -28,9 +39,3 @@ FolderStamp currentFolderStamp();
 void folderChangedHere(const FolderStamp& before);
 // Drops the kept scan (program start state).
 void forgetReceiptScan();
-
-// Writes `content` as the new receipt file of the first free number: created
-// exclusively (never through an existing name or link), written whole,
-// flushed and synced. On any failure nothing is left behind and the answer
-// is 0; otherwise the number used.
-int writeNewReceipt(const std::function<std::string(int number)>& content);

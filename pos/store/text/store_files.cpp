@@ -1,8 +1,11 @@
 #include "store/text/store_files.h"
 
+#include "store/text/fault_point.h"
 #include "store/text/receipt_files.h"
+#include "store/text/sale_commit.h"
 #include "store/text/store_lines.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -20,8 +23,6 @@
 
 Product products[MAX_PRODUCTS];
 int productCount = 0;
-CartItem cart[MAX_CART_ITEMS];
-int cartCount = 0;
 Cashier cashiers[MAX_CASHIERS];
 int cashierCount = 0;
 Admin admins[MAX_ADMINS];
@@ -31,7 +32,6 @@ char currentCashier[20] = "Unknown";
 
 namespace {
 
-const char* const PRODUCTS_FILE = "products.txt";
 const char* const CASHIERS_FILE = "cashiers.txt";
 const char* const ADMINS_FILE = "admins.txt";
 
@@ -48,34 +48,6 @@ void assembleMasterPassword(char* out)
     out[n] = '\0';
 }
 
-enum class FileRead { Ok, Missing, Failed };
-
-// The whole file in binary, so that a CR before a line feed stays visible to
-// the line reader on every system.
-FileRead readWholeFile(const char* fileName, std::string& text, std::string& error)
-{
-    text.clear();
-    FILE* in = std::fopen(fileName, "rb");
-    if (!in) {
-        if (errno == ENOENT)
-            return FileRead::Missing;
-        error = std::string(fileName) + ": " + std::strerror(errno);
-        return FileRead::Failed;
-    }
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-        text.append(chunk, n);
-    bool failed = std::ferror(in) != 0;
-    int readErrno = errno;
-    std::fclose(in);
-    if (failed) {
-        error = std::string(fileName) + ": " + std::strerror(readErrno);
-        return FileRead::Failed;
-    }
-    return FileRead::Ok;
-}
-
 void reportUnreadable(const std::string& error)
 {
     std::printf("\xE2\x9D\x8C Cannot read %s. The file was left as it is; mend or move it and try again.\n",
@@ -85,6 +57,9 @@ void reportUnreadable(const std::string& error)
 template <typename Record, typename Parse>
 bool loadTable(const char* fileName, Record* table, int& count, int capacity, Parse parse, bool& missing)
 {
+    missing = false;
+    if (storeLockRefused())
+        return false;
     std::string text;
     std::string error;
     FileRead read = readWholeFile(fileName, text, error);
@@ -117,7 +92,16 @@ int openNewFile(const char* name, int mode) { return _open(name, _O_WRONLY | _O_
 int syncFd(int fd) { return _commit(fd); }
 int closeFd(int fd) { return _close(fd); }
 int writeFd(int fd, const char* data, size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
-bool syncFolder() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
+bool syncFolderHere() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
+// Gives `from` the name `to` only when nothing holds that name yet.
+bool renameNoReplace(const char* from, const char* to, bool& exists)
+{
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
+        return true;
+    DWORD error = GetLastError();
+    exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return false;
+}
 #else
 bool renameOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
@@ -130,8 +114,21 @@ int syncFd(int fd) { return fsync(fd); }
 int closeFd(int fd) { return close(fd); }
 ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
 
+// Gives `from` the name `to` only when nothing holds that name yet: a hard
+// link fails on any existing name, the temporary name then goes.
+bool renameNoReplace(const char* from, const char* to, bool& exists)
+{
+    if (link(from, to) != 0) {
+        exists = errno == EEXIST;
+        return false;
+    }
+    faultPoint("create-linked", to);
+    unlink(from);
+    return true;
+}
+
 // The rename itself lives in the folder: sync it too, so it survives a crash.
-bool syncFolder()
+bool syncFolderHere()
 {
     int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -141,6 +138,26 @@ bool syncFolder()
     return ok;
 }
 #endif
+
+// A temporary name beside `fileName` that no one holds, created and open.
+int openTemporaryFile(const char* fileName, bool secret, std::string& tempName)
+{
+    // A unique name per save: two processes, or a name planted beforehand,
+    // can never make one save write into another's file.
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[300];
+        std::snprintf(name, sizeof name, "%s.%016llx.tmp", fileName, static_cast<unsigned long long>(random()));
+        int fd = openNewFile(name, secret ? 0600 : 0666);
+        if (fd >= 0) {
+            tempName = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
 
 std::string allLines(const Product* table, int count)
 {
@@ -182,21 +199,41 @@ bool writeAllTo(int fd, const std::string& content)
     return true;
 }
 
+FileRead readWholeFile(const char* fileName, std::string& text, std::string& error)
+{
+    text.clear();
+    FILE* in = std::fopen(fileName, "rb");
+    if (!in) {
+        if (errno == ENOENT)
+            return FileRead::Missing;
+        error = std::string(fileName) + ": " + std::strerror(errno);
+        return FileRead::Failed;
+    }
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        text.append(chunk, n);
+    bool failed = std::ferror(in) != 0;
+    int readErrno = errno;
+    std::fclose(in);
+    if (failed) {
+        error = std::string(fileName) + ": " + std::strerror(readErrno);
+        return FileRead::Failed;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    return FileRead::Ok;
+}
+
+bool syncFolder() { return syncFolderHere(); }
+
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret)
 {
-    // A unique name per save: two processes, or a name planted beforehand,
-    // can never make one save write into another's file.
-    static std::mt19937_64 random{std::random_device{}()};
+    if (storeLockRefused())
+        return false;
     const FolderStamp before = currentFolderStamp();
-    char tempName[300];
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::snprintf(tempName, sizeof tempName, "%s.%016llx.tmp", fileName,
-                      static_cast<unsigned long long>(random()));
-        fd = openNewFile(tempName, secret ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    std::string tempName;
+    int fd = openTemporaryFile(fileName, secret, tempName);
     if (fd < 0)
         return false;
 #ifndef _WIN32
@@ -208,33 +245,62 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
 #endif
     bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
     ok = closeFd(fd) == 0 && ok;
-    ok = ok && renameOver(tempName, fileName);
+    if (ok)
+        faultPoint("save-written", fileName);
+    ok = ok && renameOver(tempName.c_str(), fileName);
     if (!ok) {
-        std::remove(tempName);
+        std::remove(tempName.c_str());
         folderChangedHere(FolderStamp{}); // forget the kept receipt scan
         return false;
     }
     folderChangedHere(before);
-    return syncFolder();
+    return syncFolderHere();
 }
 
-FILE* createNewFile(const char* fileName, bool& exists)
+bool createFileAtomically(const char* fileName, const std::string& content, bool& exists)
 {
     exists = false;
-    int fd = openNewFile(fileName, 0666);
-    if (fd < 0) {
-        exists = errno == EEXIST;
-        return nullptr;
+    if (storeLockRefused())
+        return false;
+    const FolderStamp before = currentFolderStamp();
+    std::string tempName;
+    int fd = openTemporaryFile(fileName, false, tempName);
+    if (fd < 0)
+        return false;
+    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
+    ok = closeFd(fd) == 0 && ok;
+    if (ok)
+        faultPoint("create-written", fileName);
+    ok = ok && renameNoReplace(tempName.c_str(), fileName, exists);
+    if (!ok) {
+        std::remove(tempName.c_str());
+        folderChangedHere(FolderStamp{});
+        return false;
     }
-#ifdef _WIN32
-    FILE* f = _fdopen(fd, "w");
-#else
-    FILE* f = fdopen(fd, "w");
-#endif
-    if (!f)
-        closeFd(fd);
-    return f;
+    folderChangedHere(before);
+    return true;
 }
+
+bool isTemporaryFileOf(const std::string& name, std::string& target)
+{
+    const size_t suffix = 1 + 16 + 4; // ".<16 hex>.tmp"
+    if (name.size() <= suffix || name.compare(name.size() - 4, 4, ".tmp") != 0 || name[name.size() - suffix] != '.')
+        return false;
+    for (size_t i = name.size() - suffix + 1; i < name.size() - 4; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    target = name.substr(0, name.size() - suffix);
+    return true;
+}
+
+bool readProductsInto(Product* table, int& count)
+{
+    bool missing = false;
+    return loadTable(PRODUCTS_FILE, table, count, MAX_PRODUCTS, parseProductsFile, missing);
+}
+
+std::string productsFileText(const Product* table, int count) { return allLines(table, count); }
 
 bool loadProducts()
 {
@@ -265,7 +331,11 @@ bool loadAdmins(bool createMissing)
     return true;
 }
 
-bool reloadStore() { return loadProducts() && loadCashiers() && loadAdmins(); }
+bool reloadStore()
+{
+    // A sale another program committed but could not complete is completed first.
+    return (!storeLockHeld() || finishCommittedSales()) && loadProducts() && loadCashiers() && loadAdmins();
+}
 
 bool saveProducts()
 {
@@ -294,7 +364,6 @@ bool saveAdmins()
 void resetStore()
 {
     productCount = 0;
-    cartCount = 0;
     cashierCount = 0;
     adminCount = 0;
     cashierLoggedIn = 0;

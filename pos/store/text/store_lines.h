@@ -10,7 +10,7 @@
 // copied from Windows reads the same.
 #pragma once
 
-#include "store/text/store_files.h"
+#include "store/records.h"
 
 #include <string>
 #include <string_view>
