@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -106,6 +107,11 @@ std::string bar(Centavos value, Centavos largest, bool utf8)
     constexpr int WIDTH = 40;
     if (largest <= 0 || value <= 0)
         return "";
+    // Halved together until the product fits in 64 bits: a bar has 320 steps.
+    while (largest > LLONG_MAX / (WIDTH * 8)) {
+        value /= 2;
+        largest /= 2;
+    }
     long long eighths = value * WIDTH * 8 / largest;
     std::string out;
     if (!utf8)

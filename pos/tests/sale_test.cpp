@@ -3,6 +3,9 @@
 #include "shop/inventory.h"
 
 #include <climits>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <vector>
 
 namespace {
@@ -137,6 +140,24 @@ TEST_F(SaleTest, ARecordedNumberIsNeverGivenAgain)
     resetStore();
     std::filesystem::remove("receipt0008.txt");
     EXPECT_EQ(recordSale(totals, 100, 0).receipt, 9);
+}
+
+TEST_F(SaleTest, AHugeReceiptNumberTakesNoMoreRoomThanAnyOther)
+{
+    writeFile("receipt2147483646.txt", "kept by hand");
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+#ifndef _WIN32
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+#endif
+    EXPECT_EQ(recordSale(computeTotals(), 100, 0).receipt, 1);
+    EXPECT_EQ(recordSale(computeTotals(), 100, 0).receipt, 2);
+#ifndef _WIN32
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+#endif
 }
 
 TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)

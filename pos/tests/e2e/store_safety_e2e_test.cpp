@@ -188,6 +188,22 @@ TEST_F(StoreSafetyTest, CrLfStoreFilesWork)
     EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,4\n");
 }
 
+#ifndef _WIN32
+// A lock that cannot be taken never lets pos go on unlocked.
+TEST_F(StoreSafetyTest, ALockFileThatIsASymbolicLinkStopsPosAtStart)
+{
+    std::filesystem::create_symlink(home() + "/elsewhere", workFile("pos.lock"));
+    PosResult run = runPos(typed({"3"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\xE2\x9D\x8C Cannot lock the store folder: pos.lock: it is a symbolic link. Nothing was "
+                           "changed.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("=== ORVA PHARMACY SYSTEM ==="), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home() + "/elsewhere"));
+}
+#endif
+
 // Nothing may be written where the program saves; every save fails and
 // says so for products, the old files stay whole, no temporary file stays.
 TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
