@@ -68,6 +68,8 @@ bool readMailSettings(MailSettings& settings, std::vector<std::string>& problems
         problems.push_back(std::string("cannot read ") + MAIL_CONFIG_FILE);
         return false;
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3); // the byte-order mark some editors put first
     settings = parseMailSettings(text, problems);
     return true;
 }

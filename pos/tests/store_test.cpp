@@ -1,6 +1,8 @@
 #include "pos_fixture.h"
 
+#include "outside/mail_config.h"
 #include "shop/accounts.h"
+#include "store/text/journal.h"
 #include "store/text/store_lines.h"
 
 #include <csignal>
@@ -159,6 +161,23 @@ TEST_F(StoreTest, AByteOrderMarkIsReadAsNothing)
     ASSERT_TRUE(loadCashiers());
     ASSERT_EQ(cashierCount, 1);
     EXPECT_STREQ(cashiers[0].username, "ana");
+
+    writeFile("mail.conf", "\xEF\xBB\xBF" "api_key=k1\n");
+    MailSettings mail;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readMailSettings(mail, problems));
+    EXPECT_EQ(mail.apiKey, "k1");
+    EXPECT_TRUE(problems.empty());
+
+    // The journal: read intact, and the next sale's line follows the first.
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+    ASSERT_EQ(recordSale(computeTotals(), 100, 0).receipt, 1);
+    writeFile(JOURNAL_FILE, "\xEF\xBB\xBF" + readBytes(JOURNAL_FILE));
+    ASSERT_EQ(recordSale(computeTotals(), 100, 0).receipt, 2);
+    const JournalRead read = readJournal(readBytes(JOURNAL_FILE));
+    EXPECT_EQ(read.brokenLine, 0) << read.why;
+    EXPECT_EQ(read.sales.size(), 2u);
 }
 
 // A lock that cannot be taken stops the change; nothing goes on unlocked.

@@ -30,6 +30,7 @@ namespace {
 
 const std::string NO_PREVIOUS(64, '0');
 const std::string HASH_FIELD = ",\"hash\":\"";
+const char* const UTF8_BOM = "\xEF\xBB\xBF";
 
 // ---- a small reader for the journal's own JSON ----
 
@@ -408,6 +409,8 @@ bool journalLineEndingAt(FILE* f, long long end, std::string& line)
         const size_t start = tail.rfind('\n');
         if (start != std::string::npos || from == 0) {
             line = start == std::string::npos ? tail : tail.substr(start + 1);
+            if (start == std::string::npos && line.compare(0, 3, UTF8_BOM) == 0)
+                line.erase(0, 3);
             return true;
         }
         chunk *= 4;
@@ -493,7 +496,8 @@ JournalRead readJournal(const std::string& text, const std::string& previousLine
     JournalRead read;
     JournalBudget budget;
     std::string previous = previousLine;
-    size_t start = 0;
+    // A byte-order mark that an editor put first is no part of the first line.
+    size_t start = previousLine.empty() && text.compare(0, 3, UTF8_BOM) == 0 ? 3 : 0;
     int lineNumber = 0;
     while (start < text.size()) {
         ++lineNumber;
