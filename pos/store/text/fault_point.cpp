@@ -16,7 +16,7 @@ void faultPoint(const char* step, const char* file)
 {
     const std::string name = file ? std::string(step) + ":" + file : std::string(step);
     if (const char* log = std::getenv("POS_STEP_LOG")) {
-        if (FILE* f = std::fopen(log, "a")) {
+        if (FILE* f = std::fopen(log, "ab")) { // one line feed per step on every system
             std::fprintf(f, "%s\n", name.c_str());
             std::fclose(f);
         }
