@@ -87,6 +87,16 @@ void BM_FinishSale(benchmark::State& state)
         line.quantity = 2;
         std::memcpy(line.barcode, products[i].barcode, sizeof line.barcode);
     }
+    if (state.range(1) > 0) {
+        // A journal kept by this pos has its checkpoint: one sale starts it
+        // (the one full read of an older journal), then the folder is
+        // forgotten, so the first timed sale scans it as every first sale does.
+        refreshStore();
+        SaleTotals totals = computeTotals();
+        if (recordSale(totals, 100000, 100000 - totals.total).receipt == 0)
+            state.SkipWithError("the sale was not recorded");
+        forgetReceiptScan();
+    }
     int expected = 0;
     for (auto _ : state) {
         refreshStore();
