@@ -141,11 +141,8 @@ void addToCart(Product& product)
         refuseShortStock(available);
         return;
     }
-    long long lineQuantity = (line >= 0 ? cart[line].quantity : 0) + static_cast<long long>(quantity);
-    if (lineQuantity > INT_MAX) {
-        std::printf("\xE2\x9D\x8C Quantity too large for one cart line!\n");
-        return;
-    }
+    // Within the stock, so within int.
+    const long long lineQuantity = (line >= 0 ? cart[line].quantity : 0) + static_cast<long long>(quantity);
     // Every line and the sale stay within what cash can pay, so sums never overflow.
     Centavos newLine = lineQuantity * current->price;
     Centavos newTotal = computeTotals().total - (line >= 0 ? lineAmount(cart[line]) : 0) + newLine;
