@@ -1,15 +1,15 @@
-// Finishing a sale (reload the store, total the cart, take the next receipt
-// number and write the receipt whole, synced) in a folder that holds 0 or
-// 10,000 receipts already; each round also saves products.txt once, as the
-// cart additions before a sale do. The folder lies under the working folder,
-// so run it from a real disk (the build tree), not a RAM disk.
+// Finishing a sale (reload the store, total the cart, and record the sale in
+// one step: stock checked, journal line synced, receipt written whole and
+// synced, stock taken) in an empty folder, and in one that holds 10,000
+// receipts and a journal of 100,000 sales. The folder lies under the working
+// folder, so run it from a real disk (the build tree), not a RAM disk.
 // BM_ReceiptFolderScan is the one scan of the folder that the first sale
 // after a start makes (and every sale after another counter changed the folder).
-#include "journal.h"
-#include "receipt_files.h"
-#include "sale.h"
-#include "store.h"
-#include "store_lock.h"
+// BM_OpenStore is the start of pos in the large folder (its CPU time counts).
+#include "shop/sale.h"
+#include "store/store.h"
+#include "store/text/journal.h"
+#include "store/text/receipt_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,24 +23,58 @@
 
 namespace {
 
-void BM_FinishSale(benchmark::State& state)
+JournalSale sampleSale(int receipt)
 {
-    namespace fs = std::filesystem;
-    const fs::path start = fs::current_path();
-    const fs::path folder = start / ("pos-sale-bench-" + std::to_string(state.range(0)));
-    fs::remove_all(folder);
-    fs::create_directory(folder);
-    fs::current_path(folder);
-    for (int n = 1; n <= state.range(0); ++n) {
+    JournalSale sale;
+    sale.receipt = receipt;
+    sale.time = journalTime(1765000000);
+    sale.cashier = "ana";
+    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
+    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
+    sale.total = 3550;
+    sale.taxable = taxableOf(sale.total);
+    sale.vat = sale.total - sale.taxable;
+    sale.cash = 5000;
+    sale.change = 1450;
+    return sale;
+}
+
+// In the working folder: `receipts` receipt files (numbers 1 up) and a
+// journal of `sales` sales (numbers 1 up), written long before the timing.
+void makeStoreFolder(long long receipts, long long sales)
+{
+    for (long long n = 1; n <= receipts; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "receipt%04d.txt", n);
+        std::snprintf(name, sizeof name, "receipt%04lld.txt", n);
         if (FILE* f = std::fopen(name, "w")) {
             std::fputs("an earlier sale\n", f);
             std::fclose(f);
         }
     }
+    if (sales > 0) {
+        std::string previous, text;
+        for (int n = 1; n <= sales; ++n) {
+            previous = journalLine(sampleSale(n), previous);
+            text += previous + "\n";
+        }
+        FILE* f = std::fopen(JOURNAL_FILE, "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+void BM_FinishSale(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    const fs::path folder =
+        start / ("pos-sale-bench-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    makeStoreFolder(state.range(0), state.range(1));
     if (FILE* f = std::fopen("products.txt", "w")) {
-        std::fputs("A1,Paracetamol 500mg,5.50,100\nB2,Vitamin C,12.25,40\n", f);
+        std::fputs("A1,Paracetamol 500mg,5.50,100000000\nB2,Vitamin C,12.25,100000000\n", f);
         std::fclose(f);
     }
     ::sync(); // the receipts are old: none of their writing may fall into the timing
@@ -54,18 +88,60 @@ void BM_FinishSale(benchmark::State& state)
         line.quantity = 2;
         std::memcpy(line.barcode, products[i].barcode, sizeof line.barcode);
     }
-    int expected = static_cast<int>(state.range(0)) + 1;
-    for (auto _ : state) {
-        saveProducts();
+    if (state.range(1) > 0) {
+        // A journal kept by this pos has its checkpoint: one sale starts it
+        // (the one full read of an older journal), then the folder is
+        // forgotten, so the first timed sale scans it as every first sale does.
         refreshStore();
         SaleTotals totals = computeTotals();
-        if (recordSale(totals, 100000, 100000 - totals.total) != expected++)
+        if (recordSale(totals, 100000, 100000 - totals.total).receipt == 0)
+            state.SkipWithError("the sale was not recorded");
+        forgetReceiptScan();
+    }
+    int expected = 0;
+    for (auto _ : state) {
+        refreshStore();
+        SaleTotals totals = computeTotals();
+        const int number = recordSale(totals, 100000, 100000 - totals.total).receipt;
+        if (number == 0 || (expected != 0 && number != expected))
             state.SkipWithError("the receipt did not get the next number");
+        expected = number + 1;
     }
     fs::current_path(start);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_FinishSale)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishSale)->Args({0, 0})->Args({10000, 100000})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// pos starting in a folder of 10,000 receipts and a 100,000-sale journal
+// whose last sale is complete: lock, check the checkpoint, tidy, load.
+void BM_OpenStore(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    const fs::path folder = start / "pos-open-bench";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    makeStoreFolder(10000, 100000);
+    if (FILE* f = std::fopen("products.txt", "w")) {
+        std::fputs("A1,Paracetamol 500mg,5.50,100000000\nB2,Vitamin C,12.25,100000000\n", f);
+        std::fclose(f);
+    }
+    resetStore();
+    resetSale();
+    refreshStore();
+    JournalSale sale = sampleSale(0);
+    if (commitSale(sale).receipt == 0) // the checkpoint is started once, at the first sale
+        state.SkipWithError("the sale was not recorded");
+    for (auto _ : state) {
+        resetStore();
+        if (!openStore())
+            state.SkipWithError("the store did not open");
+    }
+    fs::current_path(start);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
 void BM_ReceiptFolderScan(benchmark::State& state)
 {
@@ -100,16 +176,7 @@ void BM_AppendToJournal(benchmark::State& state)
     fs::remove_all(folder);
     fs::create_directory(folder);
     fs::current_path(folder);
-    JournalSale sale;
-    sale.time = journalTime(1765000000);
-    sale.cashier = "ana";
-    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
-    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
-    sale.total = 3550;
-    sale.taxable = taxableOf(sale.total);
-    sale.vat = sale.total - sale.taxable;
-    sale.cash = 5000;
-    sale.change = 1450;
+    JournalSale sale = sampleSale(0);
     {
         std::string previous, text;
         for (int n = 1; n <= 100000; ++n) {
@@ -124,7 +191,8 @@ void BM_AppendToJournal(benchmark::State& state)
     }
     for (auto _ : state) {
         ++sale.receipt;
-        if (!appendToJournal(sale))
+        JournalAppend appended;
+        if (!appendToJournal(sale, appended))
             state.SkipWithError("append failed");
     }
     fs::current_path(start);

@@ -5,7 +5,7 @@
 
 #include <bgi/graphics.h>
 
-#include "logo.h"
+#include "outside/logo.h"
 
 namespace {
 

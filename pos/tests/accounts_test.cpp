@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "accounts.h"
+#include "shop/accounts.h"
 
 namespace {
 

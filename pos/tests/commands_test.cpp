@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <chrono>
 #include <csignal>

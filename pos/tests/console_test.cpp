@@ -175,8 +175,8 @@ TEST_F(ConsoleTest, ClearScreenPrintsNothingWhenOutputIsNoTerminal)
 
 } // namespace
 
-#include "accounts.h"
-#include "inventory.h"
+#include "shop/accounts.h"
+#include "shop/inventory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "inventory.h"
+#include "shop/inventory.h"
 
 #include <climits>
 

@@ -1,8 +1,8 @@
 #include "pos_fixture.h"
 
-#include "journal.h"
-#include "receipt_files.h"
-#include "report.h"
+#include "store/text/journal.h"
+#include "store/text/receipt_files.h"
+#include "cli/report.h"
 
 #include <string>
 #include <vector>
@@ -74,6 +74,74 @@ TEST(Journal, TheChainShowsWhereAJournalWasTamperedWith)
     }
 }
 
+// A line whose hash was made anew after an edit: only the values can refuse it.
+std::string rehashed(std::string line, const std::string& field, const std::string& value)
+{
+    const size_t at = line.find("\"" + field + "\":") + field.size() + 3;
+    line.replace(at, line.find_first_of(",}", at) - at, value);
+    const size_t hash = line.rfind(",\"hash\":\"");
+    return line.substr(0, hash) + ",\"hash\":\"" + sha256Hex(line.substr(0, hash)) + "\"}";
+}
+
+TEST(Journal, NumbersBeyondWhatPosWritesAreABrokenLine)
+{
+    const std::string good = journalLines(1)[0];
+    ASSERT_EQ(readJournal(rehashed(good, "receipt", "7") + "\n").brokenLine, 0) << "the edit keeps the chain";
+    const struct {
+        const char* field;
+        const char* value;
+    } cases[] = {
+        {"receipt", "9223372036854775817"}, // beyond 64 bits
+        {"receipt", "4294967297"},          // beyond int
+        {"receipt", "2147483647"},          // no receipt name can hold it
+        {"receipt", "0"},
+        {"receipt", "-3"},
+        {"quantity", "0"},
+        {"quantity", "2147483648"},
+        {"unit_price", "1000000000"},
+        {"amount", "10000000000000"},
+        {"total", "-10000000000000"},
+        {"cash", "99999999999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        const JournalRead read = readJournal(rehashed(good, c.field, c.value) + "\n");
+        EXPECT_EQ(read.brokenLine, 1);
+        EXPECT_EQ(read.why, "the line is not a sale");
+        EXPECT_TRUE(read.sales.empty());
+    }
+}
+
+// A day's gross far beyond what a bar's arithmetic could multiply.
+TEST(Report, TheLargestDaysStillDrawTheirBars)
+{
+    std::vector<JournalSale> sales;
+    for (int n = 1; n <= 3000; ++n) {
+        JournalSale sale = saleNumber(1);
+        sale.receipt = n;
+        sale.total = sale.cash = MAX_SALE_CENTAVOS;
+        sale.taxable = taxableOf(sale.total);
+        sale.vat = sale.total - sale.taxable;
+        sale.change = 0;
+        sales.push_back(sale);
+    }
+    sales.push_back(saleNumber(2)); // another day, a small one
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("pos-report-test-" + std::to_string(std::random_device()())))
+                                 .string();
+    FILE* out = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(out, nullptr) << path;
+    printReport(out, sales, "2026-12-01", "2026-12-03", false);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(out);
+    std::remove(path.c_str());
+    EXPECT_NE(text.find("2026-12-02 299999999999970.00 " + std::string(40, '#') + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("2026-12-03           5.00 \n"), std::string::npos) << text;
+}
+
 TEST(Journal, ALineReadsBackAsTheSaleItRecords)
 {
     JournalRead read = readJournal(joined(journalLines(3)));
@@ -112,8 +180,8 @@ TEST_F(JournalSaleTest, EverySaleAppendsItsLineAndTheChainHolds)
     putInCart(q, 1);
     std::strcpy(currentCashier, "ana");
     const SaleTotals totals = computeTotals();
-    ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total), 1);
-    ASSERT_EQ(recordSale(totals, 4000, 4000 - totals.total), 2);
+    ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total).receipt, 1);
+    ASSERT_EQ(recordSale(totals, 4000, 4000 - totals.total).receipt, 2);
     JournalRead read = readJournal(readFile(JOURNAL_FILE));
     EXPECT_EQ(read.brokenLine, 0) << read.why;
     ASSERT_EQ(read.sales.size(), 2u);

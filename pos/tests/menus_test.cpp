@@ -1,6 +1,6 @@
 #include "pos_fixture.h"
 
-#include "menus.h"
+#include "console/menus.h"
 
 namespace {
 
@@ -58,9 +58,10 @@ TEST_F(MenusTest, CashierMenuScanningAndLogout)
                   menu + "Cart is empty!\n" + PAUSE +
                   menu + "Enter barcode: Item: Tea - P2.50 (Stock: 9)\nEnter quantity to buy: " + PAUSE +
                   menu + "Enter barcode: Product not found!\n" + PAUSE +
-                  menu + "Cashier ana has logged out.\n" + PAUSE);
-    EXPECT_EQ(cartCount, 1); // the cart outlives the logout
-    EXPECT_EQ(products[0].stock, 8);
+                  menu + "\xE2\x9A\xA0 The open cart was dropped (1 line); nothing was taken from stock.\n"
+                         "Cashier ana has logged out.\n" + PAUSE);
+    EXPECT_EQ(cartCount, 0); // no cart is left to the next cashier
+    EXPECT_EQ(readFile("products.txt"), "A1,Tea,2.50,9\n");
 }
 
 } // namespace

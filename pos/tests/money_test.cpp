@@ -1,4 +1,4 @@
-#include "money.h"
+#include "shop/money.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // captured output, for tests that drive the program's operations in-process.
 #pragma once
 
-#include "console.h"
-#include "sale.h"
-#include "store.h"
+#include "console/console.h"
+#include "shop/sale.h"
+#include "store/text/store_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 #include "pos_fixture.h"
 
-#include "inventory.h"
+#include "shop/inventory.h"
 
 #include <climits>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <vector>
 
 namespace {
@@ -61,7 +64,10 @@ TEST_F(SaleTest, ReceiptBytes)
     putInCart(longName, 12);
     std::strcpy(currentCashier, "ana");
     SaleTotals totals = computeTotals();
-    std::string bytes = receiptText(7, "December 06, 2026 - 02:16 PM", totals, 20000, 20000 - totals.total);
+    JournalSale sale = saleOfCart(totals, 20000, 20000 - totals.total);
+    sale.receipt = 7;
+    sale.time = "2026-12-06T14:16:09+08:00";
+    std::string bytes = receiptText(sale);
     const std::string equals(60, '='), hyphens(60, '-');
     EXPECT_EQ(bytes, "                  TEAM ORVA STORE\n"
                      "            QV Main Pharmacy, Philippines\n"
@@ -109,25 +115,49 @@ TEST_F(SaleTest, ReceiptTakesTheFirstFreeNumberAndEmptiesTheCart)
 }
 
 // The folder scan is kept between sales while only this program changes the
-// folder; a receipt deleted in between is still seen and its number reused.
-TEST_F(SaleTest, ANumberFreedBetweenSalesIsUsedAgain)
+// folder. A receipt deleted by hand is still seen, but a number the journal
+// holds is never given again: the next one follows the highest.
+TEST_F(SaleTest, ARecordedNumberIsNeverGivenAgain)
 {
-    Product& p = addProduct("P1", "Tea", 100, 10);
+    Product& p = addProduct("P1", "Tea", 100, 100);
     putInCart(p, 1);
     const SaleTotals totals = computeTotals();
     for (int n = 1; n <= 3; ++n)
-        ASSERT_EQ(recordSale(totals, 100, 0), n);
+        ASSERT_EQ(recordSale(totals, 100, 0).receipt, n);
     addProduct("P2", "Milk", 100, 10); // a save of our own keeps the scan
-    EXPECT_EQ(recordSale(totals, 100, 0), 4);
+    EXPECT_EQ(recordSale(totals, 100, 0).receipt, 4);
     // Folder times move in clock ticks: let one pass so the deletion shows.
     const auto lastChange = std::filesystem::last_write_time(".");
     while (std::filesystem::file_time_type::clock::now() < lastChange + std::chrono::milliseconds(20)) {
     }
     std::filesystem::remove("receipt0002.txt");
-    EXPECT_EQ(recordSale(totals, 100, 0), 2);
-    EXPECT_EQ(recordSale(totals, 100, 0), 5);
-    writeFile("receipt0006.txt", "made elsewhere");
-    EXPECT_EQ(recordSale(totals, 100, 0), 7);
+    EXPECT_EQ(recordSale(totals, 100, 0).receipt, 5);
+    writeFile("receipt0007.txt", "made elsewhere");
+    EXPECT_EQ(recordSale(totals, 100, 0).receipt, 8);
+    EXPECT_FALSE(std::filesystem::exists("receipt0002.txt"));
+    EXPECT_EQ(readFile("receipt0007.txt"), "made elsewhere");
+    // After a restart too.
+    resetStore();
+    std::filesystem::remove("receipt0008.txt");
+    EXPECT_EQ(recordSale(totals, 100, 0).receipt, 9);
+}
+
+TEST_F(SaleTest, AHugeReceiptNumberTakesNoMoreRoomThanAnyOther)
+{
+    writeFile("receipt2147483646.txt", "kept by hand");
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+#ifndef _WIN32
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+#endif
+    EXPECT_EQ(recordSale(computeTotals(), 100, 0).receipt, 1);
+    EXPECT_EQ(recordSale(computeTotals(), 100, 0).receipt, 2);
+#ifndef _WIN32
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+#endif
 }
 
 TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
@@ -146,7 +176,7 @@ TEST_F(SaleTest, ReceiptNeverWritesThroughANameThatIsTaken)
     EXPECT_TRUE(std::filesystem::exists("receipt0002.txt"));
 }
 
-TEST_F(SaleTest, AddingToTheCartMergesLinesTakesStockAndSaves)
+TEST_F(SaleTest, AddingToTheCartMergesLinesAndTakesNothingYet)
 {
     Product& p = addProduct("P1", "Vitamin C", 200, 10);
     feed("\nx\n0\n2\n3\n");
@@ -160,8 +190,8 @@ TEST_F(SaleTest, AddingToTheCartMergesLinesTakesStockAndSaves)
                    "Enter quantity to buy: Enter quantity to buy: ");
     ASSERT_EQ(cartCount, 1);
     EXPECT_EQ(cart[0].quantity, 5);
-    EXPECT_EQ(p.stock, 5);
-    EXPECT_EQ(readFile("products.txt"), "P1,Vitamin C,2.00,5\n");
+    EXPECT_EQ(stockForCart(*cart[0].product), 5);
+    EXPECT_EQ(readFile("products.txt"), "P1,Vitamin C,2.00,10\n");
 }
 
 TEST_F(SaleTest, StockLimitsTheQuantityAndLowStockWarns)
@@ -171,13 +201,16 @@ TEST_F(SaleTest, StockLimitsTheQuantityAndLowStockWarns)
     EXPECT_EQ(run([&] { addToCart(p); }),
               "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 5)\n");
     EXPECT_EQ(cartCount, 0);
-    EXPECT_EQ(p.stock, 5);
     EXPECT_EQ(run([&] { addToCart(p); }), "Enter quantity to buy: \n"
                                            "\xE2\x9A\xA0 LOW STOCK WARNING: Vitamin C (Remaining: 0)\n\n"
                                            "\xF0\x9F\x93\xA7 Sending low-stock email for Vitamin C...\n"
                                            "\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. "
                                            "No e-mail was sent.\n");
-    EXPECT_EQ(p.stock, 0);
+    EXPECT_EQ(stockForCart(*cart[0].product), 0);
+    feed("1\n");
+    EXPECT_EQ(run([&] { addToCart(*cart[0].product); }),
+              "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 0)\n");
+    EXPECT_EQ(readFile("products.txt"), "P1,Vitamin C,2.00,5\n");
 }
 
 TEST_F(SaleTest, TheHundredAndFirstCartLineIsRefused)
@@ -204,18 +237,17 @@ TEST_F(SaleTest, AFullCartStillTakesMoreOfAProductItHolds)
     feed("2\n");
     run([] { addToCart(products[42]); });
     EXPECT_EQ(cart[42].quantity, 3);
-    EXPECT_EQ(products[42].stock, 48);
+    EXPECT_EQ(stockForCart(products[42]), 47);
 }
 
-TEST_F(SaleTest, ALineQuantityBeyondTheIntRangeIsRefused)
+TEST_F(SaleTest, TheCartNeverHoldsMoreThanTheStock)
 {
-    Product& p = addProduct("P1", "Tea", 50, 10);
+    Product& p = addProduct("P1", "Tea", 50, INT_MAX);
     putInCart(p, INT_MAX - 1);
     feed("2\n");
     EXPECT_EQ(run([&] { addToCart(p); }),
-              "Enter quantity to buy: \xE2\x9D\x8C Quantity too large for one cart line!\n");
+              "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 1)\n");
     EXPECT_EQ(cart[0].quantity, INT_MAX - 1);
-    EXPECT_EQ(p.stock, 10);
 }
 
 std::vector<std::string> cartBarcodes()
@@ -270,7 +302,8 @@ TEST_F(SaleTest, TheCartFollowsWhatAnotherCounterChanged)
     writeFile("products.txt", "C,Gamma,3.00,7\nB,Beta,2.00,1\n");
     feed("2\n");
     std::string out = run([&] { addToCart(b); });
-    EXPECT_EQ(out, "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: 1)\n");
+    // The cart already holds 2 of the 1 left.
+    EXPECT_EQ(out, "Enter quantity to buy: \xE2\x9D\x8C Not enough stock available! (Current: -1)\n");
     EXPECT_EQ(cartBarcodes(), (std::vector<std::string>{"B"}));
     EXPECT_STREQ(cart[0].product->barcode, "B");
     EXPECT_EQ(computeTotals().total, 400);

@@ -1,6 +1,9 @@
 #include "pos_fixture.h"
 
-#include "store_lines.h"
+#include "outside/mail_config.h"
+#include "shop/accounts.h"
+#include "store/text/journal.h"
+#include "store/text/store_lines.h"
 
 #include <csignal>
 #include <string>
@@ -11,6 +14,8 @@
 #endif
 
 namespace {
+
+using namespace std::string_literals;
 
 struct ProductFileCase {
     const char* label;
@@ -44,6 +49,9 @@ TEST_F(StoreTest, ProductFileIsReadWholeOrRefusedAtItsFirstBadLine)
         {"a stock beyond the int range", "A,n,1.00,2147483648\n", {}, "1 "},
         {"more after the stock", "A,n,1.00,1 2\n", {}, "1 "},
         {"a NUL byte", std::string("A,n\0x,1.00,1\n", 13), {}, "1 "},
+        {"a NUL byte inside the price", "A1,Aspirin,5.50\0009999,7\n"s, {}, "1 "},
+        {"a NUL byte inside the stock", "A1,Aspirin,5.50,7\0009\n"s, {}, "1 "},
+        {"a UTF-8 byte-order mark first", "\xEF\xBB\xBF" "A1,n,1.00,1\n", {"A1"}, nullptr},
     };
     for (const ProductFileCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -141,6 +149,78 @@ TEST_F(StoreTest, CashierPasswordMayHoldCommasAndCrLfFilesLogIn)
     ASSERT_TRUE(loadCashiers());
     ASSERT_EQ(cashierCount, 2);
     EXPECT_STREQ(cashiers[1].password, "a,b,c");
+}
+
+// Files saved by an editor that starts them with a byte-order mark.
+TEST_F(StoreTest, AByteOrderMarkIsReadAsNothing)
+{
+    writeFile("admins.txt", "\xEF\xBB\xBForvapharmacy,orva123,1\n");
+    writeFile("cashiers.txt", "\xEF\xBB\xBF" "ana,secret\n");
+    feed("orvapharmacy\norva123\n");
+    EXPECT_NE(run([] { adminLogin(); }).find("Login successful!"), std::string::npos);
+    ASSERT_TRUE(loadCashiers());
+    ASSERT_EQ(cashierCount, 1);
+    EXPECT_STREQ(cashiers[0].username, "ana");
+
+    writeFile("mail.conf", "\xEF\xBB\xBF" "api_key=k1\n");
+    MailSettings mail;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(readMailSettings(mail, problems));
+    EXPECT_EQ(mail.apiKey, "k1");
+    EXPECT_TRUE(problems.empty());
+
+    // The journal: read intact, and the next sale's line follows the first.
+    Product& p = addProduct("P1", "Tea", 100, 10);
+    putInCart(p, 1);
+    ASSERT_EQ(recordSale(computeTotals(), 100, 0).receipt, 1);
+    writeFile(JOURNAL_FILE, "\xEF\xBB\xBF" + readBytes(JOURNAL_FILE));
+    ASSERT_EQ(recordSale(computeTotals(), 100, 0).receipt, 2);
+    const JournalRead read = readJournal(readBytes(JOURNAL_FILE));
+    EXPECT_EQ(read.brokenLine, 0) << read.why;
+    EXPECT_EQ(read.sales.size(), 2u);
+}
+
+// A lock that cannot be taken stops the change; nothing goes on unlocked.
+TEST_F(StoreTest, AStoreLockThatCannotBeTakenChangesNothing)
+{
+    const struct {
+        const char* label;
+        std::function<void()> plant;
+        const char* why;
+    } cases[] = {
+#ifndef _WIN32
+        {"a symbolic link", [this] { std::filesystem::create_symlink(folder_ + "/elsewhere", "pos.lock"); },
+         "it is a symbolic link"},
+#endif
+        {"a folder", [] { std::filesystem::create_directory("pos.lock"); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all("pos.lock");
+        resetStore();
+        writeFile("products.txt", "A1,Aspirin,2.00,5\n");
+        c.plant();
+        bool opened = true;
+        const std::string out = run([&] { opened = openStore(); });
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(out.rfind("\xE2\x9D\x8C Cannot lock the store folder: pos.lock: ", 0), 0u) << out;
+        if (c.why) {
+            EXPECT_NE(out.find(c.why), std::string::npos) << out;
+        }
+        EXPECT_NE(out.find(". Nothing was changed.\n"), std::string::npos) << out;
+        EXPECT_EQ(productCount, 0);
+
+        products[productCount++] = Product{"B2", "Bandage", 350, 1};
+        run([] {
+            StoreLock lock;
+            EXPECT_FALSE(lock.held());
+            EXPECT_FALSE(reloadStore());
+            EXPECT_FALSE(saveProducts());
+        });
+        EXPECT_EQ(readFile("products.txt"), "A1,Aspirin,2.00,5\n");
+        EXPECT_FALSE(std::filesystem::exists(folder_ + "/elsewhere"));
+    }
+    std::filesystem::remove_all("pos.lock");
 }
 
 TEST_F(StoreTest, MissingAdminFileGivesTheMasterAdminInAPrivateFile)

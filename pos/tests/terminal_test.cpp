@@ -1,7 +1,7 @@
 // Password reads and the pause against a real pseudo-terminal.
 #include "pos_fixture.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <chrono>
 #include <thread>

@@ -3,7 +3,7 @@
 // receives is exactly what pos meant, whatever the typed text holds.
 #include "pos_fixture.h"
 
-#include "commands.h"
+#include "outside/commands.h"
 
 #include <chrono>
 #include <thread>

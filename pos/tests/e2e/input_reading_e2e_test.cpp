@@ -29,8 +29,9 @@ const Reading READINGS[] = {
     {"WordsShareALine", "", {"1", "orvapharmacy orva123", "11", "3"}, {"Login successful!\n"}, ""},
     // A stored barcode is at most 49 characters; a longer word matches none.
     {"CashierBarcodeLongerThanAnyStored", X49 + ",Long,1.00,5\n",
-     {"2", "abcdefghijklmnopqrs", "tuv", "1", X49 + "Z", "1", X49, "1", "3", "3"},
-     {"Enter barcode: Product not found!\n", "Item: Long - P1.00 (Stock: 5)\n"}, X49 + ",Long,1.00,4\n"},
+     {"2", "abcdefghijklmnopqrs", "tuv", "1", X49 + "Z", "1", X49, "1", "2", "1", "3", "3"},
+     {"Enter barcode: Product not found!\n", "Item: Long - P1.00 (Stock: 5)\n", "Receipt saved as receipt0001.txt\n"},
+     X49 + ",Long,1.00,4\n"},
     // A price that is no amount is refused once the dialogue is over.
     {"PriceNotAnAmount", "", {"1", "orvapharmacy", "orva123", "1", "N1", "Nose", "inf", "5"},
      {"Enter price: Enter stock to add: \xE2\x9D\x8C Invalid price! Enter an amount from -9999999.99 to "

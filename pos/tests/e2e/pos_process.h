@@ -99,8 +99,10 @@ protected:
     // Every regular file of the working folder with its content.
     std::vector<std::pair<std::string, std::string>> workSnapshot() const;
 
-    // Environment for the program, with PATH and HOME set for this test.
+    // Environment for the program, with PATH and HOME set for this test, and
+    // the NAME=VALUE entries given to setProgramEnvironment.
     std::vector<std::string> programEnvironment() const;
+    void setProgramEnvironment(std::vector<std::string> entries) { extraEnvironment_ = std::move(entries); }
 
 public:
     static std::string readFile(const std::string& path);
@@ -117,6 +119,7 @@ private:
     std::string records_;
     std::string output_;
     bool systemTools_ = false;
+    std::vector<std::string> extraEnvironment_;
 #ifdef _WIN32
     bool barcodeStandIn_ = false; // put into the generator's fixed folder
 #endif

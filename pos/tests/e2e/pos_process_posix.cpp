@@ -125,6 +125,7 @@ std::vector<std::string> PosProcessTest::programEnvironment() const
     }
     env.push_back("PATH=" + bin_ + (systemTools_ ? ":/usr/bin:/bin" : ""));
     env.push_back("HOME=" + home_);
+    env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     return env;
 }
 

@@ -262,6 +262,7 @@ std::vector<std::string> PosProcessTest::programEnvironment() const
     env.push_back("USERPROFILE=" + home_);
     env.push_back("ORVA_STAND_IN_RECORDS=" + records_);
     env.push_back("ORVA_STAND_IN_INPUT=" + tools::mail);
+    env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     // The block is sorted by name, without regard to case.
     std::sort(env.begin(), env.end(), [](const std::string& a, const std::string& b) {
         return upper(a.substr(0, a.find('='))) < upper(b.substr(0, b.find('=')));

@@ -144,14 +144,13 @@ const Refusal REFUSALS[] = {
       "Enter cash amount: \xE2\x9D\x8C Not enough cash! You need at least P4.00.\n"
       "Enter cash amount: Receipt saved as receipt0001.txt\n"},
      "A1,Aspirin,2.00,3\n"},
-    // The line already holds the whole stock; stock added later cannot push
-    // its quantity past the int range.
-    {"CartLineQuantityTooLarge", {{"products.txt", "Q1,Quinine,1.00,2147483647\n"}}, CASHIER,
-     {"1", "Q1", "2147483647", "3", "1", "orvapharmacy", "orva123", "1", "Q1", "x", "1", "10", "11", //
-      "2", "ana", "secret", "1", "Q1", "1"},
-     {"Item: Quinine - P1.00 (Stock: 10)\nEnter quantity to buy: "
-      "\xE2\x9D\x8C Quantity too large for one cart line!\n"},
-     "Q1,Quinine,1.00,10\n"},
+    // The line already holds the whole stock: the cart never holds more than
+    // the stock, so no line quantity can pass the int range.
+    {"CartLineHoldsTheWholeStock", {{"products.txt", "Q1,Quinine,1.00,2147483647\n"}}, CASHIER,
+     {"1", "Q1", "2147483647", "1", "Q1", "1"},
+     {"Item: Quinine - P1.00 (Stock: 0)\nEnter quantity to buy: "
+      "\xE2\x9D\x8C Not enough stock available! (Current: 0)\n"},
+     "Q1,Quinine,1.00,2147483647\n"},
 };
 
 class RefusalTest : public PosProcessTest, public ::testing::WithParamInterface<Refusal> {};

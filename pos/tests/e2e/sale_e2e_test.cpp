@@ -149,7 +149,7 @@ TEST_F(SaleTest, SellingOneUnitAtATimeDownToZeroSendsAnEmailPerSale)
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,5\n");
     std::vector<std::string> lines{"2", "ana", "secret"};
     for (int sale = 0; sale < 5; ++sale)
-        lines.insert(lines.end(), {"1", "P1", "1"});
+        lines.insert(lines.end(), {"1", "P1", "1", "2", "5"});
     lines.insert(lines.end(), {"1", "P1", "1"}); // none left: refused, no e-mail
     lines.insert(lines.end(), {"3", "3"});
     PosResult run = runPos(typed(lines));
@@ -262,32 +262,25 @@ TEST_F(SaleTest, WithoutAKeyNoMailIsSentAndTheSaleGoesOn)
     EXPECT_EQ(readWorkFile("products.txt"), "P1,Cough Syrup,5.00,3\n");
 }
 
-// A cart left open by a cashier while an admin deletes products before and
-// inside it, then adds one of them back: each line stays on its own product.
-TEST_F(SaleTest, CartLinesFollowTheirProductsThroughDeletionAndReAdding)
+// A cashier who logs out leaves no cart to the next one: her customer's items
+// are dropped, nothing was taken for them, and the next receipt holds only
+// what the next cashier rang up.
+TEST_F(SaleTest, ACartIsNeverCarriedToTheNextCashier)
 {
-    writeWorkFile("products.txt", "X1,Cotton,1.00,50\nA1,Aspirin,2.00,50\nB1,Bandage,3.00,50\n");
+    writeWorkFile("products.txt", "A1,Aspirin,2.00,50\nB1,Bandage,3.00,50\n");
     PosResult run = runPos(typed({
-        "2", "ana", "secret", "1", "A1", "2", "1", "B1", "1", "3", // cart: Aspirin x2, Bandage x1
-        "1", "orvapharmacy", "orva123",                           //
-        "2", "X1",                                                 // before both lines
-        "2", "A1",                                                 // a line's own product
-        "1", "A1", "New Aspirin", "9.00", "5",                     // the barcode comes back
-        "11",                                                      //
-        "2", "ana", "secret", "1", "B1", "1",                      // merges with the Bandage line
+        "2", "ana", "secret", "1", "A1", "2", "1", "B1", "1", "3", // cart: Aspirin x2, Bandage x1; logout
+        "2", "ana", "secret", "1", "B1", "1",                      // the next cashier's customer
         "2", "100", "3", "3"}));
     EXPECT_EQ(run.status, 0);
-    const std::string notice = "\xE2\x9A\xA0 Cart line removed: Aspirin x2 (the product was deleted)\n";
-    EXPECT_TRUE(inOrder(run.out, {"Product deleted successfully!\n", "Product deleted successfully!\n" + notice,
-                                  "New product added successfully!\n", "Welcome, ana!\n",
-                                  notice + "\n=== CASHIER MENU ===\n", "Total: P6.00\n"}));
-    EXPECT_EQ(countOf(run.out, notice), 2u) << "told to the admin and once to the next cashier";
-
+    EXPECT_TRUE(inOrder(run.out, {"\xE2\x9A\xA0 The open cart was dropped (2 lines); nothing was taken from stock.\n"
+                                  "Cashier ana has logged out.\n",
+                                  "Welcome, ana!\n", "Item: Bandage - P3.00 (Stock: 50)\n", "Total: P3.00\n"}));
     std::string receipt = readWorkFile("receipt0001.txt");
-    EXPECT_TRUE(inOrder(receipt, {HYPHENS + "\nBandage               2x \xE2\x82\xB1" "6.00\n" + HYPHENS + "\n"}))
+    EXPECT_TRUE(inOrder(receipt, {HYPHENS + "\nBandage               1x \xE2\x82\xB1" "3.00\n" + HYPHENS + "\n"}))
         << receipt;
     EXPECT_EQ(countOf(receipt, "\xE2\x82\xB1"), 6u) << "one item line and five amount lines:\n" << receipt;
-    EXPECT_EQ(readWorkFile("products.txt"), "B1,Bandage,3.00,48\nA1,New Aspirin,9.00,5\n");
+    EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,50\nB1,Bandage,3.00,49\n");
 }
 
 } // namespace

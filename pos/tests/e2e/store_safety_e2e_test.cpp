@@ -82,8 +82,8 @@ const CutOff CUT_OFFS[] = {
     {"Barcode", {"2", "ana", "secret", "1"}},
     {"Quantity", {"2", "ana", "secret", "1", "A1"}},
     {"QuantityAfterRefusal", {"2", "ana", "secret", "1", "A1", "x"}},
-    // The item already in the cart keeps its stock taken, as any open cart.
-    {"Cash", {"2", "ana", "secret", "1", "A1", "2", "2"}, "A1,Aspirin,2.00,3\n"},
+    // Nothing is taken for a cart that was never paid.
+    {"Cash", {"2", "ana", "secret", "1", "A1", "2", "2"}},
 };
 
 class CutOffTest : public StoreSafetyTest, public ::testing::WithParamInterface<CutOff> {};
@@ -180,11 +180,29 @@ TEST_F(StoreSafetyTest, CrLfStoreFilesWork)
     writeWorkFile("cashiers.txt", "ana,secret\r\n");
     writeWorkFile("admins.txt", "orvapharmacy,orva123,1\r\n");
     writeWorkFile("products.txt", "A1,Aspirin,2.00,5\r\n");
-    PosResult run = runPos(typed({"2", "ana", "secret", "1", "A1", "1", "3", "1", "orvapharmacy", "orva123", "11", "3"}));
+    PosResult run = runPos(
+        typed({"2", "ana", "secret", "1", "A1", "1", "2", "2", "3", "1", "orvapharmacy", "orva123", "11", "3"}));
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(inOrder(run.out, {"Welcome, ana!\n", "Item: Aspirin - P2.00 (Stock: 5)\n", "Login successful!\n"}));
+    EXPECT_TRUE(inOrder(run.out, {"Welcome, ana!\n", "Item: Aspirin - P2.00 (Stock: 5)\n",
+                                  "Receipt saved as receipt0001.txt\n", "Login successful!\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,4\n");
 }
+
+#ifndef _WIN32
+// A lock that cannot be taken never lets pos go on unlocked.
+TEST_F(StoreSafetyTest, ALockFileThatIsASymbolicLinkStopsPosAtStart)
+{
+    std::filesystem::create_symlink(home() + "/elsewhere", workFile("pos.lock"));
+    PosResult run = runPos(typed({"3"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\xE2\x9D\x8C Cannot lock the store folder: pos.lock: it is a symbolic link. Nothing was "
+                           "changed.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("=== ORVA PHARMACY SYSTEM ==="), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home() + "/elsewhere"));
+}
+#endif
 
 // Nothing may be written where the program saves; every save fails and
 // says so for products, the old files stay whole, no temporary file stays.
@@ -195,15 +213,15 @@ TEST_F(StoreSafetyTest, FailedSavesKeepTheOldFiles)
     PosResult run = runPos(typed({"1", "orvapharmacy", "orva123", //
                                   "1", "N1", "Nose Drops", "3.50", "4", //
                                   "4", "bob", "pw", "7", "cy", "pw", "11", //
-                                  "2", "ana", "secret", "1", "A1", "1", "2", "3", "3"}),
+                                  "2", "ana", "secret", "1", "A1", "1", "2", "3", "3", "3"}),
                            RunOptions{.readOnlyFolders = true});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(inOrder(run.out, {"Enter stock to add: Error saving product data!\n",
                                   "Enter password: Error saving admin data!\n",
                                   "Enter cashier password (max 19 chars): Error saving cashier data!\n",
                                   "Welcome, ana!\n",
-                                  "Enter quantity to buy: Error saving product data!\n",
-                                  "Cart is empty!\n", // a sale goes on only with stock the folder gave up
+                                  "Enter cash amount: Error creating receipt file!\n",
+                                  "The open cart was dropped (1 line)",
                                   "Cashier ana has logged out.\n"}));
     EXPECT_EQ(readWorkFile("products.txt"), PRODUCTS);
     EXPECT_EQ(readWorkFile("admins.txt"), ADMINS);
@@ -244,9 +262,10 @@ TEST_F(StoreSafetyTest, AReceiptThatCannotBeWrittenWholeIsReportedAndTheSaleStay
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(countOf(run.out, "Enter cash amount: Error creating receipt file!\n"), 2u) << run.out;
     EXPECT_EQ(countOf(run.out, "Receipt saved"), 0u);
-    EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.00,3\n") << "the stock stays taken, as for any receipt error";
+    EXPECT_EQ(readWorkFile("products.txt"), PRODUCTS) << "nothing is taken for a sale not recorded";
     for (const std::string& name : workFileNames())
         EXPECT_EQ(name.rfind("receipt", 0), std::string::npos) << name;
+    EXPECT_EQ(countOf(readWorkFile("sales_journal.jsonl"), "\n"), 0u) << "and the journal holds no sale";
     EXPECT_TRUE(records(tools::print).empty());
 }
 

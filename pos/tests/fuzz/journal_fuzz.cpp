@@ -1,7 +1,7 @@
 // Fuzz target for the sales journal reader (`pos report` reads a file anyone
 // with access to the folder may have changed): any bytes are sales up to a
 // named broken line, never a crash.
-#include "journal.h"
+#include "store/text/journal.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Fuzz target for the readers of the store files and mail.conf: any bytes
 // are either records or a refusal, never a crash, and every record read
 // comes back the same once it is written out and read again.
-#include "mail_config.h"
-#include "store_lines.h"
+#include "outside/mail_config.h"
+#include "store/text/store_lines.h"
 
 #include <cstddef>
 #include <cstdint>

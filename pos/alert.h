@@ -1,9 +1,0 @@
-// Low-stock warning and the supplier e-mail after a sale addition.
-#pragma once
-
-#include "store.h"
-
-constexpr int LOW_STOCK_THRESHOLD = 3;
-
-void checkStockAndSendAlert(Product& product);
-void sendLowStockEmail(Product& product);

@@ -1,0 +1,61 @@
+// What the store keeps: the records of the three store files with their
+// fixed tables, and the record of one sale.
+#pragma once
+
+#include "shop/money.h"
+
+#include <string>
+#include <vector>
+
+constexpr int MAX_PRODUCTS = 100;
+constexpr int MAX_CART_ITEMS = 100;
+constexpr int MAX_CASHIERS = 50;
+constexpr int MAX_ADMINS = 5;
+
+struct Product {
+    char barcode[50];
+    char name[30];
+    Centavos price; // exact centavos: what the list shows is what is charged
+    int stock;
+};
+
+struct Cashier {
+    char username[20];
+    char password[20];
+};
+
+struct Admin {
+    char username[50];
+    char password[50];
+    int isMaster;
+};
+
+extern Product products[MAX_PRODUCTS];
+extern int productCount;
+extern Cashier cashiers[MAX_CASHIERS];
+extern int cashierCount;
+extern Admin admins[MAX_ADMINS];
+extern int adminCount;
+extern int cashierLoggedIn;
+extern char currentCashier[20];
+
+// One line of a sale as it was charged.
+struct JournalItem {
+    std::string barcode;
+    std::string name;
+    int quantity = 0;
+    Centavos unitPrice = 0;
+    Centavos amount = 0;
+};
+
+// One sale: what its journal line holds and its receipt shows.
+struct JournalSale {
+    int receipt = 0;
+    std::string time; // local time, ISO 8601 with offset: 2026-12-06T14:16:09+08:00
+    std::string cashier;
+    std::vector<JournalItem> items;
+    Centavos total = 0, taxable = 0, vat = 0, cash = 0, change = 0;
+};
+
+// The local time `when` (seconds since 1970) as a sale's `time` holds it.
+std::string journalTime(long long when);

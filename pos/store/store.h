@@ -1,0 +1,73 @@
+// The one door to the store's data. The shop asks for what it needs here, in
+// its own terms (products, accounts, a sale, the activity log); where and how
+// the data is kept is the backend's business (today the store folder's text
+// files, store/text/).
+//
+// Several pos processes may share one store at once (two terminals, or a
+// folder shared by two counters). Every change is made under the store's
+// lock: reload, apply the change, save, unlock. The lock is never held while
+// waiting for a user.
+#pragma once
+
+#include "store/records.h"
+
+#include <string>
+
+// The store's lock. Nested locks in one process share the outer one. When the
+// lock cannot be taken the reason is printed once, held() is false and every
+// load and change under it is refused, so nothing is changed unlocked.
+class StoreLock {
+public:
+    StoreLock();
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool held() const;
+};
+
+// Program start: under the lock, finishes a sale that a stopped program
+// committed but did not complete, removes what it left half made, and loads
+// the three tables. False (the reason printed) when the store cannot be used.
+bool openStore();
+
+// Loads fill a table only when all of it could be read. A missing table means
+// an empty one (admins: the default master admin); one that cannot be read is
+// never taken for empty: the load says which file and line on the console,
+// leaves the table as it was and answers false.
+bool loadProducts();
+bool loadCashiers();
+// `createMissing`: a missing admin table is stored with the default master
+// admin; otherwise that admin is only kept in memory.
+bool loadAdmins(bool createMissing = true);
+// All three, as the other counters left them.
+bool reloadStore();
+
+// Each save says so on the console when it failed and answers whether it
+// was saved, so that no caller reports a lost change as done.
+bool saveProducts();
+bool saveCashiers();
+bool saveAdmins();
+
+// A sale, recorded whole or not at all, in one step under the lock: each
+// line's quantity is checked against the stock the store holds now and taken
+// from it, the sale gets the next receipt number, and its record, receipt and
+// stock change are kept together. A program stopped at any moment leaves the
+// whole sale (finished at the next start or change) or none of it.
+struct SaleOutcome {
+    int receipt = 0;     // the number given, 0 when nothing was recorded
+    int shortLine = -1;  // the first line whose product has too little stock
+    int available = 0;   // that product's stock (0 when it is gone)
+};
+SaleOutcome commitSale(JournalSale& sale);
+
+// The receipt's file text and name (the receipt of a recorded sale).
+std::string receiptFileName(int number);
+std::string receiptText(const JournalSale& sale);
+
+// The cashier activity log: one line appended whole; the whole log.
+void appendActivity(const std::string& line);
+enum class LogRead { Ok, Missing, Failed };
+LogRead readActivityLog(std::string& text);
+
+// Empties every table and forgets what was kept of the store (program start state).
+void resetStore();

@@ -1,0 +1,49 @@
+// The sales journal, `sales_journal.jsonl` in the store folder: one JSON line
+// per finished sale, appended under the store lock and synced before the sale
+// is reported done. Each line carries the SHA-256 of the line before it
+// ("prev"; 64 zeros for the first) and of itself up to its "hash" field, so an
+// edited, deleted, reordered or cut line shows where it happened.
+#pragma once
+
+#include "store/records.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr const char* JOURNAL_FILE = "sales_journal.jsonl";
+
+// The line of `sale` after the line `previous` ("" for the first), without its line end.
+std::string journalLine(const JournalSale& sale, const std::string& previous);
+
+// Appends `sale` to the journal in the working folder, synced: from then on
+// the sale is recorded. The caller holds the store lock. `appended` is the
+// journal's size before and after, and the line written (without its line
+// end). On failure the journal is left as it was and the answer is false.
+struct JournalAppend {
+    long long before = 0, after = 0;
+    std::string line;
+};
+bool appendToJournal(const JournalSale& sale, JournalAppend& appended);
+
+// Puts the journal back to `size` bytes (a line appended and then given up), synced.
+bool cutJournalTo(long long size);
+
+// The line of the journal file `f` that ends (its line feed included) at
+// byte `end`; "" when `end` is 0. False when it cannot be read or `end` is
+// no line's end.
+bool journalLineEndingAt(FILE* f, long long end, std::string& line);
+
+// What a journal holds: every sale up to the first line that breaks the
+// chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
+struct JournalRead {
+    std::vector<JournalSale> sales;
+    int brokenLine = 0;
+    std::string why;
+};
+// `previousLine` is the line before `text` when `text` is the journal's
+// tail, from a line's start on ("" when `text` is the whole journal).
+JournalRead readJournal(const std::string& text, const std::string& previousLine = "");
+
+// Lower-case hex SHA-256 of `text`.
+std::string sha256Hex(const std::string& text);

@@ -1,0 +1,372 @@
+#include "store/text/store_files.h"
+
+#include "store/text/fault_point.h"
+#include "store/text/receipt_files.h"
+#include "store/text/sale_commit.h"
+#include "store/text/store_lines.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+Product products[MAX_PRODUCTS];
+int productCount = 0;
+Cashier cashiers[MAX_CASHIERS];
+int cashierCount = 0;
+Admin admins[MAX_ADMINS];
+int adminCount = 0;
+int cashierLoggedIn = 0;
+char currentCashier[20] = "Unknown";
+
+namespace {
+
+const char* const CASHIERS_FILE = "cashiers.txt";
+const char* const ADMINS_FILE = "admins.txt";
+
+// The default master password is put together here so that it never sits in
+// the program as one string.
+void assembleMasterPassword(char* out)
+{
+    const char letters[] = {'o', 'r', 'v', 'a'};
+    int n = 0;
+    for (char c : letters)
+        out[n++] = c;
+    for (int digit = 1; digit <= 3; ++digit)
+        out[n++] = static_cast<char>('0' + digit);
+    out[n] = '\0';
+}
+
+void reportUnreadable(const std::string& error)
+{
+    std::printf("\xE2\x9D\x8C Cannot read %s. The file was left as it is; mend or move it and try again.\n",
+                error.c_str());
+}
+
+template <typename Record, typename Parse>
+bool loadTable(const char* fileName, Record* table, int& count, int capacity, Parse parse, bool& missing)
+{
+    missing = false;
+    if (storeLockRefused())
+        return false;
+    std::string text;
+    std::string error;
+    FileRead read = readWholeFile(fileName, text, error);
+    missing = read == FileRead::Missing;
+    if (read == FileRead::Failed) {
+        reportUnreadable(error);
+        return false;
+    }
+    // Parsed aside first: a bad line leaves the table as it was.
+    static Record scratch[MAX_PRODUCTS];
+    FileParse<Record> parsed = parse(text, scratch, capacity);
+    if (!parsed.error.empty()) {
+        reportUnreadable(parsed.error);
+        return false;
+    }
+    for (int i = 0; i < parsed.records; ++i)
+        table[i] = scratch[i];
+    count = parsed.records;
+    return true;
+}
+
+#ifdef _WIN32
+bool renameOver(const char* from, const char* to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Text mode: every line end is CR LF on disk, as Windows programs expect.
+int openNewFile(const char* name, int mode) { return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, mode); }
+int syncFd(int fd) { return _commit(fd); }
+int closeFd(int fd) { return _close(fd); }
+int writeFd(int fd, const char* data, size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
+bool syncFolderHere() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
+// Gives `from` the name `to` only when nothing holds that name yet.
+bool renameNoReplace(const char* from, const char* to, bool& exists)
+{
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
+        return true;
+    DWORD error = GetLastError();
+    exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return false;
+}
+#else
+bool renameOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+// O_EXCL with O_NOFOLLOW: never through a name someone planted, file or link.
+int openNewFile(const char* name, int mode)
+{
+    return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+int syncFd(int fd) { return fsync(fd); }
+int closeFd(int fd) { return close(fd); }
+ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
+
+// Gives `from` the name `to` only when nothing holds that name yet: a hard
+// link fails on any existing name, the temporary name then goes.
+bool renameNoReplace(const char* from, const char* to, bool& exists)
+{
+    if (link(from, to) != 0) {
+        exists = errno == EEXIST;
+        return false;
+    }
+    faultPoint("create-linked", to);
+    unlink(from);
+    return true;
+}
+
+// The rename itself lives in the folder: sync it too, so it survives a crash.
+bool syncFolderHere()
+{
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+#endif
+
+// A temporary name beside `fileName` that no one holds, created and open.
+int openTemporaryFile(const char* fileName, bool secret, std::string& tempName)
+{
+    // A unique name per save: two processes, or a name planted beforehand,
+    // can never make one save write into another's file.
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[300];
+        std::snprintf(name, sizeof name, "%s.%016llx.tmp", fileName, static_cast<unsigned long long>(random()));
+        int fd = openNewFile(name, secret ? 0600 : 0666);
+        if (fd >= 0) {
+            tempName = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+std::string allLines(const Product* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += productLine(table[i]);
+    return text;
+}
+
+std::string allLines(const Cashier* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += cashierLine(table[i]);
+    return text;
+}
+
+std::string allLines(const Admin* table, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += adminLine(table[i]);
+    return text;
+}
+
+} // namespace
+
+bool writeAllTo(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        auto n = writeFd(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+FileRead readWholeFile(const char* fileName, std::string& text, std::string& error)
+{
+    text.clear();
+    FILE* in = std::fopen(fileName, "rb");
+    if (!in) {
+        if (errno == ENOENT)
+            return FileRead::Missing;
+        error = std::string(fileName) + ": " + std::strerror(errno);
+        return FileRead::Failed;
+    }
+    char chunk[8192];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        text.append(chunk, n);
+    bool failed = std::ferror(in) != 0;
+    int readErrno = errno;
+    std::fclose(in);
+    if (failed) {
+        error = std::string(fileName) + ": " + std::strerror(readErrno);
+        return FileRead::Failed;
+    }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    return FileRead::Ok;
+}
+
+bool syncFolder() { return syncFolderHere(); }
+
+bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret)
+{
+    if (storeLockRefused())
+        return false;
+    const FolderStamp before = currentFolderStamp();
+    std::string tempName;
+    int fd = openTemporaryFile(fileName, secret, tempName);
+    if (fd < 0)
+        return false;
+#ifndef _WIN32
+    // The new file takes over the permissions of the one it replaces, as a
+    // rewrite in place would keep them.
+    struct stat old;
+    if (stat(fileName, &old) == 0)
+        fchmod(fd, old.st_mode & 07777);
+#endif
+    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
+    ok = closeFd(fd) == 0 && ok;
+    if (ok)
+        faultPoint("save-written", fileName);
+    ok = ok && renameOver(tempName.c_str(), fileName);
+    if (!ok) {
+        std::remove(tempName.c_str());
+        folderChangedHere(FolderStamp{}); // forget the kept receipt scan
+        return false;
+    }
+    folderChangedHere(before);
+    return syncFolderHere();
+}
+
+bool createFileAtomically(const char* fileName, const std::string& content, bool& exists)
+{
+    exists = false;
+    if (storeLockRefused())
+        return false;
+    const FolderStamp before = currentFolderStamp();
+    std::string tempName;
+    int fd = openTemporaryFile(fileName, false, tempName);
+    if (fd < 0)
+        return false;
+    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
+    ok = closeFd(fd) == 0 && ok;
+    if (ok)
+        faultPoint("create-written", fileName);
+    ok = ok && renameNoReplace(tempName.c_str(), fileName, exists);
+    if (!ok) {
+        std::remove(tempName.c_str());
+        folderChangedHere(FolderStamp{});
+        return false;
+    }
+    folderChangedHere(before);
+    return true;
+}
+
+bool isTemporaryFileOf(const std::string& name, std::string& target)
+{
+    const size_t suffix = 1 + 16 + 4; // ".<16 hex>.tmp"
+    if (name.size() <= suffix || name.compare(name.size() - 4, 4, ".tmp") != 0 || name[name.size() - suffix] != '.')
+        return false;
+    for (size_t i = name.size() - suffix + 1; i < name.size() - 4; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    target = name.substr(0, name.size() - suffix);
+    return true;
+}
+
+bool readProductsInto(Product* table, int& count)
+{
+    bool missing = false;
+    return loadTable(PRODUCTS_FILE, table, count, MAX_PRODUCTS, parseProductsFile, missing);
+}
+
+std::string productsFileText(const Product* table, int count) { return allLines(table, count); }
+
+bool loadProducts()
+{
+    bool missing = false;
+    return loadTable(PRODUCTS_FILE, products, productCount, MAX_PRODUCTS, parseProductsFile, missing);
+}
+
+bool loadCashiers()
+{
+    bool missing = false;
+    return loadTable(CASHIERS_FILE, cashiers, cashierCount, MAX_CASHIERS, parseCashiersFile, missing);
+}
+
+bool loadAdmins(bool createMissing)
+{
+    bool missing = false;
+    if (!loadTable(ADMINS_FILE, admins, adminCount, MAX_ADMINS, parseAdminsFile, missing))
+        return false;
+    if (missing) {
+        admins[0] = Admin{};
+        std::strcpy(admins[0].username, "orvapharmacy");
+        assembleMasterPassword(admins[0].password);
+        admins[0].isMaster = 1;
+        adminCount = 1;
+        if (createMissing)
+            saveAdmins();
+    }
+    return true;
+}
+
+bool reloadStore()
+{
+    // A sale another program committed but could not complete is completed first.
+    return (!storeLockHeld() || finishCommittedSales()) && loadProducts() && loadCashiers() && loadAdmins();
+}
+
+bool saveProducts()
+{
+    if (replaceFileAtomically(PRODUCTS_FILE, allLines(products, productCount), false))
+        return true;
+    std::printf("Error saving product data!\n");
+    return false;
+}
+
+bool saveCashiers()
+{
+    if (replaceFileAtomically(CASHIERS_FILE, allLines(cashiers, cashierCount), true))
+        return true;
+    std::printf("Error saving cashier data!\n");
+    return false;
+}
+
+bool saveAdmins()
+{
+    if (replaceFileAtomically(ADMINS_FILE, allLines(admins, adminCount), true))
+        return true;
+    std::printf("Error saving admin data!\n");
+    return false;
+}
+
+void resetStore()
+{
+    productCount = 0;
+    cashierCount = 0;
+    adminCount = 0;
+    cashierLoggedIn = 0;
+    std::strcpy(currentCashier, "Unknown");
+    forgetReceiptScan();
+}

@@ -1,0 +1,51 @@
+// The store folder's text files: products.txt, cashiers.txt, admins.txt, and
+// the safe ways the text backend writes any file of the folder.
+#pragma once
+
+#include "store/store.h"
+
+#include <cstdio>
+#include <string>
+
+enum class FileRead { Ok, Missing, Failed };
+
+// The whole file in binary (a CR before a line feed stays visible to the line
+// readers on every system), without the UTF-8 byte-order mark that some
+// editors put first. On failure `error` is "FILE: REASON".
+FileRead readWholeFile(const char* fileName, std::string& text, std::string& error);
+
+// products.txt into `table` (at most MAX_PRODUCTS), as loadProducts does for
+// the shop's table: false, with the message printed, when it cannot be read.
+bool readProductsInto(Product* table, int& count);
+// The text of products.txt holding `table`.
+std::string productsFileText(const Product* table, int count);
+constexpr const char* PRODUCTS_FILE = "products.txt";
+
+// Replaces `fileName` in the working folder as one step: the content goes to
+// a new temporary file of a unique name beside it (FILE.<16 hex>.tmp), which
+// is flushed, synced and renamed over it; the folder is synced after. A crash
+// or a failed write leaves the old file whole. `secret` files are created
+// readable by their owner only. False when anything failed.
+bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
+
+// Writes `content` as a new file `fileName` that no one else can have made:
+// a temporary file as above is written and synced, then given the name only
+// if no file, folder or link holds it (`exists` tells that case apart).
+// Nothing is left behind on failure.
+bool createFileAtomically(const char* fileName, const std::string& content, bool& exists);
+
+// True when `name` is a temporary file of replaceFileAtomically or
+// createFileAtomically, for a file named `target`.
+bool isTemporaryFileOf(const std::string& name, std::string& target);
+
+// Writes all of `content` to `fd`, going on after interrupted or short
+// writes. False when the descriptor refuses it.
+bool writeAllTo(int fd, const std::string& content);
+
+// Syncs the working folder, so that names made or renamed in it survive a crash.
+bool syncFolder();
+
+// True while a StoreLock that could not be taken is open: loads and saves refuse.
+bool storeLockRefused();
+// True while this program holds the store lock.
+bool storeLockHeld();

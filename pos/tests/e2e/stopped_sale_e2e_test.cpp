@@ -1,0 +1,171 @@
+// A sale is recorded whole or not at all, wherever the program is stopped.
+// The test build of pos can kill itself at each named step of a change
+// (POS_STOP_AT); one checkout run with POS_STEP_LOG lists the steps of a
+// checkout, and the checkout is then stopped at each of them in turn. After
+// the next start: every journal sale has its receipt file and every receipt
+// file its journal sale, the stock is the starting stock less what the
+// journal sold, no temporary file is left, the report finds the journal
+// intact, and the next sale goes on from there.
+#include "pos_process.h"
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace {
+
+const std::string ADMINS = "orvapharmacy,orva123,1\n";
+const std::string CASHIERS = "ana,secret\n";
+constexpr int ASPIRIN = 50, BANDAGE = 20; // starting stock
+
+std::string productsAfter(int sales)
+{
+    return "A1,Aspirin,2.00," + std::to_string(ASPIRIN - 3 * sales) + "\nB2,Bandage,3.50," +
+           std::to_string(BANDAGE - 2 * sales) + "\n";
+}
+
+// Aspirin x3 and Bandage x2 (P13.00), paid with P20, as one cashier session.
+const std::vector<std::string> CHECKOUT = {"2", "ana", "secret", "1", "A1", "3", "1", "B2", "2", "2", "20", "3", "3"};
+
+// The receipt without its date line, which follows the clock.
+std::string withoutDate(const std::string& receipt)
+{
+    return std::regex_replace(receipt, std::regex("DATE: [^\n]*\n"), "DATE:\n");
+}
+
+class StoppedSaleTest : public PosProcessTest {
+protected:
+    void SetUp() override
+    {
+        PosProcessTest::SetUp();
+        installRecordingTools();
+    }
+
+    // An empty store folder with the accounts and the starting stock.
+    void freshFolder()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(work()))
+            std::filesystem::remove_all(entry.path());
+        writeWorkFile("admins.txt", ADMINS);
+        writeWorkFile("cashiers.txt", CASHIERS);
+        writeWorkFile("products.txt", productsAfter(0));
+    }
+
+    PosResult checkout(const std::vector<std::string>& environment = {})
+    {
+        setProgramEnvironment(environment);
+        PosResult run = runPos(typed(CHECKOUT));
+        setProgramEnvironment({});
+        return run;
+    }
+
+    // The steps one checkout passes, in order.
+    std::vector<std::string> stepsOfACheckout()
+    {
+        const std::string log = home() + "/steps.log";
+        std::filesystem::remove(log);
+        PosResult run = checkout({"POS_STEP_LOG=" + log});
+        EXPECT_EQ(run.status, 0) << run.out;
+        return splitLines(readFile(log));
+    }
+
+    // The receipt numbers the journal holds, and those of the folder's files.
+    std::vector<int> journalReceipts() const
+    {
+        std::vector<int> numbers;
+        if (!workFileExists("sales_journal.jsonl"))
+            return numbers;
+        const std::string journal = readWorkBytes("sales_journal.jsonl");
+        const std::regex receipt("\"receipt\":([0-9]+),");
+        for (const std::string& line : splitLines(journal)) {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_search(line, match, receipt)) << line;
+            numbers.push_back(std::stoi(match[1]));
+        }
+        EXPECT_TRUE(journal.empty() || journal.back() == '\n') << "a cut last line was left";
+        return numbers;
+    }
+
+    std::vector<int> receiptFiles() const
+    {
+        std::vector<int> numbers;
+        const std::regex name("receipt([0-9]{4,})\\.txt");
+        for (const auto& [file, content] : workSnapshot()) {
+            std::smatch match;
+            if (std::regex_match(file, match, name))
+                numbers.push_back(std::stoi(match[1]));
+        }
+        return numbers;
+    }
+
+    // The store holds exactly `sales` whole sales, receipts as `reference`.
+    void expectWholeSales(int sales, const std::string& reference, const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        std::vector<int> expected;
+        for (int n = 1; n <= sales; ++n)
+            expected.push_back(n);
+        EXPECT_EQ(journalReceipts(), expected);
+        EXPECT_EQ(receiptFiles(), expected);
+        for (int n = 1; n <= sales; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "receipt%04d.txt", n);
+            char number[32];
+            std::snprintf(number, sizeof number, "RECEIPT #: %04d\n", n);
+            std::string wanted = withoutDate(reference);
+            wanted.replace(wanted.find("RECEIPT #: 0001\n"), 16, number);
+            EXPECT_EQ(withoutDate(readWorkFile(name)), wanted) << name;
+        }
+        EXPECT_EQ(readWorkFile("products.txt"), productsAfter(sales));
+        for (const auto& [file, content] : workSnapshot())
+            EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
+        RunOptions report;
+        report.args = {"report"};
+        PosResult run = runPos(typed({"orvapharmacy", "orva123"}), report);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("journal intact: " + std::to_string(sales) + " sales\n"), std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("not in the journal"), std::string::npos) << run.out;
+    }
+
+    // Stops the checkout after `priorSales` whole ones at each of its steps.
+    void stopAtEveryStep(int priorSales)
+    {
+        freshFolder();
+        for (int i = 0; i < priorSales; ++i)
+            ASSERT_EQ(checkout().status, 0);
+        const std::vector<std::string> steps = stepsOfACheckout();
+        ASSERT_GE(steps.size(), 8u) << "the test build names the steps of a checkout";
+        const auto recorded = std::find(steps.begin(), steps.end(), "journal-written");
+        ASSERT_NE(recorded, steps.end());
+        freshFolder();
+        ASSERT_EQ(checkout().status, 0);
+        const std::string reference = readWorkFile("receipt0001.txt");
+
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const std::string& step = steps[i];
+            SCOPED_TRACE("stopped at " + step);
+            freshFolder();
+            for (int n = 0; n < priorSales; ++n)
+                ASSERT_EQ(checkout().status, 0);
+            PosResult stopped = checkout({"POS_STOP_AT=" + step});
+            ASSERT_NE(stopped.status, 0) << "the program did not stop at " << step << ":\n" << stopped.out;
+            EXPECT_EQ(stopped.out.find("Receipt saved"), std::string::npos);
+
+            PosResult restart = runPos(typed({"3"}));
+            EXPECT_EQ(restart.status, 0) << restart.out;
+            // A sale whose journal line was written is the store's; one stopped before is none.
+            const int recordedSales = priorSales + (steps.begin() + static_cast<long>(i) >= recorded ? 1 : 0);
+            expectWholeSales(recordedSales, reference, "after the next start");
+
+            ASSERT_EQ(checkout().status, 0);
+            expectWholeSales(recordedSales + 1, reference, "after the next sale");
+        }
+    }
+};
+
+TEST_F(StoppedSaleTest, TheFirstSaleOfAFolderIsWholeOrNoneWhereverItStops) { stopAtEveryStep(0); }
+
+TEST_F(StoppedSaleTest, ALaterSaleIsWholeOrNoneWhereverItStops) { stopAtEveryStep(1); }
+
+} // namespace
