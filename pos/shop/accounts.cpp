@@ -4,7 +4,9 @@
 #include "store/text/store_files.h"
 #include "store/text/store_lock.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -39,6 +41,8 @@ void logCashierActivity(const char* username, const char* action)
     std::fclose(log);
 }
 
+void waitAfterWrongPassword() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
 int adminLogin()
 {
     char username[50];
@@ -60,6 +64,7 @@ int adminLogin()
             return 1;
         }
     }
+    waitAfterWrongPassword();
     std::printf("Invalid credentials!\n");
     pauseSystem();
     return 0;

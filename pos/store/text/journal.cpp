@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -184,9 +185,10 @@ private:
         size_t start = pos_;
         long long n = 0;
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-            if (n > 922337203685477580LL)
-                return false;
-            n = n * 10 + (text_[pos_++] - '0');
+            const int digit = text_[pos_++] - '0';
+            if (n > (LLONG_MAX - digit) / 10)
+                return false; // beyond 64 bits: no number of a sale
+            n = n * 10 + digit;
         }
         if (pos_ == start)
             return false;
@@ -227,13 +229,16 @@ bool saleFrom(const Json& line, JournalSale& sale)
         !numberOf(line, "vat", sale.vat) || !numberOf(line, "cash", sale.cash) ||
         !numberOf(line, "change", sale.change) || sale.time.size() < 10)
         return false;
+    // A receipt number names a receipt file; a quantity is a cart line's int.
+    if (receipt < 1 || receipt >= INT_MAX)
+        return false;
     sale.receipt = static_cast<int>(receipt);
     for (const Json& item : items->items) {
         JournalItem entry;
         long long quantity = 0;
         if (item.kind != Json::Object || !textOf(item, "barcode", entry.barcode) || !textOf(item, "name", entry.name) ||
             !numberOf(item, "quantity", quantity) || !numberOf(item, "unit_price", entry.unitPrice) ||
-            !numberOf(item, "amount", entry.amount))
+            !numberOf(item, "amount", entry.amount) || quantity < 1 || quantity > INT_MAX)
             return false;
         entry.quantity = static_cast<int>(quantity);
         sale.items.push_back(std::move(entry));
@@ -433,6 +438,7 @@ JournalRead readJournal(const std::string& text)
             return read;
         }
         read.sales.push_back(std::move(sale));
+        read.hashes.push_back(line.substr(hashAt + HASH_FIELD.size(), 64));
         previous = line;
     }
     return read;

@@ -43,6 +43,7 @@ bool appendToJournal(const JournalSale& sale);
 // chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
 struct JournalRead {
     std::vector<JournalSale> sales;
+    std::vector<std::string> hashes; // each sale's line hash (its "hash" field), in order
     int brokenLine = 0;
     std::string why;
 };

@@ -15,10 +15,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-// The number a folder entry's name stands for, or 0 when it is no receipt
-// name (a name with more leading zeros than "%04d" gives belongs to none).
 int receiptNumberOf(const std::string& name)
 {
     const std::string prefix = "receipt", suffix = ".txt";
@@ -38,6 +34,8 @@ int receiptNumberOf(const std::string& name)
         return 0;
     return static_cast<int>(value);
 }
+
+namespace {
 
 // Which numbers are taken, from one scan of the folder.
 std::vector<bool> takenNumbers()

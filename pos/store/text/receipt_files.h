@@ -7,6 +7,10 @@
 // The receipt file name of `number`.
 std::string receiptFileName(int number);
 
+// The number a folder entry's name stands for, or 0 when it is no receipt
+// name (a name with more leading zeros than "%04d" gives belongs to none).
+int receiptNumberOf(const std::string& name);
+
 // The lowest number from 1 up whose name no entry of the folder holds (file,
 // folder or link), found with one scan of the folder: gaps left by deleted
 // receipts are filled first.

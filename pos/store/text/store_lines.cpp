@@ -44,6 +44,8 @@ std::string numberText(std::string_view& rest, bool last)
         while (!text.empty() && isBlank(text.back()))
             text.pop_back();
     }
+    if (text.find('\0') != std::string::npos)
+        text.clear(); // a NUL is no digit: the field is then no number at all
     return text;
 }
 
