@@ -208,6 +208,27 @@ TEST_F(CommandRunTest, ReceiptPrintingIsWaitedFor)
     commandPrintReceipt("receipt0001.txt");
     EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
 }
+
+// Where no printer is set up, one line says what that means for the receipt.
+TEST_F(CommandRunTest, AReceiptThatCouldNotBePrintedIsOneClearLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"echo 'lp: Error - No default destination.' >&2\necho 'second line' >&2\nexit 1",
+         "lp: Error - No default destination."},
+        {"exit 3", "lp ended with status 3"},
+        {"kill -9 $$", "lp was stopped by signal 9"},
+        {"echo 'lp: a warning' >&2\nexit 0", nullptr},
+    };
+    for (const auto& [script, why] : cases) {
+        writeProgram("lp", std::string("#!/bin/sh\n") + script + "\n");
+        testing::internal::CaptureStderr();
+        commandPrintReceipt("receipt0001.txt");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, why ? std::string("\xE2\x9D\x8C The receipt was saved but not printed: ") + why + "\n"
+                              : std::string("lp: a warning\n"))
+            << script;
+    }
+}
 #endif
 
 } // namespace
