@@ -7,7 +7,8 @@
 // after a start makes (and every sale after another counter changed the folder).
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
-#include "cli/report.h"
+#include "shop/journal_check.h"
+#include "shop/report_tables.h"
 #include "shop/sale.h"
 #include "store/text/store_files.h"
 #include "store/text/store_lock.h"
@@ -132,7 +133,7 @@ void BM_AppendToJournal(benchmark::State& state)
 BENCHMARK(BM_AppendToJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `pos report` over a journal of 100,000 sales: read the file, check every
-// line's hashes, total and print the report (to /dev/null).
+// line's hashes and every sale's arithmetic, total and print the report (to /dev/null).
 void BM_ReportOver100000Sales(benchmark::State& state)
 {
     JournalSale sale;
@@ -155,6 +156,7 @@ void BM_ReportOver100000Sales(benchmark::State& state)
     FILE* sink = std::fopen("/dev/null", "w");
     for (auto _ : state) {
         JournalRead read = readJournal(text);
+        checkSalesArithmetic(read);
         if (read.brokenLine != 0 || read.sales.size() != 100000)
             state.SkipWithError("the journal did not read back");
         printReport(sink, read.sales, "2000-01-01", "2099-12-31", true);
