@@ -63,8 +63,13 @@ std::string formatReportSum(ReportSum centavos)
 {
     const bool negative = centavos < 0;
     const ReportSum magnitude = negative ? -centavos : centavos; // sums stay far from the 128-bit edge
-    std::string cents = digitsOf(magnitude % 100);
-    return (negative ? "-" : "") + digitsOf(magnitude / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
+    const int cents = static_cast<int>(magnitude % 100);
+    std::string text = negative ? "-" : "";
+    text += digitsOf(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + cents / 10);
+    text += static_cast<char>('0' + cents % 10);
+    return text;
 }
 
 std::string reportBar(ReportSum value, ReportSum largest, bool utf8)

@@ -16,8 +16,14 @@ FileTextRead readFileText(const std::string& fileName, std::string& text, std::s
         return errno == ENOENT ? FileTextRead::Missing : FileTextRead::Failed;
     }
     if (permissions) {
+#ifdef _WIN32
+        struct _stat info;
+        const bool known = _fstat(_fileno(in), &info) == 0;
+#else
         struct stat info;
-        *permissions = fstat(fileno(in), &info) == 0 ? static_cast<unsigned>(info.st_mode) & 07777 : 07777;
+        const bool known = fstat(fileno(in), &info) == 0;
+#endif
+        *permissions = known ? static_cast<unsigned>(info.st_mode) & 07777 : 07777;
     }
     char chunk[65536];
     size_t n;
