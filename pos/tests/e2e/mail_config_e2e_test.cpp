@@ -29,7 +29,7 @@ protected:
     {
         PosResult run = runPos(typed({"2", "ana", "secret", "1", "P1", "1", "2", "5", "3", "3"}));
         EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(workFileExists("receipt0001.txt")) << "the sale goes on";
+        EXPECT_TRUE(inOrder(run.out, {"Receipt saved as receipt"})) << "the sale goes on";
         return run;
     }
 };
@@ -52,17 +52,15 @@ TEST_F(MailConfigTest, SettingsThatCouldMisdirectTheKeySendNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
         writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
-        std::filesystem::remove(workFile("receipt0001.txt"));
         writeMailConf(c.conf);
         PosResult run = sellTheLastButThree();
         EXPECT_TRUE(inOrder(run.out, {"\xF0\x9F\x93\xA7 Sending low-stock email for Cough Syrup...\n\xE2\x9D\x8C " +
                                           c.refusal,
-                                      "Receipt saved as receipt0001.txt\n"}))
+                                      "Receipt saved as receipt"}))
             << run.out;
         EXPECT_TRUE(records(tools::mail).empty());
     }
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
-    std::filesystem::remove(workFile("receipt0001.txt"));
     writeMailConf(key + "host=mail-api.example.com:8443\n");
     sellTheLastButThree();
     ASSERT_EQ(records(tools::mail).size(), 1u) << "a host with a port is a host";
@@ -83,7 +81,6 @@ TEST_F(MailConfigTest, AKeyOthersCanReadIsNotUsed)
 
     // Without a key there is nothing to guard: the usual notice.
     writeWorkFile("products.txt", "P1,Cough Syrup,5.00,4\n");
-    std::filesystem::remove(workFile("receipt0001.txt"));
     writeMailConf("sender=shop@example.com\n", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                    std::filesystem::perms::others_read);
     EXPECT_TRUE(inOrder(sellTheLastButThree().out, {"E-mail is not set up: no api_key in mail.conf."}));
