@@ -10,8 +10,8 @@
 #endif
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -187,7 +187,7 @@ private:
         while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
             const int digit = text_[pos_++] - '0';
             if (n > (LLONG_MAX - digit) / 10)
-                return false; // beyond 64 bits: no number of a sale
+                return false; // beyond 64 bits: no number the journal writes
             n = n * 10 + digit;
         }
         if (pos_ == start)
@@ -219,6 +219,10 @@ bool textOf(const Json& object, const char* name, std::string& out)
     return true;
 }
 
+bool inRange(long long value, long long limit) { return value >= -limit && value <= limit; }
+
+// A sale line holds only values pos itself can write: a receipt number and
+// quantities within int, amounts within what one sale can reach.
 bool saleFrom(const Json& line, JournalSale& sale)
 {
     long long receipt = 0;
@@ -229,16 +233,22 @@ bool saleFrom(const Json& line, JournalSale& sale)
         !numberOf(line, "vat", sale.vat) || !numberOf(line, "cash", sale.cash) ||
         !numberOf(line, "change", sale.change) || sale.time.size() < 10)
         return false;
-    // A receipt number names a receipt file; a quantity is a cart line's int.
     if (receipt < 1 || receipt >= INT_MAX)
         return false;
+    for (Centavos amount : {sale.total, sale.taxable, sale.vat, sale.cash, sale.change}) {
+        if (!inRange(amount, MAX_SALE_CENTAVOS))
+            return false;
+    }
     sale.receipt = static_cast<int>(receipt);
     for (const Json& item : items->items) {
         JournalItem entry;
         long long quantity = 0;
         if (item.kind != Json::Object || !textOf(item, "barcode", entry.barcode) || !textOf(item, "name", entry.name) ||
             !numberOf(item, "quantity", quantity) || !numberOf(item, "unit_price", entry.unitPrice) ||
-            !numberOf(item, "amount", entry.amount) || quantity < 1 || quantity > INT_MAX)
+            !numberOf(item, "amount", entry.amount))
+            return false;
+        if (quantity < 1 || quantity > INT_MAX || !inRange(entry.unitPrice, MAX_PRICE_CENTAVOS) ||
+            !inRange(entry.amount, MAX_SALE_CENTAVOS))
             return false;
         entry.quantity = static_cast<int>(quantity);
         sale.items.push_back(std::move(entry));

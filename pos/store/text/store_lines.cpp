@@ -40,12 +40,12 @@ std::string numberText(std::string_view& rest, bool last)
         return {};
     std::string text(rest.substr(0, end));
     rest.remove_prefix(last ? end : end + 1);
+    if (text.find('\0') != std::string::npos)
+        return {}; // no number: read as a C string it would end early, unseen
     if (last) {
         while (!text.empty() && isBlank(text.back()))
             text.pop_back();
     }
-    if (text.find('\0') != std::string::npos)
-        text.clear(); // a NUL is no digit: the field is then no number at all
     return text;
 }
 
