@@ -4,9 +4,7 @@
 #include "store/text/store_files.h"
 #include "store/text/store_lock.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -40,8 +38,6 @@ void logCashierActivity(const char* username, const char* action)
     std::fputs(line, log);
     std::fclose(log);
 }
-
-void waitAfterWrongPassword() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 int adminLogin()
 {
