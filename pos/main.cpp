@@ -1,14 +1,13 @@
-#include "outside/logo.h"
+#include "cli/command_line.h"
 #include "console/menus.h"
-#include "cli/report.h"
+#include "outside/logo.h"
 #include "store/store.h"
-
-#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
-        return runReport(argc - 2, argv + 2);
+    const int status = runCommandLine(argc, argv);
+    if (status != RUN_MENUS)
+        return status;
     showGraphicsLogo();
     if (!openStore())
         return 1;

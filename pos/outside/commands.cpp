@@ -21,7 +21,9 @@ std::vector<std::string> barcodeGeneratorArgv(const std::string& folder, const c
 
 std::vector<std::string> emailArgv()
 {
-    return {"curl", "--silent", "--show-error", "--max-time", "20", "--config", "-"};
+    // -q must come first: curl then reads no .curlrc, which could send the
+    // request, API key and all, somewhere else.
+    return {"curl", "-q", "--silent", "--show-error", "--max-time", "20", "--config", "-"};
 }
 
 std::vector<std::string> printArgv(const char* fileName) { return {"lp", fileName}; }

@@ -45,8 +45,9 @@ void letChildrenBeWaitedFor()
 }
 
 // Starts `args` with standard input taken from `stdinFd` (or /dev/null when
-// -1). Returns the child's id, or -1 with errno's reason in `error`.
-pid_t spawn(const std::vector<std::string>& args, int stdinFd, int& error)
+// -1) and, when `stderrFd` is given, standard error going there. Returns the
+// child's id, or -1 with errno's reason in `error`.
+pid_t spawn(const std::vector<std::string>& args, int stdinFd, int& error, int stderrFd = -1)
 {
     std::fflush(nullptr); // the child writes to the same console
     letChildrenBeWaitedFor();
@@ -56,6 +57,8 @@ pid_t spawn(const std::vector<std::string>& args, int stdinFd, int& error)
         posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     Argv argv(args);
     pid_t pid = -1;
     error = posix_spawnp(&pid, argv.pointers[0], &actions, nullptr, argv.pointers.data(), environ);
@@ -248,13 +251,40 @@ void commandSendLowStockEmail(const MailSettings& mail, const char* productName,
 
 void commandPrintReceipt(const char* fileName)
 {
+    // Where no printer is set up lp complains after every sale in words of
+    // its own; its complaint is caught and told as what it means here.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        reportNotStarted("lp", errno);
+        return;
+    }
     int error = 0;
-    pid_t pid = spawn(printArgv(fileName), -1, error);
+    pid_t pid = spawn(printArgv(fileName), -1, error, pipeFds[1]);
+    close(pipeFds[1]);
     if (pid < 0) {
+        close(pipeFds[0]);
         reportNotStarted("lp", error);
         return;
     }
-    waitFor(pid);
+    std::string complaint;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0 && complaint.size() < 4096)
+            complaint.append(chunk, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    const int status = waitFor(pid);
+    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        std::fputs(complaint.c_str(), stderr); // warnings of a print that went through
+        return;
+    }
+    std::string why = complaint.substr(0, complaint.find('\n'));
+    if (why.empty())
+        why = status >= 0 && WIFSIGNALED(status) ? "lp was stopped by signal " + std::to_string(WTERMSIG(status))
+                                                 : "lp ended with status " + std::to_string(WEXITSTATUS(status));
+    std::fprintf(stderr, "\xE2\x9D\x8C The receipt was saved but not printed: %s\n", why.c_str());
 }
 
 #endif

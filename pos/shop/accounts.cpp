@@ -54,6 +54,7 @@ int adminLogin()
             return 1;
         }
     }
+    waitAfterWrongPassword();
     std::printf("Invalid credentials!\n");
     pauseSystem();
     return 0;

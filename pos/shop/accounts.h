@@ -5,6 +5,9 @@
 #include <ctime>
 
 int adminLogin();
+// A wrong admin name or password is answered only after a second, so that
+// passwords cannot be tried by the thousand from a script.
+void waitAfterWrongPassword();
 int cashierLogin();
 void cashierLogout();
 void addAdmin();

@@ -17,13 +17,14 @@ void checkStockAndSendAlert(Product& product)
 void sendLowStockEmail(Product& product)
 {
     std::printf("\n\xF0\x9F\x93\xA7 Sending low-stock email for %s...\n", product.name);
-    MailSettings mail;
-    std::vector<std::string> problems;
-    bool readable = readMailSettings(mail, problems);
-    for (const std::string& problem : problems)
-        std::printf("\xE2\x9D\x8C %s\n", problem.c_str());
-    if (!readable)
+    const MailConfig config = readMailConfig();
+    for (const std::string& note : config.notes)
+        std::printf("\xE2\x9D\x8C %s\n", note.c_str());
+    for (const std::string& refusal : config.refusals)
+        std::printf("\xE2\x9D\x8C %s\n", refusal.c_str());
+    if (!config.refusals.empty())
         return;
+    const MailSettings& mail = config.settings;
     if (mail.apiKey.empty()) {
         // The sale goes on; the store learns why no mail went out.
         std::printf("\xE2\x9D\x8C E-mail is not set up: no api_key in mail.conf. No e-mail was sent.\n");

@@ -125,8 +125,11 @@ TEST_F(AccountsTest, LoginsMatchNameAndPasswordTogether)
     feed("ann two\nann three\n");
     EXPECT_EQ(run([] { EXPECT_EQ(adminLogin(), 1); }),
               "\n=== ADMIN LOGIN ===\nUsername: Password: Login successful!\n" + pauseShown());
+    const auto start = std::chrono::steady_clock::now();
     std::string failed = run([] { EXPECT_EQ(adminLogin(), 0); });
     EXPECT_NE(failed.find("Invalid credentials!\n"), std::string::npos);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+        << "a wrong password is answered after a second, so that passwords cannot be tried by the thousand";
 }
 
 TEST_F(AccountsTest, LoginAndLogoutAreLogged)

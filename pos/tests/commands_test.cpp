@@ -33,7 +33,8 @@ TEST(CommandArgs, EachProgramGetsItsArgumentVector)
         {"barcode with shell signs stays one argument",
          barcodeGeneratorArgv("/h", "a\"b;$(rm)&'c"),
          {"zint", "-b", "20", "-o", "/h/a\"b;$(rm)&'c.png", "-d", "a\"b;$(rm)&'c"}},
-        {"e-mail", emailArgv(), {"curl", "--silent", "--show-error", "--max-time", "20", "--config", "-"}},
+        {"e-mail: curl reads no configuration of its own (-q first)", emailArgv(),
+         {"curl", "-q", "--silent", "--show-error", "--max-time", "20", "--config", "-"}},
         {"print", printArgv("receipt0001.txt"), {"lp", "receipt0001.txt"}},
     };
     for (const auto& c : cases)
@@ -43,18 +44,43 @@ TEST(CommandArgs, EachProgramGetsItsArgumentVector)
 
 TEST(MailSettings, NameValueLinesOverTheDefaults)
 {
-    std::vector<std::string> problems;
-    MailSettings mail = parseMailSettings("# the store's mail\r\n\n sender = shop@x.example \r\n"
-                                          "api_key=k=1\nhost=\nbogus\ncolour=red\n",
-                                          problems);
+    const MailConfig config = parseMailConfig("# the store's mail\r\n\n sender = shop@x.example \r\n"
+                                              "api_key=k=1\nhost= h-1.example:8443 \nbogus\ncolour=red\n");
+    const MailSettings& mail = config.settings;
     EXPECT_EQ(mail.sender, "shop@x.example");
     EXPECT_EQ(mail.supplier, MailSettings{}.supplier);
-    EXPECT_EQ(mail.host, "");
+    EXPECT_EQ(mail.host, "h-1.example:8443");
     EXPECT_EQ(mail.apiKey, "k=1");
-    EXPECT_EQ(problems, (std::vector<std::string>{
-                            "mail.conf line 6 is not one of sender=, supplier=, host=, api_key= (passed over)",
-                            "mail.conf line 7 is not one of sender=, supplier=, host=, api_key= (passed over)"}));
+    EXPECT_EQ(config.notes, (std::vector<std::string>{
+                                "mail.conf line 6 is not one of sender=, supplier=, host=, api_key= (passed over)",
+                                "mail.conf line 7 is not one of sender=, supplier=, host=, api_key= (passed over)"}));
+    EXPECT_TRUE(config.refusals.empty());
     EXPECT_EQ(MailSettings{}.apiKey, "") << "no key is built in";
+    EXPECT_TRUE(parseMailConfig("").refusals.empty()) << "the defaults may send";
+}
+
+TEST(MailSettings, ValuesThatCouldMisdirectTheRequestRefuseTheFile)
+{
+    for (const char* host : {"mail-api.example.com", "10.0.0.1", "h:1", "h:65535", "localhost"})
+        EXPECT_TRUE(isHostName(host)) << host;
+    for (const char* host : {"", "h:", ":443", "h:0", "h:65536", "h:123456", "h:8a", "evil.example/x?",
+                             "user@evil.example", "a b", "h\\x", "[::1]", "h:1:2", "h\t"})
+        EXPECT_FALSE(isHostName(host)) << host;
+
+    const struct {
+        std::string text;
+        std::string refusal;
+    } cases[] = {
+        {"host=evil.example/?\napi_key=k\n", "mail.conf line 1: host must be a host name (letters, digits, dots, "
+                                            "hyphens, optional :port). No e-mail was sent."},
+        {"host=ok.example\nhost=\n", "mail.conf line 2: host must be a host name (letters, digits, dots, "
+                                     "hyphens, optional :port). No e-mail was sent."},
+        {"api_key=k" + std::string(1, '\0') + "x\n", "mail.conf line 1 holds a NUL character. No e-mail was sent."},
+        {"sender=a@b\nsupplier=s" + std::string(1, '\0') + "@evil\n",
+         "mail.conf line 2 holds a NUL character. No e-mail was sent."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseMailConfig(c.text).refusals, std::vector<std::string>{c.refusal});
 }
 
 TEST(EmailRequest, JsonAndHtmlEscaping)
@@ -159,7 +185,7 @@ TEST_F(CommandRunTest, EmailRequestReachesCurlThroughItsInput)
 {
     writeProgram("curl", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n/bin/cat > \"$HOME/config\"\n");
     commandSendLowStockEmail(testMail(), "Ibuprofen", 2);
-    EXPECT_EQ(readFile(folder_ + "/args"), "--silent\n--show-error\n--max-time\n20\n--config\n-\n");
+    EXPECT_EQ(readFile(folder_ + "/args"), "-q\n--silent\n--show-error\n--max-time\n20\n--config\n-\n");
     EXPECT_EQ(readFile(folder_ + "/config"), lowStockEmailCurlConfig(testMail(), "Ibuprofen", 2));
 }
 
@@ -181,6 +207,27 @@ TEST_F(CommandRunTest, ReceiptPrintingIsWaitedFor)
     writeProgram("lp", "#!/bin/sh\n/bin/sleep 0.3\nprintf '%s\\n' \"$@\" > \"$HOME/args\"\n");
     commandPrintReceipt("receipt0001.txt");
     EXPECT_EQ(readFile(folder_ + "/args"), "receipt0001.txt\n");
+}
+
+// Where no printer is set up, one line says what that means for the receipt.
+TEST_F(CommandRunTest, AReceiptThatCouldNotBePrintedIsOneClearLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"echo 'lp: Error - No default destination.' >&2\necho 'second line' >&2\nexit 1",
+         "lp: Error - No default destination."},
+        {"exit 3", "lp ended with status 3"},
+        {"kill -9 $$", "lp was stopped by signal 9"},
+        {"echo 'lp: a warning' >&2\nexit 0", nullptr},
+    };
+    for (const auto& [script, why] : cases) {
+        writeProgram("lp", std::string("#!/bin/sh\n") + script + "\n");
+        testing::internal::CaptureStderr();
+        commandPrintReceipt("receipt0001.txt");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, why ? std::string("\xE2\x9D\x8C The receipt was saved but not printed: ") + why + "\n"
+                              : std::string("lp: a warning\n"))
+            << script;
+    }
 }
 #endif
 

@@ -2,7 +2,6 @@
 
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
-#include "cli/report.h"
 
 #include <string>
 #include <vector>
@@ -203,47 +202,6 @@ TEST_F(JournalSaleTest, ASaleWhoseLineCannotBeWrittenIsNoSale)
     EXPECT_EQ(out, "Total: P1.00\nEnter cash amount: Error creating receipt file!\n");
     EXPECT_EQ(cartCount, 1) << "the sale stays open";
     EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
-}
-
-TEST(Report, TotalsPerDayCashierAndProductWithBars)
-{
-    std::vector<JournalSale> sales;
-    for (int n = 1; n <= 4; ++n)
-        sales.push_back(saleNumber(n));
-    // A file of this test's own: on Windows tmpfile() makes its files in the
-    // drive's root, where tests in other processes can pick the same name.
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("pos-report-test-" + std::to_string(std::random_device()())))
-                                 .string();
-    FILE* out = std::fopen(path.c_str(), "w+b");
-    ASSERT_NE(out, nullptr) << path;
-    printReport(out, sales, "2026-12-01", "2026-12-02", false);
-    std::rewind(out);
-    std::string text;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-        text += static_cast<char>(c);
-    std::fclose(out);
-    std::remove(path.c_str());
-    // Sales 1..4 fall on days 2, 3, 1, 2: in range 1 and 2 are sales 1, 3, 4.
-    EXPECT_NE(text.find("2026-12-01                1           7.50           6.70         0.80\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("2026-12-02                2          12.50          11.16         1.34\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("ana                       2          10.00"), std::string::npos) << text;
-    EXPECT_NE(text.find("TOTAL                     3          20.00"), std::string::npos) << text;
-    EXPECT_NE(text.find("A1              Aspirin \"500\"" + std::string(17, ' ') + "8" + std::string(10, ' ') + "20.00\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2026-12-02          12.50 " + std::string(40, '#') + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2026-12-01           7.50 " + std::string(24, '#') + "\n"), std::string::npos) << text;
-}
-
-TEST(Report, CsvRowsPerSale)
-{
-    std::vector<JournalSale> sales{saleNumber(1), saleNumber(2)};
-    sales[1].cashier = "a,\"b\"";
-    EXPECT_EQ(salesCsv(sales, "2026-12-01", "2026-12-31"),
-              "receipt,time,cashier,items,total,taxable,vat,cash,change\r\n"
-              "1,2026-12-02T10:11:00+08:00,ana,1,2.50,2.23,0.27,1000.00,997.50\r\n"
-              "2,2026-12-03T10:12:00+08:00,\"a,\"\"b\"\"\",2,5.00,4.46,0.54,1000.00,995.00\r\n");
 }
 
 } // namespace

@@ -538,6 +538,7 @@ JournalRead readJournal(const std::string& text, const std::string& previousLine
             return read;
         }
         read.sales.push_back(std::move(sale));
+        read.hashes.push_back(line.substr(hashAt + HASH_FIELD.size(), 64));
         previous = line;
     }
     return read;

@@ -38,6 +38,7 @@ bool journalLineEndingAt(FILE* f, long long end, std::string& line);
 // chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
 struct JournalRead {
     std::vector<JournalSale> sales;
+    std::vector<std::string> hashes; // each sale's line hash (its "hash" field), in order
     int brokenLine = 0;
     std::string why;
 };

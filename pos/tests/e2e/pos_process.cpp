@@ -128,7 +128,8 @@ MailRequest curlRequest(const ToolRecord& record)
 {
     MailRequest request;
     // The key travels on standard input only, never in the argument list.
-    if (record.args != std::vector<std::string>{"--silent", "--show-error", "--max-time", "20", "--config", "-"}) {
+    // -q first: curl reads no configuration file of its own, which could send the key elsewhere.
+    if (record.args != std::vector<std::string>{"-q", "--silent", "--show-error", "--max-time", "20", "--config", "-"}) {
         request.problem = "not curl's fixed arguments";
         return request;
     }
@@ -216,6 +217,8 @@ std::string PosProcessTest::readWorkBytes(const std::string& name) const { retur
 void PosProcessTest::configureMail() const
 {
     writeWorkFile("mail.conf", "# e-mail of the store\napi_key = " + texts::apiKey + "\n");
+    // pos sends nothing with a key others can read.
+    fs::permissions(workFile("mail.conf"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 bool PosProcessTest::workFileExists(const std::string& name) const { return fs::exists(workFile(name)); }

@@ -101,7 +101,7 @@ TEST_F(PosProcessTest, RealZintWritesACode128ImageNamedAfterTheBarcode)
     EXPECT_GE(modules, 11 * (1 + static_cast<int>(barcode.size()) + 1) + 13);
 }
 
-TEST_F(PosProcessTest, RealCurlPostsTheLowStockEmailOverHttps)
+TEST_F(PosProcessTest, RealCurlPostsTheLowStockEmailOverHttpsIgnoringItsOwnConfiguration)
 {
     const std::string certificate = home() + "/../cert.pem";
     const std::string key = home() + "/../key.pem";
@@ -110,9 +110,21 @@ TEST_F(PosProcessTest, RealCurlPostsTheLowStockEmailOverHttps)
     ASSERT_TRUE(server.start(certificate, key, "{\"messageId\":\"<loopback-1>\"}")) << server.error();
 
     // The fixed host name reaches the loopback server; the request itself is
-    // the program's own.
-    writeTool("curl", "#!/bin/sh\nexec /usr/bin/curl --connect-to mail-api.example.com:443:127.0.0.1:" +
-                          std::to_string(server.port()) + " --cacert '" + certificate + "' \"$@\"\n");
+    // the program's own. A -q stays first, where curl heeds it.
+    const std::string route = "--connect-to mail-api.example.com:443:127.0.0.1:" + std::to_string(server.port()) +
+                              " --cacert '" + certificate + "'";
+    writeTool("curl", "#!/bin/sh\nif [ \"$1\" = -q ]; then shift; set -- -q " + route + " \"$@\"\n"
+                      "else set -- " + route + " \"$@\"; fi\nexec /usr/bin/curl \"$@\"\n");
+    // curl's own configuration file, as a user of the store's account could
+    // write it: it would send the request, key and all, to another server.
+    LoopbackHttpsServer elsewhere;
+    ASSERT_TRUE(elsewhere.start(certificate, key, "{}")) << elsewhere.error();
+    writeFile(home() + "/.curlrc", "connect-to = mail-api.example.com:443:127.0.0.1:" +
+                                       std::to_string(elsewhere.port()) + "\nheader = \"X-Curlrc: read\"\n");
+    setenv("CURL_HOME", home().c_str(), 1); // where curl looks first
+    struct Unset {
+        ~Unset() { unsetenv("CURL_HOME"); }
+    } unset;
     installRecordingTools({"lp"});
     configureMail();
     writeWorkFile("cashiers.txt", "ana,secret\n");
@@ -132,6 +144,8 @@ TEST_F(PosProcessTest, RealCurlPostsTheLowStockEmailOverHttps)
     EXPECT_EQ(request->header("Host"), (std::vector<std::string>{"mail-api.example.com"}));
     EXPECT_EQ(request->header("api-key"), (std::vector<std::string>{texts::apiKey}));
     EXPECT_EQ(request->header("Content-Type"), (std::vector<std::string>{"application/json"}));
+    EXPECT_TRUE(request->header("X-Curlrc").empty()) << "curl read its own configuration";
+    EXPECT_FALSE(elsewhere.waitForRequest(0ms)) << "the request went where .curlrc sent it";
 
     std::optional<JsonValue> body = parseJson(request->body);
     ASSERT_TRUE(body) << request->body;

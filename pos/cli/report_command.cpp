@@ -1,0 +1,102 @@
+#include "cli/report_command.h"
+
+#include "cli/report_login.h"
+#include "cli/report_options.h"
+#include "shop/journal_check.h"
+#include "shop/receipt_cross_check.h"
+#include "shop/report_tables.h"
+#include "shop/sales_csv.h"
+#include "store/text/report_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+std::string today()
+{
+    std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+    return text;
+}
+
+bool terminalSpeaksUtf8()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value)
+            continue;
+        std::string v = value;
+        std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
+        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+void printCoverage(const JournalRead& journal)
+{
+    std::printf("journal intact: %zu sales\n", journal.sales.size());
+    std::printf("chain head: %s\n", formatChainHead(chainHeadOf(journal)).c_str());
+    if (journal.sales.empty())
+        std::printf("The journal starts with the next sale.\n");
+    else
+        std::printf("The journal covers sales from %s on.\n", journal.sales.front().time.c_str());
+
+    const ReceiptCrossCheck check = crossCheckReceipts(journal.sales, receiptFilesInFolder());
+    if (check.older > 0)
+        std::printf("%d receipt files are not in the journal (sales from before it began).\n", check.older);
+    if (!check.unjournalled.empty())
+        std::printf("\xE2\x9A\xA0 %zu receipt files numbered after the journal's first sale have no journal line: %s\n",
+                    check.unjournalled.size(), receiptNameList(check.unjournalled).c_str());
+    if (!check.missingFiles.empty())
+        std::printf("\xE2\x9A\xA0 %zu journal sales have no receipt file: %s\n", check.missingFiles.size(),
+                    receiptNameList(check.missingFiles).c_str());
+}
+
+} // namespace
+
+int runReport(const CommandArguments& arguments)
+{
+    ReportOptions options;
+    std::string problem;
+    if (!readReportOptions(arguments, today(), options, problem))
+        return refuseArguments("report", problem);
+    if (!reportLogin())
+        return 1;
+
+    JournalRead journal;
+    std::string why;
+    if (!readJournalFile(journal, why)) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Cannot read %s: %s\n", JOURNAL_FILE, why.c_str());
+        return 1;
+    }
+    checkSalesArithmetic(journal);
+    if (journal.brokenLine != 0) {
+        std::fprintf(stderr, "journal broken at line %d: %s\n", journal.brokenLine, journal.why.c_str());
+        return 2;
+    }
+    for (const ChainHead& noted : options.expected) {
+        const std::string mismatch = noteMismatch(journal, noted);
+        if (!mismatch.empty()) {
+            std::fprintf(stderr, "journal does not begin with the noted chain: %s\n", mismatch.c_str());
+            return 2;
+        }
+    }
+    printCoverage(journal);
+    for (const ChainHead& noted : options.expected)
+        std::printf("The journal begins with the noted chain %s.\n", formatChainHead(noted).c_str());
+
+    printReport(stdout, journal.sales, options.from, options.to, terminalSpeaksUtf8());
+    if (!options.csvFile.empty()) {
+        if (!writeNewFile(options.csvFile, salesCsv(journal.sales, options.from, options.to), why)) {
+            std::fprintf(stderr, "\xE2\x9D\x8C Cannot write %s: %s\n", options.csvFile.c_str(), why.c_str());
+            return 1;
+        }
+        std::printf("\nSales written to %s\n", options.csvFile.c_str());
+    }
+    return 0;
+}
