@@ -1,5 +1,6 @@
 #include "pos_fixture.h"
 
+#include "shop/report_tables.h"
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
 
@@ -138,7 +139,7 @@ TEST(Report, TheLargestDaysStillDrawTheirBars)
     std::fclose(out);
     std::remove(path.c_str());
     EXPECT_NE(text.find("2026-12-02 299999999999970.00 " + std::string(40, '#') + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2026-12-03           5.00 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("2026-12-03               5.00 \n"), std::string::npos) << text;
 }
 
 TEST(Journal, ALineReadsBackAsTheSaleItRecords)

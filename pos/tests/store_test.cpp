@@ -163,11 +163,13 @@ TEST_F(StoreTest, AByteOrderMarkIsReadAsNothing)
     EXPECT_STREQ(cashiers[0].username, "ana");
 
     writeFile("mail.conf", "\xEF\xBB\xBF" "api_key=k1\n");
-    MailSettings mail;
-    std::vector<std::string> problems;
-    ASSERT_TRUE(readMailSettings(mail, problems));
-    EXPECT_EQ(mail.apiKey, "k1");
-    EXPECT_TRUE(problems.empty());
+#ifndef _WIN32
+    chmod("mail.conf", 0600); // an api_key others can read is refused
+#endif
+    const MailConfig mail = readMailConfig();
+    EXPECT_EQ(mail.settings.apiKey, "k1");
+    EXPECT_TRUE(mail.notes.empty());
+    EXPECT_TRUE(mail.refusals.empty());
 
     // The journal: read intact, and the next sale's line follows the first.
     Product& p = addProduct("P1", "Tea", 100, 10);
