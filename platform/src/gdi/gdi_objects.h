@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,14 @@ struct BitmapObject : GdiObject {
   int stride = 0;          // bytes per row, even as GDI's bmWidthBytes
   int bits_per_pixel = 1;  // 1 or 32
   uint8_t* bits = nullptr;
-  std::vector<uint8_t> own;  // empty when drawing onto caller memory
+  // Null when drawing onto caller memory. Zeroed by calloc: a large block
+  // comes from the system already zero and costs nothing until drawn on, so
+  // pages a program never uses are never touched.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> own;
+  size_t own_bytes = 0;
   uint8_t* row(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
 };
 

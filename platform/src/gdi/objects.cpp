@@ -1,6 +1,7 @@
 // The handle table, object creation and deletion, selection, stock objects,
 // bitmaps and the queries on them.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -181,8 +182,9 @@ struct StockObjects {
     bitmap = new BitmapObject;
     bitmap->width = bitmap->height = 1;
     bitmap->stride = 2;
-    bitmap->own.assign(2, 0);
-    bitmap->bits = bitmap->own.data();
+    bitmap->own.reset(static_cast<uint8_t*>(std::calloc(2, 1)));
+    bitmap->own_bytes = 2;
+    bitmap->bits = bitmap->own.get();
     make_stock(bitmap);
   }
 };
@@ -200,8 +202,10 @@ BitmapObject* new_bitmap(int width, int height, int bpp) {
   b->height = height;
   b->bits_per_pixel = bpp;
   b->stride = static_cast<int>(row_bytes(width, bpp));
-  b->own.assign(static_cast<size_t>(b->stride) * height, 0);
-  b->bits = b->own.data();
+  b->own_bytes = static_cast<size_t>(b->stride) * height;
+  b->own.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(b->own_bytes, 1), 1)));
+  if (!b->own) throw std::bad_alloc();
+  b->bits = b->own.get();
   return b.release();
 }
 
@@ -268,7 +272,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, CONST 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (bits) std::memcpy(b->bits, bits, b->own.size());
+  if (bits) std::memcpy(b->bits, bits, b->own_bytes);
   return static_cast<HBITMAP>(reinterpret_cast<void*>(static_cast<uintptr_t>(register_object(b))));
 }
 
