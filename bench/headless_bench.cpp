@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,18 @@ void child_cpu(benchmark::State& state, const char* program, bool expect_frame) 
 }
 void BM_headless_first_frame_cpu(benchmark::State& state) { child_cpu(state, STARTUP_BGI, true); }
 BENCHMARK(BM_headless_first_frame_cpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same program from an earlier build (HEADLESS_BENCH_BASELINE=path), so a
+// change to start-up is measured side by side in one run.
+void BM_headless_first_frame_cpu_baseline(benchmark::State& state) {
+  const char* program = std::getenv("HEADLESS_BENCH_BASELINE");
+  if (!program || !*program) {
+    state.SkipWithError("HEADLESS_BENCH_BASELINE names no earlier build of startup_first_frame_bgi");
+    return;
+  }
+  child_cpu(state, program, true);
+}
+BENCHMARK(BM_headless_first_frame_cpu_baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_libbgi_program_start_cpu(benchmark::State& state) { child_cpu(state, STARTUP_NOTHING, false); }
 BENCHMARK(BM_libbgi_program_start_cpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -250,6 +250,9 @@ static void show_page(WindowData* pWndData, int page) {
         pWndData->VisualPage = page;
     }
     InvalidateRect(pWndData->hWnd, nullptr, FALSE);
+    // Each flip is a picture of its own: where pictures reach the screen
+    // only at chosen moments, this is one.
+    GdiFlush();
 }
 
 void setvisualpage(int page) {

@@ -90,7 +90,8 @@ TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
   auto dir = bgitest::fresh_folder("flips") / "made" / "here";  // made with its parents
   HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", dir.string()}});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Red, green (shown twice: one frame), blue, then white at closegraph.
+  // Each flip is a frame, though the first four come before any pause: red,
+  // green (shown twice: one frame), blue, then white.
   const long expected[] = {0x800000, 0x008000, 0x000080, 0xFFFFFF};
   std::vector<std::string> names;
   for (auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());

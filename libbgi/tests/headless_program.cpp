@@ -75,8 +75,8 @@ int endless() {
   }
 }
 
-// Four flips of two pages, the middle two showing the same picture, then a
-// fifth picture at closegraph.
+// Four flips of two pages with no pause between them, the middle two showing
+// the same picture; then a pause, a fifth picture and closegraph.
 int flips() {
   if (initwindow(64, 48, "headless flips", 0, 0, true) < 0) return 10;
   const int colours[] = {RED, GREEN, GREEN, BLUE};
@@ -84,8 +84,8 @@ int flips() {
     setfillstyle(SOLID_FILL, colour);
     bar(0, 0, 64, 48);
     swapbuffers();
-    delay(1);
   }
+  delay(1);
   setfillstyle(SOLID_FILL, WHITE);
   bar(0, 0, 64, 48);
   swapbuffers();

@@ -271,6 +271,7 @@ int WINAPI GetObjectA(HANDLE h, int c, LPVOID pv);
 DWORD WINAPI GetObjectType(HGDIOBJ h);
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
 int WINAPI GetDeviceCaps(HDC hdc, int index);
+BOOL WINAPI GdiFlush(void);
 LONG WINAPI GetBitmapBits(HBITMAP hbit, LONG cb, LPVOID lpvBits);
 LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, CONST VOID* pvBits);
 

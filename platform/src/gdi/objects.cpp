@@ -1,6 +1,7 @@
 // The handle table, object creation and deletion, selection, stock objects,
 // bitmaps and the queries on them.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>

@@ -22,6 +22,9 @@ struct PauseHooks {
   UnboundedWait (*before_unbounded_wait)();
   // The wait still cannot be satisfied after nothing_can_come; does not return.
   void (*stuck)();
+  // GdiFlush: what the thread has drawn and asked to be shown is to reach the
+  // screen before it goes on (a page flip is such a moment).
+  void (*before_flush)();
 };
 
 // Installed once, before any thread pauses with it; never removed.

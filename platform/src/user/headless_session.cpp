@@ -143,7 +143,13 @@ void stuck() {
   end_run(3, "the key script has run out while the program waits for input (BGI_KEYS, BGI_KEYS_FILE)");
 }
 
-const kernel::PauseHooks kHooks{before_sleep, before_unbounded_wait, stuck};
+// A page flip: its picture is a frame of its own, even when the program flips
+// again before it pauses. The script does not move on here.
+void before_flush() {
+  if (!on_window_thread()) take_frames_everywhere();
+}
+
+const kernel::PauseHooks kHooks{before_sleep, before_unbounded_wait, stuck, before_flush};
 
 std::string script_text() {
   const char* file = std::getenv("BGI_KEYS_FILE");
