@@ -65,6 +65,10 @@ set_target_properties(bgi_dist PROPERTIES OUTPUT_NAME bgi ARCHIVE_OUTPUT_DIRECTO
   LINKER_LANGUAGE CXX)
 
 set(bgi_pc_libs "-L\${libdir} -lbgi")
+if(NOT WIN32)
+  # The dialogs' helper is found from the program's run path (lib/bgi/).
+  string(APPEND bgi_pc_libs " -Wl,-rpath,\${libdir}")
+endif()
 foreach(lib IN LISTS bgi_system_libs)
   string(APPEND bgi_pc_libs " -l${lib}")
 endforeach()
