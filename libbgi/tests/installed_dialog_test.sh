@@ -22,7 +22,7 @@ helper=$(find "$moved" -name bgi-dialog-helper -type f)
 test -x "$helper" || { echo "no dialog helper installed" >&2; exit 1; }
 
 # The build folder named in an installed file (debug information aside).
-for file in $(find "$moved" -type f); do
+while IFS= read -r -d '' file; do
   copy=$work/checked
   cp "$file" "$copy"
   objcopy --strip-debug "$copy" 2>/dev/null || true
@@ -30,7 +30,7 @@ for file in $(find "$moved" -type f); do
     echo "installed file $file names the build folder or the first prefix" >&2
     exit 1
   fi
-done
+done < <(find "$moved" -type f -print0)
 
 export PKG_CONFIG_PATH="$moved/lib/pkgconfig"
 # shellcheck disable=SC2046,SC2086
