@@ -30,9 +30,12 @@ for t in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$t
   mkdir -p "$corpus"
   seeds=$(cat "build/fuzz/fuzz-bin/$t.seeds")
+  # the target's own limits per input (word-split on purpose: one flag a word)
+  options=()
+  read -r -a options <"build/fuzz/fuzz-bin/$t.options" || true
   echo "== fuzzing $t for ${seconds} s"
   # -timeout: one input taking over 10 s counts as a hang.
-  build/fuzz/fuzz-bin/"$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 \
+  build/fuzz/fuzz-bin/"$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "${options[@]}" \
     -artifact_prefix=build/fuzz/crashes/"$t"- "$corpus" ${seeds:+"$seeds"} 2>build/fuzz/"$t".log ||
     { tail -n 40 build/fuzz/"$t".log; echo "fuzz target $t failed; input in build/fuzz/crashes/" >&2; exit 1; }
   grep -E '^Done [0-9]+ runs' build/fuzz/"$t".log | tail -n 1 || true

@@ -1,8 +1,11 @@
-# Installs libbgi as one static library with its headers, a pkg-config file
-# (bgi.pc) and a CMake package (bgi, target bgi::bgi).
+# Installs libbgi with its headers, pkg-config files and a CMake package.
 #
-# On Linux the installed libbgi.a also holds the platform/ objects, so a
-# program links one library plus the system libraries platform/ uses.
+# On Linux there are two libraries: libbgi.so.<version> (the default; it
+# records the system libraries it needs) and libbgi.a, which also holds the
+# platform/ objects. `pkg-config --libs bgi` links the shared one,
+# `pkg-config --static --libs bgi` the static one with everything it needs;
+# the CMake package gives bgi::bgi (shared) and bgi::bgi_static.
+# On Windows libbgi is the static library alone.
 include(GNUInstallDirs)
 
 set(bgi_system_libs "")       # plain library names: X11, Xext, ...
@@ -45,7 +48,7 @@ endfunction()
 
 if(WIN32)
   set(bgi_system_libs gdi32 user32 comdlg32 ole32 oleaut32 uuid)
-  set(bgi_pc_cflags "-I\${includedir}")
+  set(bgi_pc_cflags "-I\${includedir} -I\${includedir}/bgi")
 else()
   foreach(area kernel gdi text user dialogs print picture)
     if(TARGET platform_${area})
@@ -57,30 +60,53 @@ else()
   foreach(area kernel gdi text user dialogs print picture)
     list(REMOVE_ITEM bgi_system_libs platform_${area})
   endforeach()
-  set(bgi_pc_cflags "-I\${includedir} -I\${includedir}/bgi/platform")
+  # <graphics.h>, <conio.h> and <dos.h> are found in the package's own folder.
+  set(bgi_pc_cflags "-I\${includedir} -I\${includedir}/bgi -I\${includedir}/bgi/platform")
 endif()
 
 add_library(bgi_dist STATIC ${bgi_dist_objects})
 set_target_properties(bgi_dist PROPERTIES OUTPUT_NAME bgi ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dist
   LINKER_LANGUAGE CXX)
+install(TARGETS bgi_dist ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-set(bgi_pc_libs "-L\${libdir} -lbgi")
-if(NOT WIN32)
-  # The dialogs' helper is found from the program's run path (lib/bgi/).
-  string(APPEND bgi_pc_libs " -Wl,-rpath,\${libdir}")
-endif()
+# What a C program needs besides the system libraries: the C++ runtime.
+set(bgi_static_libs "")
 foreach(lib IN LISTS bgi_system_libs)
-  string(APPEND bgi_pc_libs " -l${lib}")
+  string(APPEND bgi_static_libs " -l${lib}")
 endforeach()
-string(APPEND bgi_pc_libs " -pthread")
+string(APPEND bgi_static_libs " -lstdc++ -lm -pthread")
+
+if(WIN32)
+  set(bgi_pc_libs "-L\${libdir} -lbgi${bgi_static_libs}")
+  set(bgi_pc_libs_private "")
+  set(bgi_pc_requires "")
+else()
+  add_library(bgi_shared SHARED ${bgi_dist_objects})
+  set_target_properties(bgi_shared PROPERTIES OUTPUT_NAME bgi LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dist
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINKER_LANGUAGE CXX)
+  find_package(Threads REQUIRED)
+  target_link_libraries(bgi_shared PRIVATE ${bgi_system_libs} Threads::Threads)
+  # Every symbol resolved at build time: the library names all it needs.
+  target_link_options(bgi_shared PRIVATE -Wl,--no-undefined)
+  install(TARGETS bgi_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
+  # pkg-config prints a module's own flags before those of the modules it
+  # requires, so the static archive (in --static mode) comes before the
+  # shared library of bgi-shared.pc, which --as-needed then leaves out.
+  set(bgi_pc_libs "-L\${libdir}")
+  set(bgi_pc_libs_private "Libs.private: -l:libbgi.a${bgi_static_libs}")
+  set(bgi_pc_requires "Requires: bgi-shared")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/bgi-shared.pc.in ${CMAKE_CURRENT_BINARY_DIR}/bgi-shared.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bgi-shared.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bgi.pc.in ${CMAKE_CURRENT_BINARY_DIR}/bgi.pc @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/bgiConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/bgiConfig.cmake @ONLY)
 include(CMakePackageConfigHelpers)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/bgiConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 
-install(TARGETS bgi_dist ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/bgi/graphics.h include/bgi/winbgitypes.h include/bgi/dibapi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi)
+install(FILES include/bgi/graphics.h include/bgi/winbgitypes.h include/bgi/dibapi.h
+  include/bgi/conio.h include/bgi/dos.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi)
 if(NOT WIN32)
   file(GLOB platform_headers ${PROJECT_SOURCE_DIR}/platform/include/*.h)
   install(FILES ${platform_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bgi/platform)

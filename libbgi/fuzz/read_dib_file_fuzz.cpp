@@ -1,5 +1,7 @@
 // libFuzzer target: any bytes as a BMP file through ReadDIBFile, and what it
-// accepts through the DIB utilities that read it (palette, device bitmap).
+// accepts through the DIB utilities that read it (palette, device bitmap,
+// run-length compression). Each input has a CPU budget; the memory limits
+// are this target's libFuzzer options.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,6 +10,7 @@
 #include <windows.h>
 
 #include "bgi/dibapi.h"
+#include "fuzz_input_budget.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ const char* input_path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InputBudget budget(5.0);
     const char* path = input_path();
     FILE* f = fopen(path, "wb");
     if (!f) abort();
@@ -44,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (HPALETTE palette = CreateDIBPalette(dib)) DeleteObject(palette);
     if (HBITMAP bitmap = DIBToBitmap(dib, nullptr)) DeleteObject(bitmap);
+    // 4- and 8-bit DIBs compressed (through a device bitmap and back)
+    if (HANDLE rle = ChangeDIBFormat(dib, 0, BI_RLE8)) DestroyDIB(rle);
+    if (HANDLE rle = ChangeDIBFormat(dib, 0, BI_RLE4)) DestroyDIB(rle);
     DestroyDIB(dib);
     return 0;
 }

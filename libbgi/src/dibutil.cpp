@@ -143,8 +143,13 @@ HANDLE CreateDIB(DWORD dwWidth, DWORD dwHeight, WORD wBitCount) {
     bi.biPlanes = 1;
     bi.biBitCount = bits;
     bi.biCompression = BI_RGB;
-    DWORD length = bi.biSize + palette_size_of(bi) + row_size(dwWidth, bits) * dwHeight;
-    HANDLE hDIB = GlobalAlloc(kDibBlockFlags, length);
+    // The header's fields are signed and a DIB's sizes (biSizeImage, a BMP
+    // file's bfSize) 32-bit: a DIB they cannot describe is not made, rather
+    // than made small with a header that lies about it.
+    const unsigned long long rows = ((static_cast<unsigned long long>(dwWidth) * bits + 31) / 32) * 4 * dwHeight;
+    const unsigned long long length = bi.biSize + palette_size_of(bi) + rows;
+    if (dwWidth > 0x7FFFFFFF || dwHeight > 0x7FFFFFFF || length > 0xFFFFFFFF - sizeof(BITMAPFILEHEADER)) return nullptr;
+    HANDLE hDIB = GlobalAlloc(kDibBlockFlags, static_cast<SIZE_T>(length));
     if (!hDIB) return nullptr;
     LPBITMAPINFOHEADER lpbi = static_cast<LPBITMAPINFOHEADER>(GlobalLock(hDIB));
     if (!lpbi) {

@@ -108,13 +108,21 @@ HANDLE ReadDIBFile(HANDLE hFile) {
     }
     bi.biClrUsed = colours;
 
+    const unsigned long long pixels = static_cast<unsigned long long>(bi.biWidth) * static_cast<unsigned long long>(height);
     unsigned long long image = row_size(bi.biWidth, bi.biBitCount) * static_cast<unsigned long long>(height);
-    if ((bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4) && bi.biSizeImage != 0) image = bi.biSizeImage;
+    const bool rle = bi.biCompression == BI_RLE8 || bi.biCompression == BI_RLE4;
+    if (rle && bi.biSizeImage != 0) image = bi.biSizeImage;
 
     // A file cannot hold more pixels than its size: the declared image must
-    // fit in it (a slightly truncated file is read partly).
+    // fit in it (a slightly truncated file is read partly). An RLE stream
+    // may stop early and leave the rest to the background, so its size says
+    // little; its picture is held to what a file of its size plausibly
+    // shows: 1100 pixels a byte (deflate's best is 1032:1), and any file
+    // may be 1024 x 1024. Beyond that, turning it into a bitmap would cost
+    // gigabytes for a few bytes.
     const DWORD file_size = GetFileSize(hFile, nullptr);
     if (file_size == INVALID_FILE_SIZE || image > file_size || bmfh.bfOffBits > file_size) return nullptr;
+    if (rle && pixels > (1ull << 20) && pixels > 1100ull * file_size) return nullptr;
     bi.biSizeImage = static_cast<DWORD>(image);
 
     const DWORD table_bytes = colours * sizeof(RGBQUAD);
@@ -174,30 +182,32 @@ WORD SaveDIB(HANDLE hDib, LPCSTR lpFileName) {
     }
     LPSTR lpDIB = reinterpret_cast<LPSTR>(lpbi);
     const DWORD head = lpbi->biSize + PaletteSize(lpDIB);
-    DWORD image;
+    unsigned long long image;
     if (lpbi->biCompression == BI_RLE8 || lpbi->biCompression == BI_RLE4) {
         image = lpbi->biSizeImage;
     } else {
         const long long height = lpbi->biHeight < 0 ? -static_cast<long long>(lpbi->biHeight) : lpbi->biHeight;
-        image = static_cast<DWORD>(row_size(lpbi->biWidth, lpbi->biBitCount) * height);
-        lpbi->biSizeImage = image;
+        image = row_size(lpbi->biWidth < 0 ? 0 : lpbi->biWidth, lpbi->biBitCount) * static_cast<unsigned long long>(height);
     }
-    // A block shorter than its header says would be read past its end.
-    if (GlobalSize(hDib) < static_cast<SIZE_T>(head) + image) {
+    // A block shorter than its header says would be read past its end; rows
+    // past what the file's 32-bit sizes can say would be written as a lie.
+    if (image > 0xFFFFFFFFull - sizeof(BITMAPFILEHEADER) - head || GlobalSize(hDib) < head + image) {
         GlobalUnlock(hDib);
         CloseHandle(file);
         return ERR_INVALIDHANDLE;
     }
+    lpbi->biSizeImage = static_cast<DWORD>(image);
     BITMAPFILEHEADER bmfh = {};
     bmfh.bfType = kBmpType;
-    bmfh.bfSize = sizeof(BITMAPFILEHEADER) + head + image;
+    bmfh.bfSize = static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + head + image);
     bmfh.bfOffBits = sizeof(BITMAPFILEHEADER) + head;
 
     // Both writes are checked, and in full: a short file is a failed save.
     DWORD header_written = 0, written = 0;
+    const DWORD body = static_cast<DWORD>(head + image);
     const bool complete = WriteFile(file, &bmfh, sizeof bmfh, &header_written, nullptr) &&
-                          header_written == sizeof bmfh && WriteFile(file, lpbi, head + image, &written, nullptr) &&
-                          written == head + image;
+                          header_written == sizeof bmfh && WriteFile(file, lpbi, body, &written, nullptr) &&
+                          written == body;
     GlobalUnlock(hDib);
     const bool closed = CloseHandle(file) != FALSE;
     return complete && closed ? ERR_MIN : ERR_OPEN;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bgi/dibapi.h"
+#include "bgi_test_support.h"
 
 namespace {
 
@@ -92,6 +93,25 @@ TEST(DibSizes, CreateDibRoundsTheBitCount) {
             EXPECT_EQ(FindDIBBits(l.p), l.p + 40 + PaletteSize(l.p));
         }
         DestroyDIB(dib);
+    }
+}
+
+// A DIB is one block whose sizes (biSizeImage, a BMP's bfSize) are 32-bit:
+// one that cannot be described that way is not made.
+TEST(DibSizes, CreateDibRefusesSizesPastFourGigabytes) {
+    struct Case {
+        DWORD width, height;
+        WORD bits;
+    } cases[] = {
+        {65536, 65537, 24},        // 12.9 GB of rows
+        {0xFFFFFFFF, 1, 1},        // the row size itself wraps
+        {0x80000000u, 1, 8},       // no signed width
+        {1, 0x80000000u, 1},       // no signed height
+    };
+    for (const Case& c : cases) {
+        HANDLE dib = CreateDIB(c.width, c.height, c.bits);
+        EXPECT_EQ(dib, nullptr) << c.width << " x " << c.height << " x " << c.bits;
+        if (dib) DestroyDIB(dib);
     }
 }
 
@@ -187,6 +207,86 @@ TEST(DibConversions, DibBackToABitmapAndThroughItsPalette) {
     DeleteDC(dc);
 }
 
+// A 7 x 2 DIB of `bits` (4 or 8) with black, red, green and blue first in
+// its table; its bottom row (first in memory) is 1 1 1 1 2 3 1, its top row 0.
+HANDLE four_colour_dib(WORD bits) {
+    HANDLE dib = CreateDIB(7, 2, bits);
+    Locked l(dib);
+    auto* table = reinterpret_cast<RGBQUAD*>(l.p + 40);
+    table[1] = RGBQUAD{0, 0, 255, 0};
+    table[2] = RGBQUAD{0, 255, 0, 0};
+    table[3] = RGBQUAD{255, 0, 0, 0};
+    uint8_t* px = reinterpret_cast<uint8_t*>(FindDIBBits(l.p));
+    const uint8_t bottom[7] = {1, 1, 1, 1, 2, 3, 1};
+    for (int x = 0; x < 7; ++x) {
+        if (bits == 8) px[x] = bottom[x];
+        else px[x / 2] |= static_cast<uint8_t>(bottom[x] << ((x & 1) ? 0 : 4));
+    }
+    return dib;
+}
+
+std::vector<uint8_t> bits_of(HANDLE dib) {
+    Locked l(dib);
+    const auto* bits = reinterpret_cast<const uint8_t*>(FindDIBBits(l.p));
+    return std::vector<uint8_t>(bits, bits + l.header().biSizeImage);
+}
+
+// The compressed rows, bottom row first: a run where a colour repeats, an
+// absolute run (padded to a word) where it does not, end of line, end of
+// picture; and the compressed DIB turned back into a bitmap shows the pixels.
+TEST(DibConversions, RleFormatsCompressAndDecompress) {
+    BGITEST_SKIP_ON_WINE("GetDIBits does not compress (a BI_RLE8 or BI_RLE4 request fails)");
+    struct Case {
+        WORD bits;
+        DWORD compression;
+        std::vector<uint8_t> stream;
+    } cases[] = {
+        {8, BI_RLE8, {4, 1, 0, 3, 2, 3, 1, 0, 0, 0, 7, 0, 0, 1}},
+        {4, BI_RLE4, {4, 0x11, 0, 3, 0x23, 0x10, 0, 0, 7, 0x00, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        HANDLE plain = four_colour_dib(c.bits);
+        HANDLE rle = ChangeDIBFormat(plain, c.bits, c.compression);
+        ASSERT_NE(rle, nullptr);
+        {
+            Locked l(rle);
+            EXPECT_EQ(l.header().biCompression, c.compression);
+            EXPECT_EQ(l.header().biSizeImage, c.stream.size());
+            EXPECT_EQ(GlobalSize(rle), 40u + PaletteSize(l.p) + c.stream.size());
+        }
+        EXPECT_EQ(bits_of(rle), c.stream);
+        HANDLE same = ChangeDIBFormat(plain, 0, c.compression);
+        ASSERT_NE(same, nullptr);
+        EXPECT_EQ(bits_of(same), c.stream) << "bit count 0: the DIB's own";
+
+        HBITMAP bitmap = DIBToBitmap(rle, nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const COLORREF bottom[7] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0),
+                                    RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 0, 0)};
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(GetPixel(dc, x, 1), bottom[x]) << x;
+            EXPECT_EQ(GetPixel(dc, x, 0), RGB(0, 0, 0)) << x;
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+
+        // From a device bitmap, through the DIB's palette: the same stream.
+        HPALETTE palette = CreateDIBPalette(plain);
+        HANDLE from_bitmap = ChangeBitmapFormat(bitmap, 0, c.compression, palette);
+        ASSERT_NE(from_bitmap, nullptr);
+        EXPECT_EQ(bits_of(from_bitmap), c.stream);
+        DeleteObject(palette);
+        DeleteObject(bitmap);
+        DestroyDIB(from_bitmap);
+        DestroyDIB(same);
+        DestroyDIB(rle);
+        DestroyDIB(plain);
+    }
+}
+
 TEST(DibConversions, DeepScreensCountAtMost256PaletteEntries) {
     HDC screen = GetDC(nullptr);
     ASSERT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
@@ -266,6 +366,16 @@ TEST(SaveDib, FileHeaderAndRefusals) {
     }
     EXPECT_EQ(SaveDIB(shortened, path.c_str()), ERR_INVALIDHANDLE);
     DestroyDIB(shortened);
+
+    // Nor is one whose 12.9 GB of rows wrap to the block's size in 32 bits.
+    HANDLE wrapping = GlobalAlloc(GHND, 40 + 196608);
+    {
+        Locked l(wrapping);
+        BITMAPINFOHEADER h = {40, 65536, 65537, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        std::memcpy(l.p, &h, sizeof h);
+    }
+    EXPECT_EQ(SaveDIB(wrapping, path.c_str()), ERR_INVALIDHANDLE);
+    DestroyDIB(wrapping);
     DestroyDIB(core);
     DestroyDIB(dib);
     unlink(path.c_str());
@@ -282,6 +392,19 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
         BmpBytes b(4, 2, 24);
         b.tail.assign(32, 0xAB);
         change(b);
+        return b.bytes();
+    };
+    // A square RLE8 file with a table of two colours and `runs` runs of 255
+    // pixels, then the end of the picture.
+    auto rle8 = [](LONG side, int runs) {
+        BmpBytes b(side, side, 8);
+        b.info.biCompression = BI_RLE8;
+        b.info.biClrUsed = 2;
+        b.tail.assign(8, 0xFF);
+        for (int i = 0; i < runs; ++i) b.tail.push_back(255), b.tail.push_back(1);
+        b.tail.push_back(0), b.tail.push_back(1);
+        b.info.biSizeImage = static_cast<DWORD>(b.tail.size() - 8);
+        b.file.bfSize = static_cast<DWORD>(b.bytes().size());
         return b.bytes();
     };
     std::vector<Case> cases = {
@@ -304,6 +427,10 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
              b.info.biBitCount = 8, b.info.biCompression = BI_RLE8, b.info.biSizeImage = 0x7FFFFFFF;
          }),
          false},
+        // An RLE stream may end early and leave the rest as background, but
+        // a file of 120 bytes cannot stand for a 16384 x 16384 picture.
+        {"RLE8 of 120 bytes declaring 16384 x 16384", rle8(16384, 28), false},
+        {"RLE8 of 1024 x 1024 ending at once", rle8(1024, 0), true},
         {"8 bits, 4 billion colours", with([](BmpBytes& b) {
              b.info.biBitCount = 8, b.info.biClrUsed = 0xFFFFFFFF;
              b.tail.resize(1024 + 8);
@@ -322,7 +449,8 @@ TEST(ReadDibFile, HostileFilesAreRefusedOrReadPartly) {
         if (dib) {
             Locked l(dib);
             const BITMAPINFOHEADER& h = l.header();
-            const SIZE_T rows = ((h.biWidth * h.biBitCount + 31) / 32) * 4 * static_cast<SIZE_T>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+            const SIZE_T rows = h.biCompression == BI_RLE8 ? h.biSizeImage
+                                : ((h.biWidth * h.biBitCount + 31) / 32) * 4 * static_cast<SIZE_T>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
             EXPECT_EQ(h.biSize, 40u) << c.what;
             EXPECT_LE(h.biClrUsed, 256u) << c.what;
             EXPECT_EQ(GlobalSize(dib), 40 + PaletteSize(l.p) + rows) << c.what;

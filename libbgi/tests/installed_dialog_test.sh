@@ -33,9 +33,15 @@ while IFS= read -r -d '' file; do
 done < <(find "$moved" -type f -print0)
 
 export PKG_CONFIG_PATH="$moved/lib/pkgconfig"
-# shellcheck disable=SC2046,SC2086
-g++ -std=c++20 $flags "$program" $(pkg-config --cflags --libs bgi x11 xtst) -o "$work/dialog-program"
-(cd "$work" && ./dialog-program)
+# The shared library finds the helper beside itself; a program linked with
+# the static one finds it from its run path.
+for linking in --shared --static; do
+  # shellcheck disable=SC2046,SC2086
+  g++ -std=c++20 $flags "$program" $(pkg-config "${linking/--shared/}" --cflags --libs bgi) \
+    $(pkg-config --cflags --libs x11 xtst) -o "$work/dialog-program"
+  echo "linked ${linking#--}:"
+  (cd "$work" && ./dialog-program)
+done
 
 cmake -S "$here/consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$moved" \
   -DCMAKE_CXX_FLAGS="$flags" -DBGI_EXAMPLE="$example" >/dev/null

@@ -1,19 +1,36 @@
 // The whole picture loader as a program meets it: bytes in a global memory
-// block, a stream over it, OleLoadPicture, then Render stretched and mirrored.
+// block, a stream over it, OleLoadPicture, then Render into a 640 x 480 page
+// (a window's size, so work that grows with the page shows), whole and
+// stretched small and mirrored. Each input has a CPU budget; the memory
+// limits are this target's libFuzzer options.
 #include <olectl.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+#include "fuzz_input_budget.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+HDC page() {
   static HDC dc = [] {
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    SelectObject(memory, CreateCompatibleBitmap(screen, 48, 32));
+    SelectObject(memory, CreateCompatibleBitmap(screen, kWidth, kHeight));
     ReleaseDC(nullptr, screen);
     return memory;
   }();
+  return dc;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  HDC dc = page();
+  InputBudget budget(5.0);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
   if (!block) return 0;
   if (size) {
@@ -32,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LONG w = 0, h = 0;
   picture->get_Width(&w);
   picture->get_Height(&h);
-  picture->Render(dc, 0, 0, 48, 32, 0, h, w, -h, nullptr);
+  picture->Render(dc, 0, 0, kWidth, kHeight, 0, h, w, -h, nullptr);
   picture->Render(dc, 40, 30, -300, -7, 0, h, w, -h, nullptr);
   picture->Release();
   return 0;

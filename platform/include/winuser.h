@@ -529,6 +529,11 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 VOID WINAPI PostQuitMessage(int nExitCode);
 SHORT WINAPI GetKeyState(int nVirtKey);
+// C linkage: graphics.h offers it to C programs too.
+#ifdef __cplusplus
+extern "C"
+#endif
+SHORT WINAPI GetAsyncKeyState(int vKey);
 
 BOOL WINAPI InvalidateRect(HWND hWnd, CONST RECT* lpRect, BOOL bErase);
 BOOL WINAPI ValidateRect(HWND hWnd, CONST RECT* lpRect);

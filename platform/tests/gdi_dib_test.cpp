@@ -168,6 +168,26 @@ TEST(DibToDevice, CreateDIBitmapTakesTheFormatOfTheDc) {
   DeleteDC(fresh);
 }
 
+// An RLE stream paints what it names: a run past the row's end is cut, a
+// delta jumps over pixels that keep their colour, and an absolute run the
+// stream holds only part of ends the picture.
+TEST(DibRows, RunLengthStreamPaintsOnlyWhatItNames) {
+  Canvas c(4, 3);
+  PatBlt(c.dc, 0, 0, 4, 3, WHITENESS);
+  const uint8_t stream[] = {6, 1, 0, 0, 0, 2, 2, 1, 1, 2, 0, 4, 1, 1};
+  Info info(4, 3, 8);
+  info.header.biCompression = BI_RLE8;
+  info.header.biSizeImage = sizeof stream;
+  info.header.biClrUsed = 3;
+  info.colours[1] = RGBQUAD{0, 0, 255, 0};
+  info.colours[2] = RGBQUAD{0, 255, 0, 0};
+  EXPECT_EQ(SetDIBits(c.dc, c.bitmap, 0, 3, stream, info.get(), DIB_RGB_COLORS), 3);
+  const COLORREF W = RGB(255, 255, 255), R = RGB(255, 0, 0), G = RGB(0, 255, 0);
+  const COLORREF expected[3][4] = {{W, W, G, W}, {W, W, W, W}, {R, R, R, R}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(c.dc, x, y), expected[y][x]) << x << ", " << y;
+}
+
 TEST(DibHeaders, UnreadableHeadersAreRefused) {
   Canvas c(2, 2);
   uint8_t bits[64] = {};
@@ -177,16 +197,21 @@ TEST(DibHeaders, UnreadableHeadersAreRefused) {
     WORD bpp;
     DWORD compression;
     DWORD size;
+    LONG height = 2;
+    DWORD stream_bytes = 0;
   } cases[] = {
-      {"run-length compression", 2, 8, BI_RLE8, 40},
+      {"run-length stream of no stated length", 2, 8, BI_RLE8, 40},
+      {"RLE8 at 4 bits", 2, 4, BI_RLE8, 40, 2, 8},
+      {"top-down RLE4", 2, 4, BI_RLE4, 40, -2, 8},
       {"seven bits", 2, 7, BI_RGB, 40},
       {"zero width", 0, 24, BI_RGB, 40},
       {"a header of 20 bytes", 2, 24, BI_RGB, 20},
       {"huge width", 1 << 30, 24, BI_RGB, 40},
   };
   for (const Case& k : cases) {
-    Info info(k.width, 2, k.bpp);
+    Info info(k.width, k.height, k.bpp);
     info.header.biCompression = k.compression;
+    info.header.biSizeImage = k.stream_bytes;
     info.header.biSize = k.size;
     EXPECT_EQ(SetDIBits(c.dc, c.bitmap, 0, 2, bits, info.get(), DIB_RGB_COLORS), 0) << k.what;
     EXPECT_EQ(CreateDIBitmap(c.dc, &info.header, CBM_INIT, bits, info.get(), DIB_RGB_COLORS), nullptr) << k.what;

@@ -15,5 +15,5 @@ orva_add_gtest(picture_tests
     ${CMAKE_CURRENT_LIST_DIR}/picture_render_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture_metafile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture_hostile_test.cpp
-  LIBS picture_files platform_picture orva_png)
+  LIBS picture_files platform_picture orva_png PNG::PNG)
 target_compile_definitions(picture_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")

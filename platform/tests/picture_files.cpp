@@ -221,6 +221,98 @@ Bytes write_png(const Pixels& p) {
 }
 
 namespace {
+void png_to_vector(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+}  // namespace
+
+Bytes write_png_rows(const PngLayout& l, const std::function<void(int y, uint8_t* row)>& row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Bytes out;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("png write");
+  }
+  png_set_write_fn(png, &out, png_to_vector, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(l.width), static_cast<png_uint_32>(l.height), l.bit_depth,
+               l.color_type, l.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> plte;
+  std::vector<png_byte> alphas;
+  png_color_16 key{};
+  if (l.color_type == PNG_COLOR_TYPE_PALETTE) {
+    for (uint32_t c : l.palette) {
+      plte.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+      alphas.push_back(static_cast<png_byte>(c >> 24));
+    }
+    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    while (!alphas.empty() && alphas.back() == 255) alphas.pop_back();
+    if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  } else if (l.transparent_key >= 0) {
+    const uint32_t k = static_cast<uint32_t>(l.transparent_key);
+    key.gray = static_cast<png_uint_16>(k);
+    key.red = static_cast<png_uint_16>(k >> 16), key.green = static_cast<png_uint_16>((k >> 8) & 0xFF),
+    key.blue = static_cast<png_uint_16>(k & 0xFF);
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  png_write_info(png, info);
+  png_set_filter(png, 0, PNG_FILTER_UP);  // a row like the one above compresses to almost nothing
+  const int passes = l.interlaced ? png_set_interlace_handling(png) : 1;
+  std::vector<uint8_t> line(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < l.height; ++y) {
+      std::fill(line.begin(), line.end(), 0);
+      row(y, line.data());
+      png_write_row(png, line.data());
+    }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+Bytes write_png_as(const Pixels& p, PngLayout l) {
+  l.width = p.width;
+  l.height = p.height;
+  const int channels = l.color_type == PNG_COLOR_TYPE_RGB ? 3 : l.color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : l.color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+  const uint32_t max = (1u << l.bit_depth) - 1;
+  auto level = [&](uint32_t v8) { return (v8 * max + 127) / 255; };  // an 8-bit value at the file's depth
+  if (l.color_type == PNG_COLOR_TYPE_PALETTE && l.palette.empty())
+    for (uint32_t c : p.argb)
+      if (std::find(l.palette.begin(), l.palette.end(), c) == l.palette.end()) l.palette.push_back(c);
+  return write_png_rows(l, [&](int y, uint8_t* row) {
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t c = p.at(x, y);
+      uint32_t samples[4] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, c >> 24};
+      uint32_t values[4];
+      int n = 0;
+      if (l.color_type == PNG_COLOR_TYPE_PALETTE) {
+        values[n++] = static_cast<uint32_t>(std::find(l.palette.begin(), l.palette.end(), c) - l.palette.begin());
+      } else {
+        const bool keyed = (c >> 24) == 0 && l.transparent_key >= 0;
+        const uint32_t k = static_cast<uint32_t>(l.transparent_key);
+        if (l.color_type == PNG_COLOR_TYPE_GRAY || l.color_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+          values[n++] = keyed ? k : level(samples[0]);
+        else
+          for (int i = 0; i < 3; ++i) values[n++] = keyed ? (k >> (16 - 8 * i)) & 0xFF : level(samples[i]);
+        if (channels == 2 || channels == 4) values[n++] = level(samples[3]);
+      }
+      for (int i = 0; i < n; ++i) {
+        const int64_t bit = (int64_t{x} * channels + i) * l.bit_depth;
+        if (l.bit_depth == 16) {
+          row[bit / 8] = static_cast<uint8_t>(values[i] >> 8);
+          row[bit / 8 + 1] = static_cast<uint8_t>(values[i]);
+        } else {
+          row[bit / 8] |= static_cast<uint8_t>(values[i] << (8 - l.bit_depth - bit % 8));
+        }
+      }
+    }
+  });
+}
+
+namespace {
 int write_to_vector(GifFileType* gif, const GifByteType* data, int n) {
   auto* out = static_cast<Bytes*>(gif->UserData);
   out->insert(out->end(), data, data + n);
@@ -283,7 +375,39 @@ Bytes write_gif(const Pixels& p, bool interlaced) {
   return out;
 }
 
-Bytes write_jpeg(const Pixels& p, int quality, bool progressive, bool greyscale) {
+Bytes write_gif_rows(int width, int height, const std::vector<uint32_t>& colours, bool interlaced,
+                     const std::function<void(int y, uint8_t* indexes)>& row) {
+  int size = 2;
+  while (size < static_cast<int>(colours.size())) size *= 2;
+  ColorMapObject* map = GifMakeMapObject(size, nullptr);
+  for (size_t i = 0; i < colours.size(); ++i)
+    map->Colors[i] = GifColorType{static_cast<GifByteType>(colours[i] >> 16), static_cast<GifByteType>(colours[i] >> 8),
+                                  static_cast<GifByteType>(colours[i])};
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, write_to_vector, &error);
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
+  std::vector<GifPixelType> line(static_cast<size_t>(width));
+  auto put = [&](int y) {
+    std::fill(line.begin(), line.end(), 0);
+    row(y, line.data());
+    EGifPutLine(gif, line.data(), width);
+  };
+  if (interlaced) {
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = start[pass]; y < height; y += step[pass]) put(y);
+  } else {
+    for (int y = 0; y < height; ++y) put(y);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+
+Bytes write_jpeg(const Pixels& p, int quality, bool progressive, bool greyscale, int orientation) {
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
   info.err = jpeg_std_error(&err);
@@ -302,6 +426,13 @@ Bytes write_jpeg(const Pixels& p, int quality, bool progressive, bool greyscale)
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
+  if (orientation) {
+    // Exif: a little-endian TIFF header and one directory of one entry,
+    // Orientation (0x0112), a SHORT.
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+  }
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(&p.argb[info.next_scanline * p.width]));
     jpeg_write_scanlines(&info, &row, 1);

@@ -7,6 +7,7 @@
 #include <olectl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,28 @@ Bytes write_bmp(const Pixels& p, const BmpOptions& o);
 // mask taken from alpha 0, or (png) a PNG.
 Bytes write_ico(const Pixels& p, int bits, bool png = false);
 Bytes write_png(const Pixels& p);
+// A PNG of any colour type (PNG_COLOR_TYPE_...) and bit depth, rows
+// written by `row(y, bytes)` in the file's own packing (16-bit samples
+// big-endian), Adam7-interlaced when asked, with PLTE and tRNS as the
+// layout says. Rows are filtered "up", so a repeated row costs nothing.
+struct PngLayout {
+  int width = 0, height = 0, color_type = 0, bit_depth = 8;
+  bool interlaced = false;
+  std::vector<uint32_t> palette;         // PALETTE: 0xAARRGGBB entries (alpha below 255: tRNS)
+  int transparent_key = -1;              // GRAY / RGB: tRNS value (grey level or 0xRRGGBB, file's depth)
+};
+Bytes write_png_rows(const PngLayout& layout, const std::function<void(int y, uint8_t* row)>& row);
+// `p` in that layout: grey levels from the red channel, alpha from alpha;
+// a pixel of alpha 0 is written as the transparent key (or palette entry).
+Bytes write_png_as(const Pixels& p, PngLayout layout);
 // Colours with alpha 0 become the transparent index.
 Bytes write_gif(const Pixels& p, bool interlaced);
-Bytes write_jpeg(const Pixels& p, int quality, bool progressive, bool greyscale);
+// A GIF of one image filling its screen, colour indexes by `row(y, indexes)`.
+Bytes write_gif_rows(int width, int height, const std::vector<uint32_t>& colours, bool interlaced,
+                     const std::function<void(int y, uint8_t* indexes)>& row);
+// `orientation` 1 to 8: an Exif segment saying how to turn the stored rows
+// upright (0: none).
+Bytes write_jpeg(const Pixels& p, int quality, bool progressive, bool greyscale, int orientation = 0);
 
 // Records appended one by one; finish() adds the end record and fixes the header.
 class EmfWriter {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include <png.h>
+
 #include "gdi_picture.h"
 #include "picture_files.h"
 
@@ -116,7 +118,93 @@ Pixels half_alpha() {
   return p;
 }
 
+// Grey levels a 2-bit PNG holds, with and without alpha.
+Pixels grey_levels() {
+  return pixels_from_rows({"kabw", "wbak", "kkww"}, {{'k', 0xFF000000}, {'a', 0xFF555555}, {'b', 0xFFAAAAAA}, {'w', W}});
+}
+Pixels grey_alpha() {
+  return pixels_from_rows({"ka.", "wbh"}, {{'k', K}, {'a', 0xFF555555}, {'b', 0xFFAAAAAA}, {'w', W}, {'.', CLEAR},
+                                           {'h', 0x80AAAAAA}});
+}
+// 9 x 9: every Adam7 pass has pixels.
+Pixels nine_by_nine() {
+  const uint32_t cycle[] = {R, G, B, W, K, Y, C, M};
+  Pixels p;
+  p.width = p.height = 9;
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) p.argb.push_back(cycle[(x * 3 + y * 5) % 8]);
+  return p;
+}
+
+FormatCase png_case(const char* name, std::function<Pixels()> table, int color_type, int bits, bool interlaced = false,
+                    int key = -1) {
+  return {name, [=] {
+            PngLayout l;
+            l.color_type = color_type, l.bit_depth = bits, l.interlaced = interlaced, l.transparent_key = key;
+            return write_png_as(table(), l);
+          },
+          table};
+}
+
 }  // namespace
+
+TEST(PictureFormats, EachPngLayoutDrawsItsPixelTable) {
+  const std::vector<FormatCase> cases = {
+      png_case("grey 1 bit", two_colours, PNG_COLOR_TYPE_GRAY, 1),
+      png_case("grey 2 bit", grey_levels, PNG_COLOR_TYPE_GRAY, 2),
+      png_case("grey 4 bit interlaced", grey_levels, PNG_COLOR_TYPE_GRAY, 4, true),
+      png_case("grey 16 bit", grey_levels, PNG_COLOR_TYPE_GRAY, 16),
+      png_case("grey with a transparent level", [] { return pixels_from_rows({"k.w", ".ak"}, {{'k', K}, {'a', 0xFF555555}, {'w', W}, {'.', CLEAR}}); },
+               PNG_COLOR_TYPE_GRAY, 8, false, 7),
+      png_case("grey and alpha 8 bit", grey_alpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8),
+      png_case("grey and alpha 16 bit interlaced", grey_alpha, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true),
+      png_case("palette 1 bit", two_colours, PNG_COLOR_TYPE_PALETTE, 1),
+      png_case("palette 4 bit with alpha", half_alpha, PNG_COLOR_TYPE_PALETTE, 4),
+      png_case("palette 8 bit interlaced", nine_by_nine, PNG_COLOR_TYPE_PALETTE, 8, true),
+      png_case("rgb 8 bit", colours, PNG_COLOR_TYPE_RGB, 8),
+      png_case("rgb 16 bit interlaced", nine_by_nine, PNG_COLOR_TYPE_RGB, 16, true),
+      png_case("rgb with a transparent colour", with_clear, PNG_COLOR_TYPE_RGB, 8, false, 0x123456),
+      png_case("rgba 8 bit interlaced", half_alpha, PNG_COLOR_TYPE_RGB_ALPHA, 8, true),
+      png_case("rgba 16 bit", half_alpha, PNG_COLOR_TYPE_RGB_ALPHA, 16),
+  };
+  for (const FormatCase& c : cases) EXPECT_TRUE(DrawsTable(c.make(), c.table(), c.tolerance, c.type)) << c.name;
+}
+
+// Photos are drawn upright as their Exif orientation says: a 16 x 16 photo
+// of four flat blocks stored turned or mirrored each of the eight ways.
+TEST(PictureFormats, JpegDrawnUprightByItsExifOrientation) {
+  const uint32_t colour[4] = {0xFFC03020, 0xFF2050C0, 0xFF30A040, 0xFFE0E0E0};  // as blocks() lays them out
+  struct Case {
+    int orientation;
+    int upright[4];  // blocks top-left, top-right, bottom-left, bottom-right, by their stored place
+  } cases[] = {
+      {1, {0, 1, 2, 3}}, {2, {1, 0, 3, 2}}, {3, {3, 2, 1, 0}}, {4, {2, 3, 0, 1}},
+      {5, {0, 2, 1, 3}}, {6, {2, 0, 3, 1}}, {7, {3, 1, 2, 0}}, {8, {1, 3, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    Pixels upright;
+    upright.width = upright.height = 16;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) upright.argb.push_back(colour[c.upright[(y / 8) * 2 + x / 8]]);
+    EXPECT_TRUE(DrawsTable(write_jpeg(blocks(), 100, false, false, c.orientation), upright, 6)) << c.orientation;
+  }
+
+  // Turned a quarter, a 16 x 8 photo stands 8 x 16.
+  Pixels wide;
+  wide.width = 16, wide.height = 8;
+  wide.argb.assign(16 * 8, 0xFFC03020);
+  for (int orientation : {6, 8}) {
+    IPicture* picture = load_picture(write_jpeg(wide, 90, false, false, orientation));
+    ASSERT_NE(picture, nullptr);
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    picture->get_Width(&w);
+    picture->get_Height(&h);
+    EXPECT_EQ(w, 212) << orientation;  // 8 pixels at 96 dpi
+    EXPECT_EQ(h, 423) << orientation;
+    picture->Release();
+  }
+}
 
 TEST(PictureFormats, EachFormatDrawsItsPixelTable) {
   const std::vector<FormatCase> cases = {
@@ -211,6 +299,35 @@ TEST(PictureFormats, StreamOnGlobalBlockReadsSeeksAndGrows) {
   to.QuadPart = -1;
   EXPECT_NE(s->Seek(to, STREAM_SEEK_SET, nullptr), S_OK);  // before the start: refused
   EXPECT_EQ(s->Release(), 0u);
+}
+
+// CopyTo reads as if into memory first and then writes: a clone of the
+// same stream as destination grows (moves) the very block being copied.
+TEST(PictureFormats, StreamCopiedIntoItsOwnCloneKeepsItsBytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 100);
+  auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+  for (int i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(i);
+  GlobalUnlock(block);
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &s), S_OK);
+  IStream* clone = nullptr;
+  ASSERT_EQ(s->Clone(&clone), S_OK);
+  LARGE_INTEGER end{};
+  ASSERT_EQ(clone->Seek(end, STREAM_SEEK_END, nullptr), S_OK);
+  ULARGE_INTEGER all{}, read{}, written{};
+  all.QuadPart = 100;
+  ASSERT_EQ(s->CopyTo(clone, all, &read, &written), S_OK);
+  EXPECT_EQ(read.QuadPart, 100u);
+  EXPECT_EQ(written.QuadPart, 100u);
+  clone->Release();
+  LARGE_INTEGER start{};
+  ASSERT_EQ(s->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  uint8_t back[200] = {};
+  ULONG n = 0;
+  ASSERT_EQ(s->Read(back, 200, &n), S_OK);
+  ASSERT_EQ(n, 200u);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(back[i], i % 100) << "byte " << i;
+  s->Release();
 }
 
 TEST(PictureFormats, LoaderRefusesWhatIsNoPicture) {

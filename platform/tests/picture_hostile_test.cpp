@@ -91,12 +91,6 @@ TEST(PictureHostile, AbsurdSizesAreRefused) {
     cases.push_back({"bmp negative width", b});
   }
   {
-    Bytes b = write_gif(sample(), false);
-    set16(b, 6, 65535);  // logical screen 65535 x 65535
-    set16(b, 8, 65535);
-    cases.push_back({"gif screen 65535 x 65535", b});
-  }
-  {
     Bytes b = write_jpeg(sample(), 90, false, false);
     for (size_t i = 2; i + 9 < b.size(); ++i)
       if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {  // frame header: height, width
@@ -119,6 +113,13 @@ TEST(PictureHostile, AbsurdSizesAreRefused) {
     cases.push_back({"emf bounds 2^31", b});
   }
   for (const Case& c : cases) EXPECT_FALSE(load_and_draw(c.file)) << c.name;
+
+  // A GIF's screen of 65535 x 65535 around a small image is a picture, not a
+  // lie: decoded into the page, it costs what the page does.
+  Bytes huge_screen = write_gif(sample(), false);
+  set16(huge_screen, 6, 65535);
+  set16(huge_screen, 8, 65535);
+  EXPECT_TRUE(load_and_draw(huge_screen));
 }
 
 // Lengths that lie inside a file that loads: playback or decoding stops at

@@ -1,6 +1,10 @@
 // IPicture::Render: stretching, the bottom-up HIMETRIC source, mirroring,
 // the DC's clip region and viewport origin.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <functional>
 
 #include "gdi_picture.h"
 #include "picture_files.h"
@@ -76,6 +80,56 @@ TEST(PictureRender, RefusesANullDcAndDrawsNothingForAnEmptyRectangle) {
 
 // A JPEG is decoded at the smallest scale that fills the destination: drawn
 // small it still shows its colours where they are.
+// Pictures far larger than their files (a bilevel PNG, a GIF of two
+// colours, both well past 1100 pixels a byte) draw: decoded row by row, each
+// row giving only the pixels the destination shows. The stretch picks the
+// pixel under each destination pixel's centre, so the page shows exactly
+// which part of the picture is black.
+TEST(PictureRender, LargePicturesDrawRowByRowIntoTheDestination) {
+  using Black = std::function<bool(int x, int y)>;
+  const Black quadrants = [](int x, int y) { return (x < 2000) != (y < 1000); };  // 4000 x 4000
+  const Black band = [](int, int y) { return y < 1000; };                          // 4000 x 4000
+  auto png = [](bool interlaced) {
+    PngLayout l;
+    l.width = l.height = 4000, l.color_type = PNG_COLOR_TYPE_GRAY, l.bit_depth = 1, l.interlaced = interlaced;
+    return write_png_rows(l, [](int y, uint8_t* row) {  // quadrants: 0 bits black
+      std::memset(row + (y < 1000 ? 0 : 250), 0xFF, 250);
+    });
+  };
+  auto gif = [](bool interlaced) {
+    return write_gif_rows(4000, 4000, {0x000000, 0xFFFFFF}, interlaced,
+                          [](int y, uint8_t* row) { std::memset(row, y < 1000 ? 0 : 1, 4000); });  // band
+  };
+  struct Case {
+    const char* name;
+    int side;
+    Black black;
+    Bytes file;
+  };
+  const std::vector<Case> cases = {
+      {"png 4000 x 4000, 1 bit", 4000, quadrants, png(false)},
+      {"png 4000 x 4000, 1 bit, interlaced", 4000, quadrants, png(true)},
+      {"gif 4000 x 4000", 4000, band, gif(false)},
+      {"gif 4000 x 4000, interlaced", 4000, band, gif(true)},
+  };
+  for (const Case& c : cases) {
+    if (c.name != std::string("gif 4000 x 4000, interlaced")) {  // its passes break the runs: 20 KB
+      EXPECT_LT(c.file.size() * 1100, size_t(c.side) * size_t(c.side)) << c.name << ": " << c.file.size() << " bytes";
+    }
+    Loaded pic(c.file);
+    ASSERT_NE(pic.picture, nullptr) << c.name;
+    Page page(40, 40, RGB(128, 128, 128));
+    ASSERT_EQ(render_whole(pic.picture, page.dc(), 0, 0, 40, 40), S_OK) << c.name;
+    std::vector<std::string> expected;
+    for (int j = 0; j < 40; ++j) {
+      std::string line;
+      for (int i = 0; i < 40; ++i) line += c.black((2 * i + 1) * c.side / 80, (2 * j + 1) * c.side / 80) ? 'k' : 'w';
+      expected.push_back(line);
+    }
+    EXPECT_TRUE(PageIs(page, expected, kLegend)) << c.name;
+  }
+}
+
 TEST(PictureRender, JpegDrawnSmallKeepsItsLayout) {
   Pixels p;
   p.width = 64, p.height = 32;

@@ -6,7 +6,7 @@
  * one chosen with setcurrentwindow()). Calling a drawing function while there
  * is no current window shows an error box and ends the program.
  *
- *     #include <bgi/graphics.h>
+ *     #include <graphics.h>        // or <bgi/graphics.h>
  *     int main() {
  *         initwindow(400, 300, "Hello");
  *         setcolor(YELLOW);
@@ -15,7 +15,19 @@
  *         closegraph();
  *     }
  *
- * Build:  g++ hello.cpp $(pkg-config --cflags --libs bgi)
+ * Build:  g++ hello.cpp $(pkg-config --cflags --libs bgi)            (shared libbgi)
+ *         gcc hello.c $(pkg-config --cflags --libs bgi)
+ *         g++ hello.cpp $(pkg-config --cflags --libs --static bgi)   (static libbgi)
+ *
+ * Programs written for DOS compilers also find <conio.h> and <dos.h> beside
+ * this header, random(n) and randomize(), the palette calls, the driver and
+ * font registration calls, and GetAsyncKeyState with the VK_ key names.
+ *
+ * C programs call every function with its classic argument list: the
+ * arguments C++ gives defaults to (closegraph(), initwindow(w, h),
+ * writeimagefile(), printimage(), setmousequeuestatus(kind)) may be left out
+ * in C too. In C, getmouseclick(kind, x, y) takes two int variables, as in
+ * C++; only bgiout and the outstream calls are C++ alone.
  *
  * Colours: 0..15 are the BGI palette numbers below; any other value is an RGB
  * colour 0x00BBGGRR, best made with COLOR(r, g, b). Coordinates are pixels,
@@ -29,6 +41,7 @@
 
 #include <limits.h>
 #include <stddef.h>
+#include <stdlib.h> /* before random(n) below, so a later <stdlib.h> changes nothing */
 
 struct HWND__; /* a window handle, HWND */
 
@@ -147,6 +160,36 @@ void setcolor(int color);
 int getcolor(void);
 void setbkcolor(int color);             /* used by cleardevice, EMPTY_FILL, pattern gaps */
 int getbkcolor(void);
+/* The palette: colour numbers 0..15 stand for 16 RGB values, shared by every
+ * window and set back to the standard ones (the table of enum colors) each
+ * time a window opens or graphdefaults() runs. A change applies to drawing
+ * done afterwards: it takes the current window's drawing and background
+ * colours again, so the next line, text or cleardevice shows it, and every
+ * colour number passed later means the new value. Pixels already drawn keep
+ * their colour, and so does a fill style chosen before the change.
+ * colornum outside 0..15 (or an EGA colour outside 0..63) changes nothing
+ * and records grError. */
+#define MAXCOLORS 15
+struct palettetype { unsigned char size; signed char colors[MAXCOLORS + 1]; };
+/* EGA colours (0..63, bits rgbRGB) that setpalette takes; the default
+ * palette's sixteen give exactly the standard colours of enum colors, the
+ * others their EGA shade (each channel 0x00, 0x55, 0xAA or 0xFF). */
+enum EGA_colors {
+    EGA_BLACK = 0, EGA_BLUE = 1, EGA_GREEN = 2, EGA_CYAN = 3, EGA_RED = 4, EGA_MAGENTA = 5,
+    EGA_LIGHTGRAY = 7, EGA_BROWN = 20, EGA_DARKGRAY = 56, EGA_LIGHTBLUE = 57, EGA_LIGHTGREEN = 58,
+    EGA_LIGHTCYAN = 59, EGA_LIGHTRED = 60, EGA_LIGHTMAGENTA = 61, EGA_YELLOW = 62, EGA_WHITE = 63
+};
+void setpalette(int colornum, int color);    /* entry colornum takes EGA colour color */
+/* Entry colornum takes this RGB colour (components 0..255, exactly). */
+void setrgbpalette(int colornum, int red, int green, int blue);
+/* Sets each entry whose colors[] value is not -1 (up to size entries). */
+void setallpalette(const struct palettetype* palette);
+/* The EGA colour of each entry; -1 for an entry set by setrgbpalette to a
+ * colour no EGA colour gives (setallpalette then leaves it alone). */
+void getpalette(struct palettetype* palette);
+struct palettetype* getdefaultpalette(void); /* 16 entries: 0 1 2 3 4 5 20 7 56..63 */
+int getpalettesize(void);                    /* 16 */
+
 /* linestyle: line_styles; upattern: 16-bit pattern for USERBIT_LINE, bit 0
  * first. A style outside 0..4 draws solid lines. */
 void setlinestyle(int linestyle, unsigned upattern, int thickness);
@@ -224,6 +267,7 @@ void gettextsettings(struct textsettingstype* texttypeinfo);
 void outtextxy(int x, int y, const char* textstring);
 void outtext(const char* textstring);       /* at the current position, moving it past the text */
 int textwidth(const char* textstring);
+int textheight(const char* textstring);     /* height of the text's cell */
 
 /* ---- Input -------------------------------------------------------------- */
 
@@ -266,6 +310,66 @@ int mousey(void);
 void registermousehandler(int kind, void (*handler)(int x, int y));
 void setmousequeuestatus(int kind, bool queue BGI_DEFAULT(true));
 
+/* The keyboard as it is now, whichever window has the focus: bit 15
+ * (0x8000) is set while the key is held down. vKey is a Windows virtual key:
+ * VK_LEFT, VK_SPACE, 'A'..'Z', '0'..'9', VK_LBUTTON (the mouse buttons)...
+ * Bit 0 (pressed since the last call) is never set. */
+#ifdef _WIN32
+__declspec(dllimport) short __stdcall GetAsyncKeyState(int vKey);
+#else
+short GetAsyncKeyState(int vKey);
+#endif
+#ifndef VK_LBUTTON
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#endif
+
 /* ---- Images ------------------------------------------------------------- */
 
 /* Image blocks: a rectangle of the active page saved in memory you allocate
@@ -289,6 +393,17 @@ void writeimagefile(const char* filename BGI_DEFAULT(0), int left BGI_DEFAULT(0)
  * coordinates. A null name asks for the file with the open dialog. A file
  * that is missing or no picture draws nothing. */
 void readimagefile(const char* filename, int left, int top, int right, int bottom);
+/* Picture limits. Every file is treated as hostile; one past a limit draws
+ * nothing, one cut short draws what it holds.
+ *   PNG, GIF   any size libpng (1,000,000 pixels a side) or giflib (65535)
+ *              accepts: decoded row by row into the rectangle, so memory
+ *              follows the rectangle and time the file (a byte of deflate or
+ *              LZW unpacks to about a thousand pixels at most). No gamma.
+ *   JPEG       at most 1100 pixels a file byte (any file may hold 1024 x
+ *              1024); decoded at the smallest eighth that fills the
+ *              rectangle, turned upright as its Exif orientation says.
+ *   BMP, icon  the same 1100 pixels a byte, and 2^27 pixels (11585 x 11585)
+ *              in all. LoadDIB takes an RLE file under the same rule. */
 
 /* ---- Printing ----------------------------------------------------------- */
 
@@ -305,15 +420,113 @@ void printimage(const char* title BGI_DEFAULT(NULL), double width_inches BGI_DEF
                 int bottom BGI_DEFAULT(INT_MAX), bool active BGI_DEFAULT(true),
                 struct HWND__* hwnd BGI_DEFAULT(NULL));
 
+/* ---- Calls kept for old programs ---------------------------------------- */
+
+/* Drivers and fonts are built in: registering or installing one changes
+ * nothing. The register calls answer the driver (VGA) or font
+ * (DEFAULT_FONT) number, installuserdriver DETECT (initgraph then opens the
+ * usual 640x480 window), installuserfont DEFAULT_FONT. */
+int registerbgidriver(void (*driver)(void));
+int registerbgifont(void (*font)(void));
+int installuserdriver(const char* name, int (*detect)(void));
+int installuserfont(const char* name);
+/* The buffer size asked for; nothing is allocated. Answers the previous
+ * size (4096 at first). */
+unsigned setgraphbufsize(unsigned bufsize);
+/* What programs pass to registerbgidriver / registerbgifont. */
+void CGA_driver(void);
+void EGAVGA_driver(void);
+void IBM8514_driver(void);
+void Herc_driver(void);
+void ATT_driver(void);
+void PC3270_driver(void);
+void triplex_font(void);
+void small_font(void);
+void sansserif_font(void);
+void gothic_font(void);
+
+/* The DOS compilers' random numbers: random(n) is 0..n-1 (0 when n <= 0),
+ * drawn with rand(); randomize() seeds rand() with the time. In C, random
+ * is a macro taking one argument, so the POSIX random() with none is not
+ * reachable after this header; in C++ both are there. */
+int BGI__random(int n);
+void randomize(void);
+
 #ifdef __cplusplus
 }
 #endif
 #undef BGI_DEFAULT
 
 #ifdef __cplusplus
+inline int random(int n) { return BGI__random(n); }
+#else
+#define random(n) BGI__random(n)
+
+/* C: the calls with C++ default arguments, by the number of arguments given. */
+#define BGI__CAT(a, b) BGI__CAT_(a, b)
+#define BGI__CAT_(a, b) a##b
+#define BGI__ARG12(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, ...) _12
+#define BGI__COUNT(...) BGI__ARG12(__VA_ARGS__, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define BGI__HAS_COMMA(...) BGI__ARG12(__VA_ARGS__, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0)
+#define BGI__COMMA(...) ,
+/* 1 for an empty argument list, else 0 (standard C, no extension needed). */
+#define BGI__IS_EMPTY(...) \
+    BGI__IS_EMPTY_(BGI__HAS_COMMA(__VA_ARGS__), BGI__HAS_COMMA(BGI__COMMA __VA_ARGS__), \
+                   BGI__HAS_COMMA(__VA_ARGS__()), BGI__HAS_COMMA(BGI__COMMA __VA_ARGS__()))
+#define BGI__IS_EMPTY_(a, b, c, d) BGI__HAS_COMMA(BGI__IS_EMPTY_CASE(a, b, c, d))
+#define BGI__IS_EMPTY_CASE(a, b, c, d) BGI__IS_EMPTY_CASE_##a##b##c##d
+#define BGI__IS_EMPTY_CASE_0001 ,
+#define BGI__NARGS(...) BGI__CAT(BGI__NARGS_, BGI__IS_EMPTY(__VA_ARGS__))(__VA_ARGS__)
+#define BGI__NARGS_1(...) 0
+#define BGI__NARGS_0(...) BGI__COUNT(__VA_ARGS__)
+#define BGI__WITH_DEFAULTS(name, ...) BGI__CAT(name, BGI__NARGS(__VA_ARGS__))(__VA_ARGS__)
+
+#define initwindow(...) BGI__WITH_DEFAULTS(BGI__initwindow_, __VA_ARGS__)
+#define BGI__initwindow_2(w, h) BGI__initwindow_3(w, h, "Windows BGI")
+#define BGI__initwindow_3(w, h, t) BGI__initwindow_4(w, h, t, 0)
+#define BGI__initwindow_4(w, h, t, l) BGI__initwindow_5(w, h, t, l, 0)
+#define BGI__initwindow_5(w, h, t, l, tp) BGI__initwindow_6(w, h, t, l, tp, false)
+#define BGI__initwindow_6(w, h, t, l, tp, db) BGI__initwindow_7(w, h, t, l, tp, db, true)
+#define BGI__initwindow_7(w, h, t, l, tp, db, cl) (initwindow)(w, h, t, l, tp, db, cl)
+
+#define closegraph(...) BGI__WITH_DEFAULTS(BGI__closegraph_, __VA_ARGS__)
+#define BGI__closegraph_0() (closegraph)(-2)
+#define BGI__closegraph_1(wid) (closegraph)(wid)
+
+#define setmousequeuestatus(...) BGI__WITH_DEFAULTS(BGI__setmousequeuestatus_, __VA_ARGS__)
+#define BGI__setmousequeuestatus_1(kind) (setmousequeuestatus)(kind, true)
+#define BGI__setmousequeuestatus_2(kind, queue) (setmousequeuestatus)(kind, queue)
+
+#define writeimagefile(...) BGI__WITH_DEFAULTS(BGI__writeimagefile_, __VA_ARGS__)
+#define BGI__writeimagefile_0() BGI__writeimagefile_1(0)
+#define BGI__writeimagefile_1(f) BGI__writeimagefile_2(f, 0)
+#define BGI__writeimagefile_2(f, l) BGI__writeimagefile_3(f, l, 0)
+#define BGI__writeimagefile_3(f, l, t) BGI__writeimagefile_4(f, l, t, INT_MAX)
+#define BGI__writeimagefile_4(f, l, t, r) BGI__writeimagefile_5(f, l, t, r, INT_MAX)
+#define BGI__writeimagefile_5(f, l, t, r, b) BGI__writeimagefile_6(f, l, t, r, b, true)
+#define BGI__writeimagefile_6(f, l, t, r, b, a) BGI__writeimagefile_7(f, l, t, r, b, a, 0)
+#define BGI__writeimagefile_7(f, l, t, r, b, a, h) (writeimagefile)(f, l, t, r, b, a, h)
+
+#define printimage(...) BGI__WITH_DEFAULTS(BGI__printimage_, __VA_ARGS__)
+#define BGI__printimage_0() BGI__printimage_1(NULL)
+#define BGI__printimage_1(t) BGI__printimage_2(t, 7)
+#define BGI__printimage_2(t, w) BGI__printimage_3(t, w, 0.75)
+#define BGI__printimage_3(t, w, bl) BGI__printimage_4(t, w, bl, 0.75)
+#define BGI__printimage_4(t, w, bl, bt) BGI__printimage_5(t, w, bl, bt, 0)
+#define BGI__printimage_5(t, w, bl, bt, l) BGI__printimage_6(t, w, bl, bt, l, 0)
+#define BGI__printimage_6(t, w, bl, bt, l, tp) BGI__printimage_7(t, w, bl, bt, l, tp, INT_MAX)
+#define BGI__printimage_7(t, w, bl, bt, l, tp, r) BGI__printimage_8(t, w, bl, bt, l, tp, r, INT_MAX)
+#define BGI__printimage_8(t, w, bl, bt, l, tp, r, b) BGI__printimage_9(t, w, bl, bt, l, tp, r, b, true)
+#define BGI__printimage_9(t, w, bl, bt, l, tp, r, b, a) BGI__printimage_10(t, w, bl, bt, l, tp, r, b, a, NULL)
+#define BGI__printimage_10(t, w, bl, bt, l, tp, r, b, a, h) (printimage)(t, w, bl, bt, l, tp, r, b, a, h)
+
+/* getmouseclick(kind, x, y) with two int variables, as in C++. */
+#define getmouseclick(kind, x, y) getmouseclickxy((kind), &(x), &(y))
+#endif
+
+#ifdef __cplusplus
 #include <sstream>
 
-int textheight(const char* textstring);     /* height of the text's cell */
 /* getmouseclickxy with references: getmouseclick(WM_LBUTTONDOWN, x, y). */
 inline void getmouseclick(int kind, int& x, int& y) { getmouseclickxy(kind, &x, &y); }
 /* Formatted text: write into bgiout (or any std::ostringstream) with <<,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi/dib_convert.h"
+#include "gdi/dib_rle.h"
 
 using namespace gdi;
 
@@ -26,6 +27,20 @@ int copy_dib_into(BitmapObject& b, const DibFormat& f, UINT usage, const DcObjec
   const int64_t end = std::min<int64_t>(int64_t{start} + lines, f.height);
   const int columns = static_cast<int>(std::min<int64_t>(f.width, b.width));
   std::vector<uint32_t> pixels(static_cast<size_t>(f.width));
+  if (f.rle_bytes) {
+    // The stream describes the whole picture; the scans asked for take
+    // what it paints there, and keep their pixels where it jumps over them.
+    rle_read_rows({bits, f.rle_bytes}, f.bpp, f.width, f.height,
+                  [&](int64_t scan, const uint8_t* indices, const uint8_t* painted) {
+                    const int64_t y = bitmap_row_of_scan(f, scan);
+                    if (scan < start || scan >= end || y >= b.height) return;
+                    bitmap_row_to_pixels(b, static_cast<int>(y), columns, pixels.data());
+                    for (int x = 0; x < columns; ++x)
+                      if (painted[x]) pixels[static_cast<size_t>(x)] = lut[indices[x]];
+                    pixels_to_bitmap_row(b, static_cast<int>(y), columns, pixels.data());
+                  });
+    return static_cast<int>(std::max<int64_t>(end - start, 0));
+  }
   int copied = 0;
   for (int64_t scan = start; scan < end; ++scan) {
     const int64_t y = bitmap_row_of_scan(f, scan);
@@ -72,7 +87,34 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, CONST VOID* 
   return copy_dib_into(*b, f, ColorUse, dc_from(hdc), start, cLines, static_cast<const uint8_t*>(lpBits));
 }
 
-// Only BITMAPINFOHEADER requests are answered (no core headers, no RLE).
+namespace {
+
+// The rows of a bottom-up bitmap as a BI_RLE8 / BI_RLE4 stream: the
+// picture's rows as indices of `table`, compressed.
+std::vector<uint8_t> rle_stream_of(const BitmapObject& b, int bpp, int64_t width, int64_t height,
+                                   const std::vector<uint32_t>& table) {
+  DibRowWriter writer(8, table);  // one index a byte; a 16-colour table keeps them below 16
+  const int columns = static_cast<int>(std::min<int64_t>(width, b.width));
+  std::vector<uint32_t> pixels(static_cast<size_t>(columns), 0);
+  std::vector<uint8_t> indices(static_cast<size_t>(width), 0), stream;
+  for (int64_t scan = 0; scan < height; ++scan) {
+    const int64_t y = height - 1 - scan;
+    std::fill(indices.begin(), indices.end(), uint8_t{0});
+    if (y < b.height) {
+      bitmap_row_to_pixels(b, static_cast<int>(y), columns, pixels.data());
+      writer.write(pixels.data(), columns, indices.data());
+    }
+    rle_write_row(bpp, indices.data(), width, scan == height - 1, stream);
+  }
+  return stream;
+}
+
+}  // namespace
+
+// Only BITMAPINFOHEADER requests are answered (no core headers). An RLE
+// request covers the whole picture, bottom-up: without bits it sets
+// biSizeImage to the stream's length; with bits, biSizeImage must say the
+// buffer holds it.
 int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT usage) {
   DcObject* dc = dc_from(hdc);
   auto* b = lookup_as<BitmapObject>(hbm, Kind::Bitmap);
@@ -90,7 +132,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
     return b->height > 0 ? b->height : 1;
   }
   const int bpp = h.biBitCount;
-  if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || h.biCompression != BI_RGB)
+  const bool rle = (h.biCompression == BI_RLE8 && bpp == 8) || (h.biCompression == BI_RLE4 && bpp == 4);
+  if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || (h.biCompression != BI_RGB && !rle))
     return 0;
   if (h.biWidth == 0 && h.biHeight == 0) {
     h.biWidth = b->width;
@@ -101,7 +144,8 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
   const bool top_down = h.biHeight < 0;
   const int64_t height = top_down ? -int64_t{h.biHeight} : h.biHeight;
   const int64_t stride = ((width * bpp + 31) / 32) * 4;
-  if (stride * height > 0xFFFFFFFFll) return 0;
+  if (stride * height > 0xFFFFFFFFll || (rle && top_down)) return 0;
+  const DWORD room = h.biSizeImage;
   h.biSizeImage = static_cast<DWORD>(stride * height);
   h.biPlanes = 1;
 
@@ -117,6 +161,16 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
                                       static_cast<BYTE>(table[i] >> 16), 0};
       }
     }
+  }
+  if (rle) {
+    const std::vector<uint8_t> stream = rle_stream_of(*b, bpp, width, height, table);
+    if (stream.size() > 0xFFFFFFFFu) return 0;
+    h.biSizeImage = static_cast<DWORD>(stream.size());
+    if (lpvBits) {
+      if (room < stream.size()) return 0;
+      std::memcpy(lpvBits, stream.data(), stream.size());
+    }
+    return static_cast<int>(std::min<int64_t>(height, INT32_MAX));
   }
   if (!lpvBits) return static_cast<int>(std::min<int64_t>(height, INT32_MAX));
 
@@ -143,6 +197,9 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBi
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, CONST BITMAPINFOHEADER* pbmih, DWORD flInit, CONST VOID* pjBits,
                               CONST BITMAPINFO* pbmi, UINT iUsage) {
   if (!pbmih) return nullptr;
+  // Bits the calls cannot read are refused before the bitmap is made.
+  DibFormat format;
+  if ((flInit & CBM_INIT) && pjBits && !decode_dib_format(pbmi, format)) return nullptr;
   int64_t width, height;
   if (pbmih->biSize == sizeof(BITMAPCOREHEADER)) {
     BITMAPCOREHEADER core;

@@ -79,7 +79,15 @@ bool decode_dib_format(const BITMAPINFO* info, DibFormat& f) {
     case 1:
     case 4:
     case 8:
-      if (f.compression != BI_RGB) return false;
+      if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+        if (f.compression != (f.bpp == 8 ? DWORD{BI_RLE8} : DWORD{BI_RLE4}) || f.top_down) return false;
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, base, sizeof h);
+        if (h.biSizeImage == 0) return false;
+        f.rle_bytes = h.biSizeImage;
+      } else if (f.compression != BI_RGB) {
+        return false;
+      }
       if (f.table_count == 0) f.table_count = 1 << f.bpp;
       break;
     case 16:
@@ -188,8 +196,10 @@ void pixels_to_bitmap_row(BitmapObject& b, int y, int count, const uint32_t* in)
 }
 
 uint8_t DibRowWriter::nearest(uint32_t pixel) {
+  if (pixel == last_pixel_) return last_index_;  // pictures come in runs of one colour
+  last_pixel_ = pixel;
   auto it = cache_.find(pixel);
-  if (it != cache_.end()) return it->second;
+  if (it != cache_.end()) return last_index_ = it->second;
   int best = 0;
   int64_t best_distance = INT64_MAX;
   for (size_t i = 0; i < table_.size(); ++i) {
@@ -200,7 +210,7 @@ uint8_t DibRowWriter::nearest(uint32_t pixel) {
     if (d < best_distance) best_distance = d, best = static_cast<int>(i);
   }
   cache_.emplace(pixel, static_cast<uint8_t>(best));
-  return static_cast<uint8_t>(best);
+  return last_index_ = static_cast<uint8_t>(best);
 }
 
 void DibRowWriter::write(const uint32_t* in, int64_t count, uint8_t* row) {

@@ -24,10 +24,12 @@ struct DibFormat {
   int table_count = 0;  // colour-table entries (bpp <= 8)
   int entry_size = 4;   // 4 (RGBQUAD) or 3 (RGBTRIPLE)
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue for 16 and 32 bits
+  size_t rle_bytes = 0;  // BI_RLE8 / BI_RLE4: the stream's length (biSizeImage)
 };
 
-// False for headers the calls refuse: unknown sizes, bit counts, RLE
-// compression (nothing here draws compressed DIBs) and empty or huge sizes.
+// False for headers the calls refuse: unknown sizes, bit counts and
+// compressions, empty or huge sizes, and RLE streams that are top-down or
+// do not say how long they are (nothing else bounds reading them).
 bool decode_dib_format(const BITMAPINFO* info, DibFormat& out);
 
 // The colours of index values 0..255 as pixel values (0x00RRGGBB). With
@@ -54,6 +56,8 @@ class DibRowWriter {
   int bpp_;
   std::vector<uint32_t> table_;
   std::unordered_map<uint32_t, uint8_t> cache_;
+  uint32_t last_pixel_ = 0xFFFFFFFFu;  // no pixel value (they are 0x00RRGGBB)
+  uint8_t last_index_ = 0;
 };
 
 // The colour table GetDIBits hands out for `bpp` bits (8 or fewer): the DC's

@@ -1,12 +1,15 @@
 // GIF through giflib: the first image only (an animation shows its first
 // frame), interlaced or not, with its transparent colour. The picture is the
-// logical screen; what the first image does not cover is transparent.
+// logical screen; what the first image does not cover is transparent. Rows
+// go to a RowSink one by one, so a large screen or image costs one row and
+// the destination.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "picture/raster_image.h"
+#include "picture/sampled_rows.h"
 
 namespace picture {
 namespace {
@@ -24,55 +27,72 @@ int read_from_memory(GifFileType* gif, GifByteType* buffer, int wanted) {
   return static_cast<int>(n);
 }
 
-struct GifCloser {
-  GifFileType* gif;
-  ~GifCloser() {
+// The file opened up to its first image's pixels.
+struct FirstImage {
+  Reader reader;
+  GifFileType* gif = nullptr;
+  int transparent = NO_TRANSPARENT_COLOR;
+  PictureFacts facts;
+
+  explicit FirstImage(Bytes file) : reader{file} {}
+  ~FirstImage() {
     int error;
     if (gif) DGifCloseFile(gif, &error);
+  }
+
+  bool open() {
+    int error = 0;
+    gif = DGifOpen(&reader, read_from_memory, &error);
+    if (!gif) return false;
+    for (;;) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+      if (type == TERMINATE_RECORD_TYPE) return false;  // no image at all
+      if (type == EXTENSION_RECORD_TYPE) {
+        int code;
+        GifByteType* block;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+        while (block) {
+          if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
+            GraphicsControlBlock gcb;
+            if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+          }
+          if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+        }
+        continue;
+      }
+      if (type != IMAGE_DESC_RECORD_TYPE) continue;
+      if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+      break;
+    }
+    const GifImageDesc& d = gif->Image;
+    if (!(d.ColorMap ? d.ColorMap : gif->SColorMap) || d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0)
+      return false;
+    // A frame bigger than the screen it sits on widens the picture.
+    facts.width = std::max<int64_t>(gif->SWidth, int64_t{d.Left} + d.Width);
+    facts.height = std::max<int64_t>(gif->SHeight, int64_t{d.Top} + d.Height);
+    facts.interlaced = d.Interlace;
+    facts.may_be_transparent = transparent >= 0 || d.Left > 0 || d.Top > 0 || d.Width < facts.width ||
+                               d.Height < facts.height;
+    return true;
   }
 };
 
 }  // namespace
 
-bool decode_gif(Bytes file, RasterImage& out) {
-  Reader reader{file};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
-  if (!gif) return false;
-  GifCloser closer{gif};
+bool read_gif_facts(Bytes file, PictureFacts& facts) {
+  FirstImage image(file);
+  if (!image.open()) return false;
+  facts = image.facts;
+  return true;
+}
 
-  int transparent = NO_TRANSPARENT_COLOR;
-  for (;;) {
-    GifRecordType type;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
-    if (type == TERMINATE_RECORD_TYPE) return false;  // no image at all
-    if (type == EXTENSION_RECORD_TYPE) {
-      int code;
-      GifByteType* block;
-      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
-      while (block) {
-        if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
-          GraphicsControlBlock gcb;
-          if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
-        }
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
-      }
-      continue;
-    }
-    if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
-    break;
-  }
-
+bool decode_gif_rows(Bytes file, RowSink& sink) {
+  FirstImage image(file);
+  if (!image.open()) return false;
+  GifFileType* gif = image.gif;
   const GifImageDesc& d = gif->Image;
   const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  if (!map || d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0) return false;
-  // A frame bigger than the screen it sits on widens the picture.
-  int64_t width = std::max<int64_t>(gif->SWidth, int64_t{d.Left} + d.Width);
-  int64_t height = std::max<int64_t>(gif->SHeight, int64_t{d.Top} + d.Height);
-  if (!out.allocate(width, height, file.size(), kClear)) return false;
-  if (static_cast<uint64_t>(d.Width) * static_cast<uint64_t>(d.Height) > plausible_pixels(file.size())) return false;
-
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
     if (i < map->ColorCount)
@@ -80,29 +100,26 @@ bool decode_gif(Bytes file, RasterImage& out) {
     else
       colours[i] = kOpaqueBlack;  // an index past the table: black, as most viewers show it
   }
-  if (transparent >= 0 && transparent < 256) colours[transparent] = kClear;
+  if (image.transparent >= 0 && image.transparent < 256) colours[image.transparent] = kClear;
 
   std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
-  auto store = [&](int row) {
-    uint32_t* dst = out.row(d.Top + row) + d.Left;
-    for (int x = 0; x < d.Width; ++x) dst[x] = colours[line[static_cast<size_t>(x)]];
+  auto take = [&](int row) {
+    // every row is decoded (LZW runs on), only those shown are kept
+    if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
+    const int64_t y = int64_t{d.Top} + row;
+    if (sink.wants(y)) sink.row(y, d.Left, 1, d.Width, [&](int64_t k) { return colours[line[static_cast<size_t>(k)]]; });
+    return true;
   };
   // A file cut short inside the image keeps the rows that arrived.
   if (d.Interlace) {
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
-      for (int row = kStart[pass]; row < d.Height; row += kStep[pass]) {
-        if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) goto done;
-        store(row);
-      }
+      for (int row = kStart[pass]; row < d.Height; row += kStep[pass])
+        if (!take(row)) return true;
   } else {
-    for (int row = 0; row < d.Height; ++row) {
-      if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) goto done;
-      store(row);
-    }
+    for (int row = 0; row < d.Height; ++row)
+      if (!take(row)) return true;
   }
-done:
-  out.note_transparency();
   return true;
 }
 

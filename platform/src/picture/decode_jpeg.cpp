@@ -1,6 +1,8 @@
 #include "picture/decode_jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <utility>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -34,21 +36,95 @@ struct Decoder {
   ~Decoder() { jpeg_destroy_decompress(&info); }
 };
 
+// Keeps the APP1 segments (Exif) for the orientation.
+void keep_exif(Decoder& d) { jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF); }
+
+int orientation_of(const jpeg_decompress_struct& info) {
+  for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1) return exif_orientation(Bytes(m->data, m->data_length));
+  return 1;
+}
+
+// 5 to 8 turn the stored rows a quarter (or transpose them).
+bool swaps_sides(int orientation) { return orientation >= 5; }
+
+// The stored pixels turned upright. Orientation o says where the stored
+// first row and column belong: 2 mirrors, 3 turns half, 4 flips, 5
+// transposes, 6 turns a quarter clockwise, 7 transposes the other way, 8
+// turns a quarter anticlockwise.
+RasterImage upright(const RasterImage& stored, int o) {
+  RasterImage out;
+  const int64_t sw = stored.width, sh = stored.height;
+  out.width = static_cast<int>(swaps_sides(o) ? sh : sw);
+  out.height = static_cast<int>(swaps_sides(o) ? sw : sh);
+  out.pixels.resize(stored.pixels.size());
+  for (int64_t uy = 0; uy < out.height; ++uy) {
+    uint32_t* dst = out.row(static_cast<int>(uy));
+    for (int64_t ux = 0; ux < out.width; ++ux) {
+      int64_t sx = ux, sy = uy;
+      switch (o) {
+        case 2: sx = sw - 1 - ux; break;
+        case 3: sx = sw - 1 - ux, sy = sh - 1 - uy; break;
+        case 4: sy = sh - 1 - uy; break;
+        case 5: sx = uy, sy = ux; break;
+        case 6: sx = uy, sy = sh - 1 - ux; break;
+        case 7: sx = sw - 1 - uy, sy = sh - 1 - ux; break;
+        case 8: sx = sw - 1 - uy, sy = ux; break;
+        default: break;
+      }
+      dst[ux] = stored.row(static_cast<int>(sy))[sx];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+int exif_orientation(Bytes app1) {
+  // "Exif\0\0", then a TIFF header: byte order, 42, the first directory's offset
+  static constexpr uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (app1.size() < 6 + 8 || !std::equal(kExif, kExif + 6, app1.begin())) return 1;
+  const Bytes tiff = app1.subspan(6);
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  auto u16 = [&](size_t at) -> uint32_t {
+    if (at + 2 > tiff.size()) return 0;
+    return little ? le16(tiff, at) : static_cast<uint32_t>(tiff[at] << 8 | tiff[at + 1]);
+  };
+  auto u32 = [&](size_t at) -> uint32_t { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+  if (u16(2) != 42) return 1;
+  const size_t ifd = u32(4);
+  if (ifd < 8 || ifd + 2 > tiff.size()) return 1;
+  const size_t entries = u16(ifd);
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t at = ifd + 2 + 12 * i;
+    if (at + 12 > tiff.size()) break;
+    if (u16(at) != 0x0112) continue;  // Orientation, a SHORT held in the entry itself
+    const uint32_t v = u16(at + 2) == 3 ? u16(at + 8) : 0;
+    return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+  }
+  return 1;
+}
 
 bool read_jpeg_size(Bytes file, int& width, int& height) {
   if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
   Decoder d;
   if (setjmp(d.trap.back)) return false;
   jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
+  keep_exif(d);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (static_cast<uint64_t>(d.info.image_width) * d.info.image_height > plausible_pixels(file.size())) return false;
   width = static_cast<int>(d.info.image_width);
   height = static_cast<int>(d.info.image_height);
+  if (swaps_sides(orientation_of(d.info))) std::swap(width, height);
   return width > 0 && height > 0;
 }
 
-bool decode_jpeg(Bytes file, int min_width, int min_height, RasterImage& out) {
+namespace {
+
+// The rows as stored; `orientation` says how to turn them upright (and
+// which way min_width and min_height count).
+bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, volatile int& orientation) {
   Decoder d;
   // `volatile`: read after longjmp
   volatile bool started = false;
@@ -62,19 +138,23 @@ bool decode_jpeg(Bytes file, int min_width, int min_height, RasterImage& out) {
     return false;
   }
   jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
+  keep_exif(d);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (static_cast<uint64_t>(d.info.image_width) * d.info.image_height > plausible_pixels(file.size())) return false;
+  orientation = orientation_of(d.info);
+  const bool turned = swaps_sides(orientation);
+  const int want_width = turned ? min_height : min_width, want_height = turned ? min_width : min_height;
 
   const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
   d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   d.info.scale_denom = 8;
   d.info.scale_num = 8;
-  if (min_width > 0 && min_height > 0) {
+  if (want_width > 0 && want_height > 0) {
     for (unsigned n = 1; n < 8; ++n) {
       d.info.scale_num = n;
       jpeg_calc_output_dimensions(&d.info);
-      if (d.info.output_width >= static_cast<JDIMENSION>(min_width) &&
-          d.info.output_height >= static_cast<JDIMENSION>(min_height))
+      if (d.info.output_width >= static_cast<JDIMENSION>(want_width) &&
+          d.info.output_height >= static_cast<JDIMENSION>(want_height))
         break;
       d.info.scale_num = 8;
     }
@@ -102,6 +182,15 @@ bool decode_jpeg(Bytes file, int min_width, int min_height, RasterImage& out) {
   }  // JCS_EXT_BGRX writes X as 0xFF: opaque already
   jpeg_finish_decompress(&d.info);
   out.has_transparency = false;
+  return true;
+}
+
+}  // namespace
+
+bool decode_jpeg(Bytes file, int min_width, int min_height, RasterImage& out) {
+  volatile int orientation = 1;
+  if (!decode_stored(file, min_width, min_height, out, orientation)) return false;
+  if (orientation != 1) out = upright(out, orientation);
   return true;
 }
 

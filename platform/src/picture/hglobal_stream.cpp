@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 extern "C" const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 extern "C" const IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -112,24 +113,37 @@ class HGlobalStream final : public IStream {
     return S_OK;
   }
 
+  // As documented, like a Read into memory followed by a Write: the bytes go
+  // through a buffer of our own, never as a pointer into the block, because
+  // the destination's Write may grow (move) that block when it is a clone of
+  // this stream. Into a clone the whole range is taken first, so bytes it
+  // overwrites are copied as they were; elsewhere it goes in 64 KB pieces.
   HRESULT STDMETHODCALLTYPE CopyTo(IStream* to, ULARGE_INTEGER cb, ULARGE_INTEGER* read,
                                    ULARGE_INTEGER* written) override {
+    if (read) read->QuadPart = 0;
+    if (written) written->QuadPart = 0;
     if (!to) return STG_E_INVALIDPOINTER;
     ULONGLONG available = position_ < shared_->size ? shared_->size - position_ : 0;
     ULONGLONG n = std::min<ULONGLONG>(cb.QuadPart, available);
     n = std::min<ULONGLONG>(n, std::numeric_limits<ULONG>::max());
-    ULONG done = 0;
-    HRESULT hr = S_OK;
-    if (n) {
-      auto* bytes = static_cast<const uint8_t*>(GlobalLock(shared_->block));
-      if (!bytes) return STG_E_READFAULT;
-      hr = to->Write(bytes + position_, static_cast<ULONG>(n), &done);
-      GlobalUnlock(shared_->block);
+    auto* clone = dynamic_cast<HGlobalStream*>(to);
+    const size_t piece = clone && clone->shared_ == shared_ ? static_cast<size_t>(n) : size_t{1} << 16;
+    std::vector<uint8_t> buffer;
+    ULONGLONG done_read = 0, done_written = 0;
+    while (done_read < n) {
+      ULONG want = static_cast<ULONG>(std::min<ULONGLONG>(piece, n - done_read)), got = 0, put = 0;
+      buffer.resize(want);
+      HRESULT hr = Read(buffer.data(), want, &got);
+      if (FAILED(hr)) return hr;
+      done_read += got;
+      if (read) read->QuadPart = done_read;
+      hr = to->Write(buffer.data(), got, &put);
+      done_written += put;
+      if (written) written->QuadPart = done_written;
+      if (FAILED(hr)) return hr;
+      if (got < want || put < got) break;
     }
-    position_ += n;
-    if (read) read->QuadPart = n;
-    if (written) written->QuadPart = done;
-    return hr;
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }

@@ -1,10 +1,12 @@
 // OleLoadPicture and the picture object behind IPicture.
 //
 // Loading reads the whole file from the stream, recognises it by its first
-// bytes and checks it: a BMP, GIF, PNG or icon is decoded at once; a JPEG
-// only has its header read, and is decoded at the first Render at the
-// smallest scale that still fills the destination; a metafile keeps its bytes
-// and plays them at every Render.
+// bytes and checks it: a BMP or icon is decoded at once; a PNG or GIF only
+// has its headers read, and is decoded at every Render row by row into the
+// destination, keeping only the pixels it shows; a JPEG only has its header
+// read, and is decoded at the first Render at the smallest scale that still
+// fills the destination, then turned upright; a metafile keeps its bytes and
+// plays them at every Render.
 #include <olectl.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "picture/metafile.h"
 #include "picture/raster_image.h"
 #include "picture/render_raster.h"
+#include "picture/sampled_rows.h"
 
 extern "C" const IID IID_IPicture = {0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
 
@@ -57,9 +60,15 @@ class Picture final : public IPicture {
       case Format::Bmp:
         return take(decode_bmp_file(b, image_));
       case Format::Gif:
-        return take(decode_gif(b, image_));
-      case Format::Png:
-        return take(decode_png(b, image_));
+      case Format::Png: {
+        PictureFacts facts;
+        if (!(format_ == Format::Png ? read_png_facts(b, facts) : read_gif_facts(b, facts))) return false;
+        pixel_width_ = facts.width;
+        pixel_height_ = facts.height;
+        streamed_transparency_ = facts.may_be_transparent;
+        set_size_from_pixels();
+        return true;
+      }
       case Format::Icon:
         return take(decode_ico_file(b, image_));
       case Format::Jpeg: {
@@ -144,11 +153,11 @@ class Picture final : public IPicture {
                                    LPCRECT) override {
     if (!dc) return E_INVALIDARG;
     if (format_ == Format::Emf || format_ == Format::Wmf) return render_metafile(dc, x, y, cx, cy, xSrc, ySrc, cxSrc, cySrc);
+    if (format_ == Format::Png || format_ == Format::Gif) return render_streamed(dc, x, y, cx, cy, xSrc, ySrc, cxSrc, cySrc);
     if (format_ == Format::Jpeg && !decode_jpeg_for(cx, cy, cxSrc, cySrc)) return E_FAIL;
-    const int64_t w = image_.width, h = image_.height;
-    SourceRect src{int64_t{xSrc} * w / width_, (int64_t{height_} - ySrc) * h / height_, int64_t{cxSrc} * w / width_,
-                   -int64_t{cySrc} * h / height_};
-    return render_raster(image_, dc, x, y, cx, cy, src) ? S_OK : E_INVALIDARG;
+    return render_raster(image_, dc, x, y, cx, cy, source_in_pixels(image_.width, image_.height, xSrc, ySrc, cxSrc, cySrc))
+               ? S_OK
+               : E_INVALIDARG;
   }
 
   HRESULT STDMETHODCALLTYPE set_hPal(OLE_HANDLE) override { return E_NOTIMPL; }
@@ -176,7 +185,7 @@ class Picture final : public IPicture {
     if (!attributes) return E_POINTER;
     *attributes = 0;
     if (format_ == Format::Emf || format_ == Format::Wmf) *attributes = PICTURE_SCALABLE | PICTURE_TRANSPARENT;
-    if (format_ == Format::Icon || image_.has_transparency) *attributes |= PICTURE_TRANSPARENT;
+    if (format_ == Format::Icon || image_.has_transparency || streamed_transparency_) *attributes |= PICTURE_TRANSPARENT;
     return S_OK;
   }
 
@@ -193,9 +202,33 @@ class Picture final : public IPicture {
     height_ = himetric_of_pixels(pixel_height_);
   }
 
+  // The HIMETRIC source rectangle (y up from the bottom edge) in pixels of
+  // a picture decoded at w x h.
+  SourceRect source_in_pixels(int64_t w, int64_t h, LONG xSrc, LONG ySrc, LONG cxSrc, LONG cySrc) const {
+    return SourceRect{int64_t{xSrc} * w / width_, (int64_t{height_} - ySrc) * h / height_, int64_t{cxSrc} * w / width_,
+                      -int64_t{cySrc} * h / height_};
+  }
+
+  // Pixels never decoded (a file cut short) leave the destination showing,
+  // as transparent ones do.
+  HRESULT render_streamed(HDC dc, LONG x, LONG y, LONG cx, LONG cy, LONG xSrc, LONG ySrc, LONG cxSrc, LONG cySrc) {
+    RenderPlan plan;
+    if (!plan_render(dc, pixel_width_, pixel_height_, x, y, cx, cy,
+                     source_in_pixels(pixel_width_, pixel_height_, xSrc, ySrc, cxSrc, cySrc), plan))
+      return E_INVALIDARG;
+    const bool drawn = draw_plan(dc, plan, true, SRCCOPY, [&](uint32_t* pixels) {
+      RowSink sink(plan.sampling, pixels, true);
+      if (format_ == Format::Png)
+        decode_png_rows(Bytes(bytes_), sink);
+      else
+        decode_gif_rows(Bytes(bytes_), sink);
+    });
+    return drawn ? S_OK : E_INVALIDARG;
+  }
+
   // Keeps the decoded picture while later renders need no more pixels.
   bool decode_jpeg_for(LONG cx, LONG cy, LONG cxSrc, LONG cySrc) {
-    auto needed = [](LONG dest, LONG src, LONG full, int pixels) -> int64_t {
+    auto needed = [](LONG dest, LONG src, LONG full, int64_t pixels) -> int64_t {
       if (src == 0) return 1;
       int64_t n = (std::abs(int64_t{dest}) * full + std::abs(int64_t{src}) - 1) / std::abs(int64_t{src});
       return std::min<int64_t>(n, pixels);  // never more than the picture has
@@ -241,7 +274,8 @@ class Picture final : public IPicture {
   std::atomic<ULONG> refs_{1};
   RasterImage image_;
   MetafileFrame frame_;
-  int pixel_width_ = 0, pixel_height_ = 0;
+  int64_t pixel_width_ = 0, pixel_height_ = 0;
+  bool streamed_transparency_ = false;  // PNG, GIF: may show the destination
   LONG width_ = 0, height_ = 0;  // HIMETRIC
 };
 

@@ -58,8 +58,21 @@ inline int16_t le16s(Bytes b, size_t at) { return static_cast<int16_t>(le16(b, a
 // short), false for data they refuse.
 bool decode_bmp_file(Bytes file, RasterImage& out);  // "BM" + packed DIB
 bool decode_ico_file(Bytes file, RasterImage& out);  // first entry of the directory
-bool decode_png(Bytes file, RasterImage& out);
-bool decode_gif(Bytes file, RasterImage& out);
+bool decode_png(Bytes file, RasterImage& out);       // whole (icons), within plausible_pixels
+
+// PNG and GIF also decode row by row into what a destination shows (see
+// sampled_rows.h): any size their libraries accept. The facts come from
+// the headers alone; decoding answers false only when not one row came.
+class RowSink;
+struct PictureFacts {
+  int64_t width = 0, height = 0;
+  bool may_be_transparent = false;  // alpha, a transparent colour, or parts no image covers
+  bool interlaced = false;
+};
+bool read_png_facts(Bytes file, PictureFacts& facts);
+bool decode_png_rows(Bytes file, RowSink& sink);
+bool read_gif_facts(Bytes file, PictureFacts& facts);  // the screen and its first image
+bool decode_gif_rows(Bytes file, RowSink& sink);
 
 // A packed DIB (info or core header, colour table, bits). `bits_offset` is
 // where the bits start within `dib` (0: right after the colour table).

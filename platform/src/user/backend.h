@@ -44,6 +44,10 @@ std::unique_ptr<ThreadBackend> open_backend();
 // Screen size, or false without a display.
 bool backend_screen_size(int* width, int* height);
 
+// Whether a virtual key (or mouse button) is held down now, whichever window
+// has the focus; false when there is no display to ask.
+bool backend_key_down(int vk, bool* down);
+
 // A modal message box on the display; false when there is none (the caller
 // then falls back to the console).
 bool backend_message_box(const std::string& title, const std::string& text, UINT type, int* result);
