@@ -35,12 +35,14 @@ done < <(find "$moved" -type f -print0)
 export PKG_CONFIG_PATH="$moved/lib/pkgconfig"
 # The shared library finds the helper beside itself; a program linked with
 # the static one finds it from its run path.
-for linking in --shared --static; do
+for linking in shared static; do
+  mode=()
+  [ "$linking" = static ] && mode=(--static)
   # shellcheck disable=SC2046,SC2086
-  g++ -std=c++20 $flags "$program" $(pkg-config "${linking/--shared/}" --cflags --libs bgi) \
-    $(pkg-config --cflags --libs x11 xtst) -o "$work/dialog-program"
-  echo "linked ${linking#--}:"
-  (cd "$work" && ./dialog-program)
+  g++ -std=c++20 $flags "$program" $(pkg-config "${mode[@]}" --cflags --libs bgi) \
+    $(pkg-config --cflags --libs x11 xtst) -o "$work/dialog-program-$linking"
+  echo "linked $linking:"
+  (cd "$work" && "./dialog-program-$linking")
 done
 
 cmake -S "$here/consumer" -B "$work/consumer-build" -DCMAKE_PREFIX_PATH="$moved" \
