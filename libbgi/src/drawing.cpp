@@ -44,8 +44,11 @@ WindowData* BGI__GetWindowDataPtr(HWND hWnd) {
     if (hWnd) return reinterpret_cast<WindowData*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
     // The current window's record straight from its slot: this runs once per
     // drawing call.
-    if (BGI__CurrentWindow >= 0 && BGI__CurrentWindow < BGI__WindowCount) {
-        if (WindowData* pWndData = BGI__WindowDataTable[BGI__CurrentWindow]) return pWndData;
+    {
+        std::lock_guard<std::mutex> table(BGI__WindowTableLock);
+        if (BGI__CurrentWindow >= 0 && BGI__CurrentWindow < BGI__WindowCount) {
+            if (WindowData* pWndData = BGI__WindowDataTable[BGI__CurrentWindow]) return pWndData;
+        }
     }
     showerrorbox("Drawing operation was attempted when there was no current window.");
     exit(0);

@@ -15,7 +15,13 @@ constexpr char kClassName[] = "BGILibrary";
 
 // Window thread handles by window id, so closegraph can let a thread finish
 // before it returns (never destroyed, like the window table).
+// Guarded by BGI__WindowTableLock.
 std::vector<HANDLE>& window_threads = *new std::vector<HANDLE>;
+
+// One initwindow at a time, whichever thread calls it: the first registers
+// the window class, and each makes its own window current and gives it the
+// defaults before another can take that place.
+std::mutex& window_opening = *new std::mutex;
 
 }  // namespace
 
@@ -75,6 +81,7 @@ extern "C" {
 int initwindow(int width, int height, const char* title, int left, int top, bool dbflag, bool closeflag) {
     // Only the first call registers; a failed registration is not retried, so
     // remember its outcome for later calls.
+    std::lock_guard<std::mutex> opening(window_opening);
     static bool registered = false;
     if (!called) registered = DllMain_XRV(nullptr, 1, nullptr);
     if (!registered) return -1;
@@ -122,11 +129,15 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
         return -1;
     }
 
-    int id = BGI__WindowCount++;
-    BGI__WindowTable.push_back(pWndData->hWnd);
-    BGI__WindowDataTable.push_back(pWndData);
-    window_threads.push_back(hThread);
-    BGI__CurrentWindow = id;
+    int id;
+    {
+        std::lock_guard<std::mutex> table(BGI__WindowTableLock);
+        id = BGI__WindowCount++;
+        BGI__WindowTable.push_back(pWndData->hWnd);
+        BGI__WindowDataTable.push_back(pWndData);
+        window_threads.push_back(hThread);
+        BGI__CurrentWindow = id;
+    }
 
     graphdefaults();
 
@@ -141,28 +152,43 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
 
 void closegraph(int wid) {
     if (wid == -1) {
-        if (BGI__CurrentWindow != -3) closegraph(BGI__CurrentWindow);
+        const int current = getcurrentwindow();
+        if (current != -3) closegraph(current);
         return;
     }
     if (wid == -2) {
-        for (int i = 0; i < BGI__WindowCount; ++i) closegraph(i);
-        return;
+        for (int i = 0;; ++i) {
+            {
+                std::lock_guard<std::mutex> table(BGI__WindowTableLock);
+                if (i >= BGI__WindowCount) return;
+            }
+            closegraph(i);
+        }
     }
-    if (wid < 0 || wid >= BGI__WindowCount || !BGI__WindowTable[wid]) return;
+    HWND hWnd;
+    HANDLE hThread;
+    {
+        // The window leaves the table first, so that a second closegraph of
+        // it, from whichever thread, finds nothing to do.
+        std::lock_guard<std::mutex> table(BGI__WindowTableLock);
+        if (wid < 0 || wid >= BGI__WindowCount || !BGI__WindowTable[wid]) return;
+        hWnd = BGI__WindowTable[wid];
+        hThread = window_threads[wid];
+        window_threads[wid] = nullptr;
+        BGI__WindowTable[wid] = nullptr;
+        BGI__WindowDataTable[wid] = nullptr;
+        if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
+    }
     // The last picture drawn is shown before the window goes (a recording of
     // the window takes its last frame here).
-    UpdateWindow(BGI__WindowTable[wid]);
+    UpdateWindow(hWnd);
     // Returns once the window thread has released the window's GDI objects.
-    SendMessageA(BGI__WindowTable[wid], WM_DESTROY, 0, 0);
+    SendMessageA(hWnd, WM_DESTROY, 0, 0);
     // The thread ends as soon as it takes the quit message. Waiting for it
     // means a program that returns right after closegraph does not end while
     // the thread is still letting go of its window.
-    WaitForSingleObject(window_threads[wid], BGI__LockTimeout);
-    CloseHandle(window_threads[wid]);
-    window_threads[wid] = nullptr;
-    BGI__WindowTable[wid] = nullptr;
-    BGI__WindowDataTable[wid] = nullptr;
-    if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
+    WaitForSingleObject(hThread, BGI__LockTimeout);
+    CloseHandle(hThread);
 }
 
 void graphdefaults(void) {
@@ -210,9 +236,13 @@ void graphdefaults(void) {
     pWndData->y_aspect_ratio = 10000;
 }
 
-int getcurrentwindow(void) { return BGI__CurrentWindow; }
+int getcurrentwindow(void) {
+    std::lock_guard<std::mutex> table(BGI__WindowTableLock);
+    return BGI__CurrentWindow;
+}
 
 void setcurrentwindow(int window) {
+    std::lock_guard<std::mutex> table(BGI__WindowTableLock);
     if (window >= 0 && window < BGI__WindowCount && BGI__WindowTable[window]) BGI__CurrentWindow = window;
 }
 
@@ -225,7 +255,7 @@ int getch(void) {
         // A signal left from bytes already queued must not wake a later getch.
         ResetEvent(pWndData->key_waiting);
     }
-    while (!BGI__PopKey(pWndData, &byte)) WaitForSingleObject(pWndData->key_waiting, INFINITE);
+    if (!BGI__WaitKey(pWndData, &byte)) return -1;
     return static_cast<signed char>(byte);
 }
 

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "bgi/winbgitypes.h"
@@ -12,6 +13,7 @@ std::vector<HWND>& BGI__WindowTable = *new std::vector<HWND>;
 std::vector<WindowData*>& BGI__WindowDataTable = *new std::vector<WindowData*>;
 int BGI__WindowCount = 0;
 int BGI__CurrentWindow = -3;
+std::mutex& BGI__WindowTableLock = *new std::mutex;
 HINSTANCE BGI__hInstance = nullptr;
 
 namespace {
@@ -25,6 +27,8 @@ constexpr UINT_PTR kPrint7Command = 3;
 // The window thread adds keys while the caller's thread takes them; one lock
 // for all windows is enough, each hold is a few instructions.
 std::mutex key_queue_lock;
+// Signalled when the last getch waiting on a closing window has let go of it.
+std::condition_variable key_waiters_gone;
 
 struct SpecialKey {
     UINT vk;
@@ -121,9 +125,20 @@ bool cls_OnSysCommand(HWND hWnd, UINT_PTR command) {
 
 [[noreturn]] void cls_OnClose(HWND) { exit(0); }
 
+// Wakes every getch waiting on the window and waits until each has let go
+// of the record: no key will come once the window is going.
+void close_keys(WindowData* pWndData) {
+    std::unique_lock<std::mutex> hold(key_queue_lock);
+    pWndData->keys_closed = true;
+    SetEvent(pWndData->key_waiting);
+    key_waiters_gone.wait(hold, [pWndData] { return pWndData->key_waiters == 0; });
+}
+
 void cls_OnDestroy(HWND hWnd) {
     WindowData* pWndData = BGI__GetWindowDataPtr(hWnd);
-    PageLock lock(pWndData);
+    // Without limit: a drawing thread may hold the pages longer than the
+    // drawing calls' time-out, and must not find them deleted under it.
+    PageLock lock(pWndData, INFINITE);
     // The text font is shared by the four pages: every page lets go of it,
     // then it is deleted once (a stock font survives DeleteObject).
     HGDIOBJ textFont = nullptr;
@@ -142,6 +157,7 @@ void cls_OnDestroy(HWND hWnd) {
     }
     lock.release();
     if (pWndData->hbitmap) DeleteObject(pWndData->hbitmap);
+    close_keys(pWndData);
     CloseHandle(pWndData->key_waiting);
     CloseHandle(pWndData->WindowCreated);
     PostQuitMessage(0);
@@ -173,6 +189,37 @@ bool BGI__PopKey(WindowData* pWndData, unsigned char* byte) {
 bool BGI__KeyWaiting(WindowData* pWndData) {
     std::lock_guard<std::mutex> hold(key_queue_lock);
     return !pWndData->kbd_queue.empty();
+}
+
+bool BGI__WaitKey(WindowData* pWndData, unsigned char* byte) {
+    std::unique_lock<std::mutex> hold(key_queue_lock);
+    ++pWndData->key_waiters;
+    bool got = false;
+    for (;;) {
+        if (!pWndData->kbd_queue.empty()) {
+            *byte = pWndData->kbd_queue.front();
+            pWndData->kbd_queue.pop();
+            got = true;
+            break;
+        }
+        if (pWndData->keys_closed) break;
+        hold.unlock();
+        WaitForSingleObject(pWndData->key_waiting, INFINITE);
+        hold.lock();
+    }
+    --pWndData->key_waiters;
+    if (pWndData->keys_closed) {
+        // The event wakes one waiter at a time: pass the wake-up on, or tell
+        // the closing window thread that the record is free.
+        if (pWndData->key_waiters > 0) SetEvent(pWndData->key_waiting);
+        else key_waiters_gone.notify_all();
+    }
+    return got;
+}
+
+int BGI__KeyWaiters(WindowData* pWndData) {
+    std::lock_guard<std::mutex> hold(key_queue_lock);
+    return pWndData->key_waiters;
 }
 
 LRESULT CALLBACK WndProc(HWND hWnd, UINT uiMessage, WPARAM wParam, LPARAM lParam) {

@@ -9,14 +9,46 @@
 
 namespace {
 
+// A page DC belongs to one thread at a time: the window thread paints from
+// them under the page lock, so the test reads them under it too.
+class HeldPages {
+ public:
+    HeldPages() : data_(BGI__GetWindowDataPtr()) {
+        owned_ = WaitForSingleObject(data_->hDCMutex, BGI__LockTimeout) == WAIT_OBJECT_0;
+        EXPECT_TRUE(owned_) << "the page lock was not given";
+    }
+    ~HeldPages() {
+        if (owned_) ReleaseMutex(data_->hDCMutex);
+    }
+    HeldPages(const HeldPages&) = delete;
+    HeldPages& operator=(const HeldPages&) = delete;
+    HDC page(int index) const { return data_->hDC[index]; }
+
+ private:
+    WindowData* data_;
+    bool owned_ = false;
+};
+
+HGDIOBJ page_font_object(int page) {
+    HeldPages pages;
+    return GetCurrentObject(pages.page(page), OBJ_FONT);
+}
+
 LOGFONTA page_font(int page) {
     LOGFONTA lf{};
-    HGDIOBJ f = GetCurrentObject(BGI__GetWindowDataPtr()->hDC[page], OBJ_FONT);
-    EXPECT_EQ(GetObjectA(f, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    HeldPages pages;
+    HGDIOBJ f = GetCurrentObject(pages.page(page), OBJ_FONT);
+    EXPECT_NE(f, nullptr) << "page " << page << " holds no font";
+    if (f) {
+        EXPECT_EQ(GetObjectA(f, sizeof lf, &lf), static_cast<int>(sizeof lf)) << "page " << page << "'s font";
+    }
     return lf;
 }
 
-UINT page_align(int page) { return GetTextAlign(BGI__GetWindowDataPtr()->hDC[page]); }
+UINT page_align(int page) {
+    HeldPages pages;
+    return GetTextAlign(pages.page(page));
+}
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right, bottom exclusive
@@ -54,9 +86,9 @@ class FontRequests : public Text, public ::testing::WithParamInterface<FontCase>
 TEST_P(FontRequests, EveryPageHoldsTheRequestedFont) {
     const FontCase& c = GetParam();
     settextstyle(c.font, c.direction, c.charsize);
-    HGDIOBJ shared = GetCurrentObject(BGI__GetWindowDataPtr()->hDC[0], OBJ_FONT);
+    HGDIOBJ shared = page_font_object(0);
     for (int page = 0; page < BGI__Pages; ++page) {
-        EXPECT_EQ(GetCurrentObject(BGI__GetWindowDataPtr()->hDC[page], OBJ_FONT), shared) << page;
+        EXPECT_EQ(page_font_object(page), shared) << page;
         LOGFONTA lf = page_font(page);
         EXPECT_STREQ(lf.lfFaceName, c.face);
         EXPECT_EQ(lf.lfWeight, c.weight);
@@ -118,17 +150,17 @@ TEST_F(Text, FactorsWaitForCharsizeZero) {
 
 TEST_F(Text, ReplacedFontsAreDeletedOnceNoPageHoldsThem) {
     settextstyle(BOLD_FONT, 0, 4);
-    HGDIOBJ first = GetCurrentObject(BGI__GetWindowDataPtr()->hDC[0], OBJ_FONT);
+    HGDIOBJ first = page_font_object(0);
     settextstyle(SANS_SERIF_FONT, 0, 3);
     EXPECT_EQ(GetObjectType(first), 0u);
-    EXPECT_EQ(GetObjectType(GetCurrentObject(BGI__GetWindowDataPtr()->hDC[2], OBJ_FONT)),
+    EXPECT_EQ(GetObjectType(page_font_object(2)),
               static_cast<DWORD>(OBJ_FONT));
     EXPECT_EQ(GetObjectType(GetStockObject(SYSTEM_FONT)), static_cast<DWORD>(OBJ_FONT));
 }
 
 TEST_F(Text, ClosingTheWindowDeletesItsTextFont) {
     settextstyle(GOTHIC_FONT, 0, 2);
-    HGDIOBJ font = GetCurrentObject(BGI__GetWindowDataPtr()->hDC[0], OBJ_FONT);
+    HGDIOBJ font = page_font_object(0);
     ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
     closegraph(-1);
     EXPECT_EQ(GetObjectType(font), 0u);

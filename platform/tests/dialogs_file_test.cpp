@@ -100,6 +100,40 @@ TEST_F(FileDialogs, OpenAnswersAnExistingFile) {
   EXPECT_EQ(r.file, path);
 }
 
+// A name the flags rule out is refused in a message over the dialog, which
+// stays for another choice; here the user then gives up.
+TEST_F(FileDialogs, OpenRefusesWhatTheFlagsSayMustExist) {
+  const std::string folder = fresh_folder("must_exist");
+  const struct {
+    DWORD flags;
+    std::string path;
+  } cases[] = {
+      {OFN_FILEMUSTEXIST, folder + "/missing.bmp"},
+      {OFN_PATHMUSTEXIST, folder + "/no_such_folder/shot.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto result = show(false, c.flags, folder.c_str());
+    ::Window dialog = driver.wait_for_window("Open");
+    ASSERT_NE(dialog, 0u);
+    driver.key(dialog, "a", false, true);
+    driver.type(dialog, c.path);
+    const auto before = driver.viewable_toplevels();
+    ::Window refusal = 0;
+    ASSERT_TRUE(driver.press_until(dialog, "Return", [&] {
+      refusal = driver.wait_for_new_window(before, std::chrono::seconds(0));
+      return refusal != 0 || result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_NE(refusal, 0u) << "the dialog took the name: " << (result.valid() ? result.get().file : "");
+    EXPECT_TRUE(driver.shown(dialog)) << "the dialog stays for another choice";
+    ASSERT_TRUE(driver.press_until(refusal, "Return", [&] { return !driver.shown(refusal); }));
+    driver.key(dialog, "Escape");
+    DialogResult r = result.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, 0u);
+  }
+}
+
 TEST_F(FileDialogs, ReplacingAFileIsConfirmedFirst) {
   const std::string path = fresh_folder("replace") + "/old.bmp";
   std::ofstream(path) << "BM";

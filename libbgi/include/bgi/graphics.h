@@ -273,7 +273,7 @@ int textheight(const char* textstring);     /* height of the text's cell */
 
 /* Next key typed in the current window, waiting for one. Special keys
  * (arrows, Home, End, PgUp, PgDn, Ins, Del, F1..F9) give 0, then a code:
- * KEY_LEFT etc. below. */
+ * KEY_LEFT etc. below. -1 when another thread closes the window meanwhile. */
 int getch(void);
 int kbhit(void);                        /* 1 when getch would not wait */
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <queue>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct WindowData {
     int inittop = 0;
     std::string title;                        // empty: no caption bar, no system menu
     std::queue<unsigned char> kbd_queue;      // bytes for getch; guarded by the key queue lock
+    int key_waiters = 0;                      // getch calls waiting on key_waiting; the same lock
+    bool keys_closed = false;                 // the window is going: no key will come; the same lock
     arccoordstype arcInfo{};                  // last arc drawn
     fillsettingstype fillInfo{};
     char uPattern[8]{};                       // last setfillpattern rows
@@ -88,6 +91,10 @@ extern std::vector<HWND>& BGI__WindowTable;
 extern std::vector<WindowData*>& BGI__WindowDataTable;
 extern int BGI__WindowCount;                  // ids issued so far
 extern int BGI__CurrentWindow;                // -3: no current window
+// Guards the two tables, BGI__WindowCount and BGI__CurrentWindow: windows
+// are opened and closed from any thread while others draw. Held only for a
+// read or a write, never across a wait.
+extern std::mutex& BGI__WindowTableLock;
 extern HINSTANCE BGI__hInstance;
 
 // Waits this long for hDCMutex on the caller's thread, then draws anyway.
@@ -104,6 +111,11 @@ void BGI__ReleaseWinbgiDC(HWND hWnd = nullptr);
 void BGI__PushKeys(WindowData* pWndData, const unsigned char* bytes, int count);
 bool BGI__PopKey(WindowData* pWndData, unsigned char* byte);
 bool BGI__KeyWaiting(WindowData* pWndData);
+// Waits for the next byte; false once the window is being closed (the record
+// is not touched after that answer).
+bool BGI__WaitKey(WindowData* pWndData, unsigned char* byte);
+// How many getch calls wait on the window's keys now.
+int BGI__KeyWaiters(WindowData* pWndData);
 
 void showerrorbox(const char* msg = nullptr);
 

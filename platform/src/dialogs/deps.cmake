@@ -10,9 +10,13 @@ target_link_libraries(bgi-dialog-helper PRIVATE PkgConfig::GTK3)
 # the sanitizer builds so they report the library, not GTK.
 target_compile_options(bgi-dialog-helper PRIVATE -fno-sanitize=all)
 target_link_options(bgi-dialog-helper PRIVATE -fno-sanitize=all)
-set(bgi_dialog_helper_install_dir ${CMAKE_INSTALL_LIBDIR}/bgi)
-install(TARGETS bgi-dialog-helper RUNTIME DESTINATION ${bgi_dialog_helper_install_dir})
-target_compile_definitions(platform_dialogs PRIVATE
-  BGI_DIALOG_HELPER_BUILD_PATH="$<TARGET_FILE:bgi-dialog-helper>"
-  BGI_DIALOG_HELPER_INSTALL_PATH="${CMAKE_INSTALL_PREFIX}/${bgi_dialog_helper_install_dir}/bgi-dialog-helper")
+# The library finds it as bgi/bgi-dialog-helper under a folder of the
+# program's library search path (dialog_helper_process.cpp): installed, the
+# library's own folder; in the build tree, a folder laid out the same way,
+# which the tree's programs get in their run path. No path is compiled in.
+set(bgi_dialog_helper_build_libdir ${PROJECT_BINARY_DIR}/platform/lib)
+set_target_properties(bgi-dialog-helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${bgi_dialog_helper_build_libdir}/bgi)
+install(TARGETS bgi-dialog-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/bgi)
+target_link_options(platform_dialogs INTERFACE $<BUILD_INTERFACE:LINKER:-rpath,${bgi_dialog_helper_build_libdir}>)
+target_link_libraries(platform_dialogs PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(platform_dialogs bgi-dialog-helper)

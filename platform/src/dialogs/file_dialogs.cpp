@@ -74,6 +74,9 @@ BOOL run_file_dialog(LPOPENFILENAMEA ofn, bool save) {
   const std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
   if (!initial.empty()) request.emplace_back("initial-name", initial);
   if (save && (ofn->Flags & OFN_OVERWRITEPROMPT)) request.emplace_back("overwrite-prompt", "1");
+  if (ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) request.emplace_back("path-must-exist", "1");
+  // Implies OFN_PATHMUSTEXIST, as the Win32 reference says.
+  if (ofn->Flags & OFN_FILEMUSTEXIST) request.emplace_back("file-must-exist", "1");
 
   dialogs::Fields answer;
   if (!dialogs::run_dialog_helper(request, answer)) return fail(CDERR_DIALOGFAILURE);

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -40,6 +42,53 @@ std::string lastErrorText()
     return text;
 }
 
+// The programs running in this Wine prefix (or Windows session), by name
+// and process id, for the report of a folder that cannot be removed.
+std::string runningPrograms()
+{
+    std::string list;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return list;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        list += std::string(" ") + entry.szExeFile + "(" + std::to_string(entry.th32ProcessID) + ", parent " +
+                std::to_string(entry.th32ParentProcessID) + ")";
+    CloseHandle(snapshot);
+    return list;
+}
+
+// Where files still held open go, so that their folder can be removed: a
+// file deleted while open keeps its name (and its folder) until the last
+// handle closes, but it can be renamed away first (the tests open every file
+// they hand over with FILE_SHARE_DELETE). Under Wine, when several runs
+// start side by side, one run's standard error stays open for a long while
+// after every program has ended, with no program left that could hold it.
+fs::path trashFolder()
+{
+    static const fs::path folder = [] {
+        fs::path trash = fs::temp_directory_path() / "pos-e2e-trash";
+        std::error_code error;
+        fs::create_directories(trash, error);
+        // What earlier runs left there is closed by now, as a rule.
+        for (fs::directory_iterator it(trash, error), end; !error && it != end; it.increment(error))
+            DeleteFileW(it->path().c_str());
+        return trash;
+    }();
+    return folder;
+}
+
+void removeFile(const fs::path& file)
+{
+    static std::atomic<unsigned> moved{0};
+    const fs::path aside = trashFolder() / (std::to_string(GetCurrentProcessId()) + "-" + std::to_string(moved++));
+    if (MoveFileExW(file.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(aside.c_str());
+    else
+        DeleteFileW(file.c_str());
+}
+
 // Removes `path` and what it holds, as far as it can; true when it is gone.
 // Written out, not std::filesystem::remove_all: under Wine that never
 // returned for a folder holding a file still in use.
@@ -54,7 +103,7 @@ bool removeTree(const fs::path& path)
         if (fs::is_directory(fs::symlink_status(entry, error)))
             removeTree(entry);
         else
-            DeleteFileW(entry.c_str());
+            removeFile(entry);
     }
     return RemoveDirectoryW(path.c_str()) || !fs::exists(path, error);
 }
@@ -213,7 +262,8 @@ void PosProcessTest::TearDown()
         for (fs::recursive_directory_iterator it(base_, error), end; !error && it != end && ++shown <= 50;
              it.increment(error))
             left += "\n  " + it->path().string();
-        ADD_FAILURE() << "cannot remove " << base_ << "; still there:" << left;
+        ADD_FAILURE() << "cannot remove " << base_ << "; still there:" << left
+                      << "\nprograms running now (this test is " << GetCurrentProcessId() << "):" << runningPrograms();
     }
 }
 

@@ -20,6 +20,13 @@ void answer(const dialogs::Fields& fields) {
   std::cout << dialogs::format_fields(fields) << std::flush;
 }
 
+// Tells the caller the helper still runs (dialog_helper.h): from the main
+// loop, so a loop that no longer turns stops saying it.
+gboolean say_alive(gpointer) {
+  std::cout << "alive\n" << std::flush;
+  return G_SOURCE_CONTINUE;
+}
+
 std::string field(const dialogs::Fields& fields, const std::string& key) {
   for (const auto& [k, v] : fields)
     if (k == key) return v;
@@ -87,6 +94,30 @@ gboolean caller_gone(GIOChannel*, GIOCondition, gpointer dialog) {
   return FALSE;
 }
 
+// Why a chosen name cannot be taken under the caller's flags (the texts of
+// the other platform's file dialogs), or null when it can.
+const char* refusal(const char* path, bool path_must_exist, bool file_must_exist) {
+  gchar* folder = g_path_get_dirname(path);
+  const bool folder_exists = g_file_test(folder, G_FILE_TEST_IS_DIR);
+  g_free(folder);
+  if (path_must_exist && !folder_exists) return "Path does not exist.\nCheck the path and try again.";
+  if (file_must_exist && !g_file_test(path, G_FILE_TEST_EXISTS))
+    return "File not found.\nCheck the file name and try again.";
+  return nullptr;
+}
+
+// The refusal over the file dialog, which stays open for another choice.
+void show_refusal(GtkWidget* dialog, const char* path, const char* why) {
+  gchar* name = g_path_get_basename(path);
+  GtkWidget* message = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                              GTK_BUTTONS_OK, "%s\n%s", name, why);
+  g_free(name);
+  gtk_window_set_title(GTK_WINDOW(message), gtk_window_get_title(GTK_WINDOW(dialog)));
+  gtk_window_set_keep_above(GTK_WINDOW(message), TRUE);
+  gtk_dialog_run(GTK_DIALOG(message));
+  gtk_widget_destroy(message);
+}
+
 int run_file_dialog(const dialogs::Fields& request, bool save) {
   std::string title = field(request, "title");
   if (title.empty()) title = save ? "Save As" : "Open";
@@ -120,9 +151,18 @@ int run_file_dialog(const dialogs::Fields& request, bool save) {
   GIOChannel* caller = g_io_channel_unix_new(STDIN_FILENO);
   g_io_add_watch(caller, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR), caller_gone, dialog);
   g_io_channel_unref(caller);
-  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  const bool path_must_exist = field(request, "path-must-exist") == "1";
+  const bool file_must_exist = !save && field(request, "file-must-exist") == "1";
+  gchar* path = nullptr;
+  while (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    path = gtk_file_chooser_get_filename(chooser);
+    const char* why = path ? refusal(path, path_must_exist, file_must_exist) : nullptr;
+    if (!why) break;
+    show_refusal(dialog, path, why);
+    g_free(path);
+    path = nullptr;
+  }
   dialogs::Fields reply;
-  gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
   if (path) {
     int index = 0;
     GtkFileFilter* current = gtk_file_chooser_get_filter(chooser);
@@ -287,6 +327,7 @@ int main(int argc, char** argv) {
     if (line == "end") break;
   }
   dialogs::Fields request;
+  say_alive(nullptr);
   if (!dialogs::parse_fields(text, request) || request.empty() || request.front().first != "dialog") {
     answer({{"error", "incomplete request"}});
     return 2;
@@ -295,6 +336,7 @@ int main(int argc, char** argv) {
     answer({{"error", "cannot open the display"}});
     return 1;
   }
+  g_timeout_add_seconds(1, say_alive, nullptr);
   const std::string kind = request.front().second;
   if (kind == "file-open") return run_file_dialog(request, false);
   if (kind == "file-save") return run_file_dialog(request, true);
