@@ -6,7 +6,7 @@
 #include "shop/receipt_cross_check.h"
 #include "shop/report_tables.h"
 #include "shop/sales_csv.h"
-#include "store/text/report_source.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +46,7 @@ void printCoverage(const JournalRead& journal)
     else
         std::printf("The journal covers sales from %s on.\n", journal.sales.front().time.c_str());
 
-    const ReceiptCrossCheck check = crossCheckReceipts(journal.sales, receiptFilesInFolder());
+    const ReceiptCrossCheck check = crossCheckReceipts(journal.sales, storedReceiptNumbers());
     if (check.older > 0)
         std::printf("%d receipt files are not in the journal (sales from before it began).\n", check.older);
     if (!check.unjournalled.empty())
@@ -70,8 +70,8 @@ int runReport(const CommandArguments& arguments)
 
     JournalRead journal;
     std::string why;
-    if (!readJournalFile(journal, why)) {
-        std::fprintf(stderr, "\xE2\x9D\x8C Cannot read %s: %s\n", JOURNAL_FILE, why.c_str());
+    if (!readSalesJournal(journal, why)) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Cannot read %s\n", why.c_str());
         return 1;
     }
     checkSalesArithmetic(journal);

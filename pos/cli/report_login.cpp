@@ -2,7 +2,7 @@
 
 #include "outside/commands.h"
 #include "shop/accounts.h"
-#include "store/text/store_files.h"
+#include "store/store.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,6 @@
 #include "shop/journal_check.h"
 
 #include "shop/money.h"
-#include "store/text/store_files.h"
 
 #include <cctype>
 

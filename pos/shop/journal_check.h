@@ -8,7 +8,7 @@
 // but the till shows where its numbers do not add up.
 #pragma once
 
-#include "store/text/journal.h"
+#include "store/records.h"
 
 #include <string>
 

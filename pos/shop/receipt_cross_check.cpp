@@ -1,6 +1,6 @@
 #include "shop/receipt_cross_check.h"
 
-#include "store/text/receipt_files.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <set>

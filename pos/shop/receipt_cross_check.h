@@ -4,7 +4,7 @@
 // is gone, are the record contradicting itself.
 #pragma once
 
-#include "store/text/journal.h"
+#include "store/records.h"
 
 #include <string>
 #include <vector>

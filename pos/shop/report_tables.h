@@ -5,7 +5,7 @@
 // Sums are kept in 128 bits: no journal, however long, makes them wrap.
 #pragma once
 
-#include "store/text/journal.h"
+#include "store/records.h"
 
 #include <cstdio>
 #include <string>

@@ -5,7 +5,7 @@
 // it is read as the text it is.
 #pragma once
 
-#include "store/text/journal.h"
+#include "store/records.h"
 
 #include <string>
 #include <vector>

@@ -59,3 +59,12 @@ struct JournalSale {
 
 // The local time `when` (seconds since 1970) as a sale's `time` holds it.
 std::string journalTime(long long when);
+
+// What a journal holds: every sale up to the first line that breaks the
+// chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
+struct JournalRead {
+    std::vector<JournalSale> sales;
+    std::vector<std::string> hashes; // each sale's line hash (its "hash" field), in order
+    int brokenLine = 0;
+    std::string why;
+};

@@ -12,6 +12,7 @@
 #include "store/records.h"
 
 #include <string>
+#include <vector>
 
 // The store's lock. Nested locks in one process share the outer one. When the
 // lock cannot be taken the reason is printed once, held() is false and every
@@ -68,6 +69,20 @@ std::string receiptText(const JournalSale& sale);
 void appendActivity(const std::string& line);
 enum class LogRead { Ok, Missing, Failed };
 LogRead readActivityLog(std::string& text);
+
+// What `pos report` reads: the sales journal, read whole under the lock (a
+// sale being recorded at another counter is then read whole or not at all;
+// a missing journal holds no sales); false with the reason, naming what could
+// not be read, in `why`.
+bool readSalesJournal(JournalRead& journal, std::string& why);
+// The numbers of the receipts the store holds, in no order.
+std::vector<int> storedReceiptNumbers();
+
+// Writes `content` as the new file `fileName` beside the store (an export):
+// only when no file, folder or link of that name exists, so no store file or
+// other file is ever replaced; a file not written whole is removed. False
+// with the system's reason in `why`.
+bool writeNewFile(const std::string& fileName, const std::string& content, std::string& why);
 
 // Empties every table and forgets what was kept of the store (program start state).
 void resetStore();

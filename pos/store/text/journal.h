@@ -34,14 +34,6 @@ bool cutJournalTo(long long size);
 // no line's end.
 bool journalLineEndingAt(FILE* f, long long end, std::string& line);
 
-// What a journal holds: every sale up to the first line that breaks the
-// chain or cannot be read (`brokenLine`, counted from 1; 0 when intact).
-struct JournalRead {
-    std::vector<JournalSale> sales;
-    std::vector<std::string> hashes; // each sale's line hash (its "hash" field), in order
-    int brokenLine = 0;
-    std::string why;
-};
 // `previousLine` is the line before `text` when `text` is the journal's
 // tail, from a line's start on ("" when `text` is the whole journal).
 JournalRead readJournal(const std::string& text, const std::string& previousLine = "");

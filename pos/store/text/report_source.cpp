@@ -1,6 +1,9 @@
-#include "store/text/report_source.h"
+// The text store's side of what `pos report` reads, and the one new file it
+// writes.
+#include "store/store.h"
 
 #include "store/text/file_text.h"
+#include "store/text/journal.h"
 #include "store/text/receipt_files.h"
 #include "store/text/store_files.h"
 #include "store/text/store_lock.h"
@@ -16,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-bool readJournalFile(JournalRead& journal, std::string& why)
+bool readSalesJournal(JournalRead& journal, std::string& why)
 {
     std::string text;
     FileTextRead read;
@@ -24,13 +27,15 @@ bool readJournalFile(JournalRead& journal, std::string& why)
         StoreLock lock;
         read = readFileText(JOURNAL_FILE, text, why);
     }
-    if (read == FileTextRead::Failed)
+    if (read == FileTextRead::Failed) {
+        why = std::string(JOURNAL_FILE) + ": " + why;
         return false;
+    }
     journal = readJournal(text);
     return true;
 }
 
-std::vector<int> receiptFilesInFolder()
+std::vector<int> storedReceiptNumbers()
 {
     std::vector<int> numbers;
     std::error_code error;
