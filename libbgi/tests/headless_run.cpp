@@ -22,6 +22,19 @@ std::string read_all(const std::filesystem::path& path) {
   return all.str();
 }
 
+// The folders this test program made, removed when it ends (a failing test's
+// frames stay readable until then).
+struct MadeFolders {
+  std::vector<std::filesystem::path> paths;
+  ~MadeFolders() {
+    for (auto& path : paths) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+};
+MadeFolders made_folders;
+
 }  // namespace
 
 std::filesystem::path fresh_folder(const std::string& name) {
@@ -29,6 +42,7 @@ std::filesystem::path fresh_folder(const std::string& name) {
              ("bgi-headless-" + std::to_string(getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  made_folders.paths.push_back(dir);
   return dir;
 }
 
