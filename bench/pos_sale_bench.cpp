@@ -210,15 +210,7 @@ void BM_PosReportCommandOver100000Sales(benchmark::State& state)
     const fs::path folder = fs::current_path() / "pos-report-bench";
     fs::remove_all(folder);
     fs::create_directory(folder);
-    JournalSale sale;
-    sale.cashier = "ana";
-    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
-    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
-    sale.total = 3550;
-    sale.taxable = taxableOf(sale.total);
-    sale.vat = sale.total - sale.taxable;
-    sale.cash = 5000;
-    sale.change = 1450;
+    JournalSale sale = sampleSale(0);
     {
         std::string previous, text;
         for (int n = 1; n <= 100000; ++n) {

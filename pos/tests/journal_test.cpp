@@ -1,4 +1,5 @@
 #include "pos_fixture.h"
+#include "sample_sales.h"
 
 #include "shop/report_tables.h"
 #include "store/text/journal.h"
@@ -8,21 +9,6 @@
 #include <vector>
 
 namespace {
-
-JournalSale saleNumber(int n)
-{
-    JournalSale sale;
-    sale.receipt = n;
-    sale.time = "2026-12-0" + std::to_string(n % 3 + 1) + "T10:1" + std::to_string(n % 10) + ":00+08:00";
-    sale.cashier = n % 2 ? "ana" : "ben";
-    sale.items.push_back({"A1", "Aspirin \"500\"", n, 250, 250LL * n});
-    sale.total = 250LL * n;
-    sale.taxable = taxableOf(sale.total);
-    sale.vat = sale.total - sale.taxable;
-    sale.cash = 100000;
-    sale.change = sale.cash - sale.total;
-    return sale;
-}
 
 std::vector<std::string> journalLines(int count)
 {

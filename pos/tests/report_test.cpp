@@ -9,6 +9,7 @@
 #include "cli/report_options.h"
 #include "shop/report_tables.h"
 #include "shop/sales_csv.h"
+#include "sample_sales.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-JournalSale saleNumber(int n)
-{
-    JournalSale sale;
-    sale.receipt = n;
-    sale.time = "2026-12-0" + std::to_string(n % 3 + 1) + "T10:1" + std::to_string(n % 10) + ":00+08:00";
-    sale.cashier = n % 2 ? "ana" : "ben";
-    sale.items.push_back({"A1", "Aspirin \"500\"", n, 250, 250LL * n});
-    sale.total = 250LL * n;
-    sale.taxable = taxableOf(sale.total);
-    sale.vat = sale.total - sale.taxable;
-    sale.cash = 100000;
-    sale.change = sale.cash - sale.total;
-    return sale;
-}
 
 std::string journalOf(const std::vector<JournalSale>& sales)
 {
