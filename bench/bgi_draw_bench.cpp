@@ -186,6 +186,25 @@ void BM_random_lines_one_colour(benchmark::State& state) {
 }
 BENCHMARK(BM_random_lines_one_colour);
 
+// A random fill colour and style, then a small bar, refreshing off: the
+// fill style change is most of it.
+void BM_random_bars_refreshing_off(benchmark::State& state) {
+  open_window();
+  setrefreshingbgi(false);
+  unsigned seed = 12345;
+  auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(bound));
+  };
+  for (auto _ : state) {
+    setfillstyle(next(2) ? SOLID_FILL : HATCH_FILL, next(15) + 1);
+    const int x = next(kWidth - 20), y = next(kHeight - 20);
+    bar(x, y, x + 16, y + 16);
+  }
+  setrefreshingbgi(true);
+}
+BENCHMARK(BM_random_bars_refreshing_off);
+
 // A short text in a random colour and place with refreshing off: the call
 // itself, colour change included.
 void BM_outtextxy_refreshing_off(benchmark::State& state) {

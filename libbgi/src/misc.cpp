@@ -149,6 +149,86 @@ void BGI__ReleasePens(WindowData* pWndData) {
     pWndData->penCache.clear();
 }
 
+namespace {
+
+// The 16 colours in a style or two, as for pens.
+constexpr size_t kCachedBrushes = 40;
+
+HBRUSH create_fill_brush(int pattern, COLORREF rgb) {
+    switch (pattern) {
+    case LINE_FILL: return CreateHatchBrush(HS_HORIZONTAL, rgb);
+    case LTSLASH_FILL: return CreateHatchBrush(HS_BDIAGONAL, rgb);
+    case SLASH_FILL: return pattern_brush(Slash);
+    case BKSLASH_FILL: return pattern_brush(BkSlash);
+    case LTBKSLASH_FILL: return CreateHatchBrush(HS_FDIAGONAL, rgb);
+    case HATCH_FILL: return CreateHatchBrush(HS_CROSS, rgb);
+    case XHATCH_FILL: return CreateHatchBrush(HS_DIAGCROSS, rgb);
+    case INTERLEAVE_FILL: return pattern_brush(Interleave);
+    case WIDE_DOT_FILL: return pattern_brush(WideDot);
+    case CLOSE_DOT_FILL: return pattern_brush(CloseDot);
+    default: return CreateSolidBrush(rgb);  // EMPTY_FILL (in the background colour), SOLID_FILL
+    }
+}
+
+bool selected_anywhere(const WindowData* pWndData, const BGI__CachedBrush& cached) {
+    for (int i = 0; i < BGI__Pages; ++i)
+        if (cached.brush[i] && GetCurrentObject(pWndData->hDC[i], OBJ_BRUSH) == cached.brush[i]) return true;
+    return false;
+}
+
+// hDCMutex held. The page's brush for a fill style (EMPTY_FILL through
+// CLOSE_DOT_FILL) and colour, made once and kept.
+HBRUSH fill_brush(WindowData* pWndData, int page, int pattern, COLORREF rgb) {
+    if (pattern == EMPTY_FILL) pattern = SOLID_FILL;
+    const bool takes_colour = pattern == SOLID_FILL || pattern == LINE_FILL || pattern == LTSLASH_FILL ||
+                              pattern == LTBKSLASH_FILL || pattern == HATCH_FILL || pattern == XHATCH_FILL;
+    if (!takes_colour) rgb = 0;
+    std::vector<BGI__CachedBrush>& cache = pWndData->brushCache;
+    auto found = std::find_if(cache.begin(), cache.end(), [&](const BGI__CachedBrush& b) {
+        return b.rgb == rgb && b.pattern == pattern;
+    });
+    if (found == cache.end()) {
+        if (cache.size() >= kCachedBrushes) {
+            // The least recently used one no page holds now: a selected
+            // brush must not be deleted.
+            auto oldest = cache.end();
+            for (auto it = cache.begin(); it != cache.end(); ++it) {
+                if ((oldest == cache.end() || it->lastUse < oldest->lastUse) && !selected_anywhere(pWndData, *it))
+                    oldest = it;
+            }
+            if (oldest != cache.end()) {
+                for (HBRUSH brush : oldest->brush)
+                    if (brush) DeleteObject(brush);
+                cache.erase(oldest);
+            }
+        }
+        found = cache.insert(cache.end(), BGI__CachedBrush{pattern, rgb, 0, {}});
+    }
+    found->lastUse = ++pWndData->brushUses;
+    HBRUSH& brush = found->brush[page];
+    if (!brush) brush = create_fill_brush(pattern, rgb);
+    return brush;
+}
+
+// hDCMutex held. Selects brush into the page; a user pattern it replaces is
+// deleted (each is made for its page), a kept brush stays in the cache.
+void select_fill_brush(WindowData* pWndData, int page, HBRUSH brush, bool user_pattern) {
+    HGDIOBJ old = SelectObject(pWndData->hDC[page], brush);
+    if (old && old == pWndData->userBrush[page]) DeleteObject(old);
+    pWndData->userBrush[page] = user_pattern ? brush : nullptr;
+}
+
+}  // namespace
+
+void BGI__ReleaseBrushes(WindowData* pWndData) {
+    for (int i = 0; i < BGI__Pages; ++i)
+        select_fill_brush(pWndData, i, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), false);
+    for (const BGI__CachedBrush& cached : pWndData->brushCache)
+        for (HBRUSH brush : cached.brush)
+            if (brush) DeleteObject(brush);
+    pWndData->brushCache.clear();
+}
+
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom) {
     *left = x - xradius;
     *top = y - yradius;
@@ -233,32 +313,18 @@ void setwritemode(int mode) {
 void setfillstyle(int pattern, int color) {
     HeldPage held;
     WindowData* pWndData = held.data;
-    HDC hDC = held.dc;
-    COLORREF rgb = converttorgb(color);
-    HBRUSH brush = nullptr;
-    switch (pattern) {
-    case EMPTY_FILL: brush = CreateSolidBrush(converttorgb(pWndData->bgColor)); break;
-    case SOLID_FILL: brush = CreateSolidBrush(rgb); break;
-    case LINE_FILL: brush = CreateHatchBrush(HS_HORIZONTAL, rgb); break;
-    case LTSLASH_FILL: brush = CreateHatchBrush(HS_BDIAGONAL, rgb); break;
-    case SLASH_FILL: brush = pattern_brush(Slash); break;
-    case BKSLASH_FILL: brush = pattern_brush(BkSlash); break;
-    case LTBKSLASH_FILL: brush = CreateHatchBrush(HS_FDIAGONAL, rgb); break;
-    case HATCH_FILL: brush = CreateHatchBrush(HS_CROSS, rgb); break;
-    case XHATCH_FILL: brush = CreateHatchBrush(HS_DIAGCROSS, rgb); break;
-    case INTERLEAVE_FILL: brush = pattern_brush(Interleave); break;
-    case WIDE_DOT_FILL: brush = pattern_brush(WideDot); break;
-    case CLOSE_DOT_FILL: brush = pattern_brush(CloseDot); break;
-    case USER_FILL: break;
-    default: pWndData->error_code = grError; break;
-    }
-    if (brush) {
+    const COLORREF rgb = converttorgb(color);
+    if (pattern < EMPTY_FILL || pattern > USER_FILL) {
+        pWndData->error_code = grError;
+    } else if (pattern != USER_FILL) {
+        HBRUSH brush = fill_brush(pWndData, pWndData->ActivePage, pattern,
+                                  pattern == EMPTY_FILL ? converttorgb(pWndData->bgColor) : rgb);
         pWndData->fillInfo.pattern = pattern;
         // A converted value of 1..15 (a very dark pure red) would read as a
         // palette number when the fill is drawn: keep it flagged as RGB.
         pWndData->fillInfo.color = (rgb >= 1 && rgb <= 15) ? static_cast<int>(rgb | 0x03000000)
                                                            : static_cast<int>(rgb);
-        DeleteObject(SelectObject(hDC, brush));
+        select_fill_brush(pWndData, pWndData->ActivePage, brush, false);
     }
     held.release();
 }
@@ -276,8 +342,7 @@ void setfillpattern(const char* upattern, int color) {
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
     {
         PageLock lock(pWndData);
-        for (int i = 0; i < BGI__Pages; ++i)
-            DeleteObject(SelectObject(pWndData->hDC[i], CreatePatternBrush(bitmap)));
+        for (int i = 0; i < BGI__Pages; ++i) select_fill_brush(pWndData, i, CreatePatternBrush(bitmap), true);
     }
     DeleteObject(bitmap);
 }

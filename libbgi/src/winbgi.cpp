@@ -213,6 +213,7 @@ void graphdefaults(void) {
     {
         PageLock lock(pWndData);
         BGI__ReleasePens(pWndData);
+        BGI__ReleaseBrushes(pWndData);
         for (int i = 0; i < BGI__Pages; ++i) {
             // Deleting a stock object does nothing, so a fresh DC stays intact.
             DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));

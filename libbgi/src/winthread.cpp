@@ -148,6 +148,7 @@ void cls_OnDestroy(HWND hWnd) {
     }
     if (textFont) DeleteObject(textFont);
     BGI__ReleasePens(pWndData);
+    BGI__ReleaseBrushes(pWndData);
     for (int i = 0; i < BGI__Pages; ++i) {
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_PEN)));
         DeleteObject(SelectObject(pWndData->hDC[i], GetStockObject(WHITE_BRUSH)));

@@ -130,4 +130,46 @@ TEST_F(Fills, VeryDarkRedStaysRedInPatternFills) {
   EXPECT_EQ(getpixel(0, 0), COLOR(5, 0, 0)) << "not palette colour 5";
 }
 
+// Brushes are kept per page and reused: a brush coming back after many
+// others must still paint its colour and style, a brush another page holds
+// must survive the others coming and going, and user patterns mixed in must
+// neither be kept nor take a kept brush with them.
+TEST_F(Fills, BrushesComingBackAfterManyOthersPaintTheirColourAndStyle) {
+  setrefreshingbgi(false);
+  setbkcolor(BLACK);
+  setactivepage(1);
+  setfillstyle(SOLID_FILL, LIGHTCYAN);
+  setactivepage(0);
+  auto colour_of = [](int round, int i) { return COLOR(i * 2 + 1, round + 1, 200); };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      const bool hatched = i % 2;
+      setfillstyle(hatched ? LINE_FILL : SOLID_FILL, colour_of(round, i));
+      bar(0, 0, 8, 8);
+      // LINE_FILL paints row 3 of each 8-row cell only.
+      ASSERT_EQ(getpixel(3, 3), colour_of(round, i)) << "round " << round << " brush " << i;
+      ASSERT_EQ(getpixel(3, 2), hatched ? BLACK : colour_of(round, i)) << "round " << round << " brush " << i;
+    }
+  }
+  setactivepage(1);
+  bar(0, 0, 8, 8);
+  EXPECT_EQ(getpixel(3, 3), LIGHTCYAN) << "page 1 kept its brush through the others";
+  setactivepage(0);
+
+  // A user pattern (set on every page) replaced by a kept brush and back.
+  const char rows[8] = {char(0xFF), 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 90; i < 100; ++i) {
+    setfillpattern(rows, colour_of(2, i));
+    bar(0, 0, 8, 8);
+    ASSERT_EQ(getpixel(3, 0), colour_of(2, i)) << "user pattern " << i;
+    ASSERT_EQ(getpixel(3, 1), BLACK) << "user pattern " << i;
+    setfillstyle(SOLID_FILL, colour_of(2, i & ~1));
+    bar(0, 0, 8, 8);
+    ASSERT_EQ(getpixel(3, 1), colour_of(2, i & ~1)) << "kept brush after user pattern " << i;
+  }
+  graphdefaults();
+  bar(0, 0, 8, 8);
+  EXPECT_EQ(getpixel(3, 3), WHITE) << "the defaults' brush after the kept ones are let go";
+}
+
 }  // namespace

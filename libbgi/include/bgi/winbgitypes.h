@@ -30,6 +30,15 @@ struct BGI__CachedPen {
     HPEN pen[BGI__Pages];
 };
 
+// A fill brush for one fill style and colour, made for a page the first time
+// that page fills with it (setfillstyle selects into the active page only).
+struct BGI__CachedBrush {
+    int pattern;                              // EMPTY_FILL is kept as SOLID_FILL
+    COLORREF rgb;                             // 0 for the bitmap patterns: they take the text colour
+    unsigned lastUse;                         // WindowData::brushUses when last chosen
+    HBRUSH brush[BGI__Pages];                 // null until that page needs it
+};
+
 // Created by initwindow, attached to the window as GWLP_USERDATA, destroyed
 // by the window thread when its message loop ends. The caller's thread draws
 // into hDC[] under hDCMutex; the window thread paints from them.
@@ -75,6 +84,9 @@ struct WindowData {
     bool refreshing = false;                  // refresh the screen after each drawing call
     HANDLE hDCMutex = nullptr;                // re-entrant; guards hDC[] and their bitmaps
     std::vector<BGI__CachedPen> penCache;     // the pages' pens, the selected one last; under hDCMutex
+    std::vector<BGI__CachedBrush> brushCache; // the pages' fill brushes; under hDCMutex
+    unsigned brushUses = 0;                   // fill styles chosen so far, for the least recently used
+    HBRUSH userBrush[BGI__Pages]{};           // each page's setfillpattern brush while it is selected
     // Window pixels drawing calls changed since the window thread last took
     // them (empty: none). Not empty means a paint is already asked for.
     // Under hDCMutex.
@@ -147,6 +159,10 @@ void CreateNewPen();
 // hDCMutex held. Selects the stock white pen into every page and deletes the
 // cached pens.
 void BGI__ReleasePens(WindowData* pWndData);
+// hDCMutex held. Selects the stock white brush into every page, deleting a
+// selected brush the cache does not own (a user pattern), and deletes the
+// cached brushes.
+void BGI__ReleaseBrushes(WindowData* pWndData);
 LinePattern CreateUserStyle();
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right, int* bottom);
 void ArcEndPoints(int x, int y, int xradius, int yradius, int stangle, int endangle,
