@@ -42,14 +42,8 @@ std::vector<POINT> to_points(int n_points, const int* points) {
 
 WindowData* BGI__GetWindowDataPtr(HWND hWnd) {
     if (hWnd) return reinterpret_cast<WindowData*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    // The current window's record straight from its slot: this runs once per
-    // drawing call.
-    {
-        std::lock_guard<std::mutex> table(BGI__WindowTableLock);
-        if (BGI__CurrentWindow >= 0 && BGI__CurrentWindow < BGI__WindowCount) {
-            if (WindowData* pWndData = BGI__WindowDataTable[BGI__CurrentWindow]) return pWndData;
-        }
-    }
+    // This runs once per drawing call: one load, no lock.
+    if (WindowData* pWndData = BGI__CurrentWindowData.load(std::memory_order_acquire)) return pWndData;
     showerrorbox("Drawing operation was attempted when there was no current window.");
     exit(0);
 }

@@ -137,6 +137,7 @@ int initwindow(int width, int height, const char* title, int left, int top, bool
         BGI__WindowDataTable.push_back(pWndData);
         window_threads.push_back(hThread);
         BGI__CurrentWindow = id;
+        BGI__CurrentWindowData.store(pWndData, std::memory_order_release);
     }
 
     graphdefaults();
@@ -177,7 +178,10 @@ void closegraph(int wid) {
         window_threads[wid] = nullptr;
         BGI__WindowTable[wid] = nullptr;
         BGI__WindowDataTable[wid] = nullptr;
-        if (wid == BGI__CurrentWindow) BGI__CurrentWindow = -3;
+        if (wid == BGI__CurrentWindow) {
+            BGI__CurrentWindow = -3;
+            BGI__CurrentWindowData.store(nullptr, std::memory_order_release);
+        }
     }
     // The last picture drawn is shown before the window goes (a recording of
     // the window takes its last frame here).
@@ -244,7 +248,10 @@ int getcurrentwindow(void) {
 
 void setcurrentwindow(int window) {
     std::lock_guard<std::mutex> table(BGI__WindowTableLock);
-    if (window >= 0 && window < BGI__WindowCount && BGI__WindowTable[window]) BGI__CurrentWindow = window;
+    if (window >= 0 && window < BGI__WindowCount && BGI__WindowTable[window]) {
+        BGI__CurrentWindow = window;
+        BGI__CurrentWindowData.store(BGI__WindowDataTable[window], std::memory_order_release);
+    }
 }
 
 // ---- Keyboard ---------------------------------------------------------------

@@ -13,6 +13,7 @@ std::vector<HWND>& BGI__WindowTable = *new std::vector<HWND>;
 std::vector<WindowData*>& BGI__WindowDataTable = *new std::vector<WindowData*>;
 int BGI__WindowCount = 0;
 int BGI__CurrentWindow = -3;
+constinit std::atomic<WindowData*> BGI__CurrentWindowData{nullptr};
 std::mutex& BGI__WindowTableLock = *new std::mutex;
 HINSTANCE BGI__hInstance = nullptr;
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -107,6 +108,10 @@ extern int BGI__CurrentWindow;                // -3: no current window
 // are opened and closed from any thread while others draw. Held only for a
 // read or a write, never across a wait.
 extern std::mutex& BGI__WindowTableLock;
+// The current window's record (null: none), written with BGI__CurrentWindow
+// under BGI__WindowTableLock. Drawing calls read it without the lock: one
+// load instead of a lock and unlock per call.
+extern std::atomic<WindowData*> BGI__CurrentWindowData;
 extern HINSTANCE BGI__hInstance;
 
 // Waits this long for hDCMutex on the caller's thread, then draws anyway.
