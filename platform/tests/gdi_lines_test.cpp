@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gdi_picture.h"
@@ -317,6 +318,65 @@ TEST(GdiLine, LineToMatchesPolylineForRandomSegments) {
     ASSERT_TRUE(PageIs(by_lineto, by_polyline.text(default_legend())))
         << "round " << round << " width " << w << " cap " << std::hex << c;
   }
+}
+
+// One-pixel lines on a page clipped to one rectangle are written pixel by
+// pixel where they lie; they must give the pixels the general stroker gives
+// through Polyline, under every raster operation, clip and viewport origin,
+// over a page that is not blank (so XOR and OR show what they combine with).
+TEST(GdiLine, ThinLinesWrittenInPlaceMatchTheGeneralStroker) {
+  struct PenKind {
+    const char* name;
+    HPEN (*make)();
+  } pens[] = {
+      {"cosmetic", [] { return CreatePen(PS_SOLID, 1, kInk); }},
+      {"square", [] { return geometric_pen(1, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL); }},
+      {"flat", [] { return geometric_pen(1, PS_ENDCAP_FLAT | PS_JOIN_BEVEL); }},
+  };
+  const int rops[] = {R2_COPYPEN, R2_XORPEN, R2_MERGEPEN, R2_NOTCOPYPEN};
+  const RECT clips[] = {{0, 0, 0, 0}, {5, 4, 31, 23}, {0, 0, 40, 30}, {-10, -10, 12, 50}};
+  const POINT origins[] = {{0, 0}, {3, -2}};
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int> x(-12, 52), y(-12, 42);
+  std::vector<uint32_t> backdrop(40 * 30);
+  for (int py = 0; py < 30; ++py)
+    for (int px = 0; px < 40; ++px) backdrop[py * 40 + px] = uint32_t(px * 6 << 16 | py * 8 << 8 | ((px + py) % 2 ? 90 : 30));
+  auto pixels = [](const Page& page) {
+    std::vector<uint32_t> out(40 * 30);
+    GetBitmapBits(page.bitmap(), LONG(out.size() * 4), out.data());
+    return out;
+  };
+  for (const PenKind& pen : pens)
+    for (int rop : rops)
+      for (const RECT& clip : clips)
+        for (const POINT& origin : origins)
+          for (int round = 0; round < 12; ++round) {
+            POINT seg[2] = {{x(rng), y(rng)}, {x(rng), y(rng)}};
+            if (round == 0) seg[1] = seg[0];                  // a single point
+            if (round == 1) seg[1] = {seg[0].x + 30, seg[0].y};  // along a row
+            if (round == 2) seg[1] = {seg[0].x, seg[0].y - 25};  // up a column
+            Page in_place(40, 30), general(40, 30);
+            for (Page* page : {&in_place, &general}) {
+              SetBitmapBits(page->bitmap(), DWORD(backdrop.size() * 4), backdrop.data());
+              page->use_pen(pen.make());
+              SetROP2(page->dc(), rop);
+              if (clip.right > clip.left) {
+                HRGN region = CreateRectRgn(clip.left, clip.top, clip.right, clip.bottom);  // device coordinates
+                SelectClipRgn(page->dc(), region);
+                DeleteObject(region);
+              }
+              SetViewportOrgEx(page->dc(), origin.x, origin.y, nullptr);
+            }
+            MoveToEx(in_place.dc(), seg[0].x, seg[0].y, nullptr);
+            LineTo(in_place.dc(), seg[1].x, seg[1].y);
+            Polyline(general.dc(), seg, 2);
+            const std::vector<uint32_t> a = pixels(in_place), b = pixels(general);
+            const size_t first = size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+            ASSERT_EQ(first, a.size()) << pen.name << " rop " << rop << " clip " << clip.left << "," << clip.top
+                                       << " origin " << origin.x << "," << origin.y << " from " << seg[0].x << ","
+                                       << seg[0].y << " to " << seg[1].x << "," << seg[1].y << ": first pixel apart "
+                                       << first % 40 << "," << first / 40;
+          }
 }
 
 }  // namespace

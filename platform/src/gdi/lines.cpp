@@ -57,6 +57,35 @@ void scan_band(PointF p0, PointF p1, double hw, int row_begin, int row_end, Emit
   }
 }
 
+// A one-pixel solid segment on a 32-bit page clipped to one rectangle (the
+// clip's bounds, which walk_line keeps to): each step is one pixel, written
+// where it lies, with no runs gathered for the span writer.
+template <class Write>
+void walk_thin_segment_32(const Target& t, const Stroke& s, PointF a, PointF b, Write write) {
+  int64_t x0 = static_cast<int64_t>(a.x), y0 = static_cast<int64_t>(a.y);
+  int64_t x1 = static_cast<int64_t>(b.x), y1 = static_cast<int64_t>(b.y);
+  int64_t n = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0));
+  int64_t last = s.cap == Cap::Flat ? n - 1 : n;
+  uint8_t* const bits = t.surface.bits;
+  const ptrdiff_t stride = t.surface.stride;
+  walk_line(x0, y0, x1, y1, 0, last, t.bounds, [&](int64_t x, int64_t y, int64_t) {
+    write(reinterpret_cast<uint32_t*>(bits + static_cast<ptrdiff_t>(y) * stride) + x);
+  });
+}
+
+void paint_thin_segment_32(const Target& t, const Paint& pen, const Stroke& s, PointF a, PointF b) {
+  const uint32_t c = pen.color;
+  switch (pen.rop2) {
+    case R2_COPYPEN:
+      return walk_thin_segment_32(t, s, a, b, [c](uint32_t* p) { *p = c; });
+    case R2_XORPEN:
+      return walk_thin_segment_32(t, s, a, b, [c](uint32_t* p) { *p ^= c; });
+    default:
+      return walk_thin_segment_32(t, s, a, b,
+                                  [c, rop2 = pen.rop2](uint32_t* p) { *p = rop2_apply(rop2, c, *p) & 0x00FFFFFF; });
+  }
+}
+
 // One segment of a solid pen: its pixels or rows come in order and never
 // repeat, so they go straight to the span writer.
 void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b) {
@@ -64,6 +93,7 @@ void paint_segment_fast(const Target& t, const DcObject* dc, PointF a, PointF b)
   if (pen.none) return;
   SpanPainter paint(t, pen);
   Stroke s = stroke_of(dc->pen);
+  if (s.thin() && t.clip.size() == 1 && t.surface.bpp == 32) return paint_thin_segment_32(t, pen, s, a, b);
   if (s.thin()) {
     int64_t x0 = static_cast<int64_t>(a.x), y0 = static_cast<int64_t>(a.y);
     int64_t x1 = static_cast<int64_t>(b.x), y1 = static_cast<int64_t>(b.y);
