@@ -104,9 +104,10 @@ TEST(GdiFlood, XorBrushPaintsEachPixelOnce) {
 }
 
 // Seeded random pages of three colours, filled in both modes, with brushes
-// that do and do not leave the area (so both ways of recording progress run),
-// through a clip of two rectangles or none: the result is always what a
-// plain breadth-first search of 4-neighbours gives.
+// that do and do not leave the area and one of a colour the page lacks (so
+// every way of recording progress runs), through a clip of two rectangles or
+// none: the result is always what a plain breadth-first search of
+// 4-neighbours gives.
 TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
   const COLORREF colours[3] = {kPaper, kInk, kOther};
   std::mt19937 rng(99);
@@ -120,7 +121,8 @@ TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
       SetPixelV(page.dc(), i % w, i / w, px[i]);
     }
     bool border = round % 2 == 0, clipped = round % 4 >= 2;
-    COLORREF brush = colours[rng() % 3], target = colours[rng() % 3];
+    const COLORREF brushes[4] = {kPaper, kInk, kOther, kFill};
+    COLORREF brush = brushes[rng() % 4], target = colours[rng() % 3];
     int sx = static_cast<int>(rng() % w), sy = static_cast<int>(rng() % h);
     RECT clip[2] = {{0, 0, 12, 9}, {12, 5, w, 17}};
     auto in_clip = [&](int x, int y) {

@@ -2,6 +2,7 @@
 // run by run with the brush as the scan finds it.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "gdi/raster.h"
 
@@ -105,6 +106,9 @@ class Area {
     if (kClipped && !target_contains(t_, x, y_)) return false;
     uint32_t v = row_.at(x);
     if ((v == color_) == kBorder) return false;
+    // Unmarked, a border fill's own paint closes what it took: the brush's
+    // colour is the border's, or the area held none of it before.
+    if (!kMarked && kBorder && v == paint_.color) return false;
     // A solid copy leaves its colour on every pixel it takes: a pixel of
     // another colour has not been taken, and the map need not be read.
     if (kMarked && (!solid_copy_ || v == paint_.color) && taken_row_[x] == fill_) return false;
@@ -183,9 +187,31 @@ void fill_with(const Target& t, const Paint& paint, int sx, int sy, uint32_t col
   flood_fill_4(t.bounds, sx, sy, area);
 }
 
+// Whether any pixel the fill may reach (the clip's bounds) has colour c.
+// Rows are compared whole, without a branch per pixel, and the search stops
+// at the first row that has it.
+bool bounds_hold_colour(const Target& t, uint32_t c) {
+  const RECT& b = t.bounds;
+  for (int y = b.top; y < b.bottom; ++y) {
+    const uint32_t* row = t.surface.row32(y);
+    uint32_t found = 0;
+    for (int x = b.left; x < b.right; ++x) found |= (row[x] & 0x00FFFFFF) == c;
+    if (found) return true;
+  }
+  return false;
+}
+
 template <class Row, bool kBorder>
 void fill_area(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
   bool paint_closes = !paint.patterned && paint.rop2 == R2_COPYPEN && (paint.color == color) == kBorder;
+  // A solid border fill in another colour than the border's needs no map of
+  // taken pixels when the page holds none of the brush's colour where the
+  // fill may go: then a pixel of that colour is one the fill has painted. A
+  // look over the clip's bounds costs far less than keeping the map.
+  if constexpr (kBorder && std::is_same_v<Row, Row32>) {
+    if (!paint_closes && !paint.patterned && paint.rop2 == R2_COPYPEN && !bounds_hold_colour(t, paint.color))
+      paint_closes = true;
+  }
   bool clipped = t.clip.size() > 1;
   if (paint_closes)
     clipped ? fill_with<Row, false, kBorder, true>(t, paint, sx, sy, color)
