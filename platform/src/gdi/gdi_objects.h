@@ -119,9 +119,37 @@ struct DcObject : GdiObject {
 };
 
 // Handle table. Lookups are lock-free; creation and deletion take a lock.
+// A handle is its slot's index and the slot's generation; the slots come in
+// chunks made as the table grows and never given back.
+namespace handle_table {
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunks = 256;
+constexpr uint32_t kGenerationBits = 11;
+struct Slot {
+  std::atomic<GdiObject*> object{nullptr};
+  uint32_t generation = 0;
+};
+extern constinit std::atomic<Slot*> chunks[kChunks];
+inline Slot* slot(uint32_t index) {
+  Slot* chunk = chunks[index >> kChunkBits].load(std::memory_order_acquire);
+  return chunk ? &chunk[index & ((1u << kChunkBits) - 1)] : nullptr;
+}
+}  // namespace handle_table
+
 uint32_t register_object(GdiObject* object);  // takes ownership
-GdiObject* lookup(const void* handle);
 void destroy_object(GdiObject* object);  // frees the slot and the object
+// Inline: every GDI call starts with one, and a call as small as SetPixelV
+// feels a function call.
+inline GdiObject* lookup(const void* handle) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+  if (v == 0 || v > UINT32_MAX) return nullptr;
+  uint32_t index = static_cast<uint32_t>(v) >> handle_table::kGenerationBits;
+  if (index == 0 || index >= (1u << handle_table::kChunkBits) * handle_table::kChunks) return nullptr;
+  handle_table::Slot* s = handle_table::slot(index);
+  if (!s) return nullptr;
+  GdiObject* o = s->object.load(std::memory_order_acquire);
+  return o && o->handle_value == v ? o : nullptr;
+}
 template <class T>
 T* lookup_as(const void* handle, Kind kind) {
   GdiObject* o = lookup(handle);
@@ -129,7 +157,11 @@ T* lookup_as(const void* handle, Kind kind) {
 }
 inline void* handle_of(const GdiObject* o) { return reinterpret_cast<void*>(static_cast<uintptr_t>(o->handle_value)); }
 
-DcObject* dc_from(HDC hdc);
+inline DcObject* dc_from(HDC hdc) {
+  DcObject* dc = lookup_as<DcObject>(hdc, Kind::Dc);
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
+}
 BitmapObject* default_bitmap();             // the 1x1 monochrome bitmap of a fresh memory DC
 // A DC takes hold of an object: false when it is being deleted, or when
 // `exclusive` (a bitmap, which lives in one DC at a time) and another DC holds it.

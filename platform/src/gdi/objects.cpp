@@ -10,29 +10,25 @@
 #include "gdi/gdi_objects.h"
 
 namespace gdi {
+
+constinit std::atomic<handle_table::Slot*> handle_table::chunks[handle_table::kChunks] = {};
+
 namespace {
 
-constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkBits = handle_table::kChunkBits;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
-constexpr uint32_t kChunks = 256;
-constexpr uint32_t kGenerationBits = 11;
+constexpr uint32_t kChunks = handle_table::kChunks;
+constexpr uint32_t kGenerationBits = handle_table::kGenerationBits;
 constexpr uint32_t kGenerationMask = (1u << kGenerationBits) - 1;
+using handle_table::Slot;
 
-struct Slot {
-  std::atomic<GdiObject*> object{nullptr};
-  uint32_t generation = 0;
-};
-
+// The slots live in handle_table::chunks, read without the lock.
 struct HandleTable {
   std::mutex lock;
-  std::atomic<Slot*> chunks[kChunks] = {};
   std::vector<uint32_t> free_slots;
   uint32_t next_slot = 1;  // slot 0 is never used, so no handle is 0
 
-  Slot* slot(uint32_t index) {
-    Slot* chunk = chunks[index >> kChunkBits].load(std::memory_order_acquire);
-    return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
-  }
+  Slot* slot(uint32_t index) { return handle_table::slot(index); }
 };
 
 HandleTable& table() {
@@ -56,25 +52,14 @@ uint32_t register_object(GdiObject* object) {
     }
     index = t.next_slot++;
     uint32_t c = index >> kChunkBits;
-    if (!t.chunks[c].load(std::memory_order_relaxed))
-      t.chunks[c].store(new Slot[kChunkSize], std::memory_order_release);
+    if (!handle_table::chunks[c].load(std::memory_order_relaxed))
+      handle_table::chunks[c].store(new Slot[kChunkSize], std::memory_order_release);
   }
   Slot* s = t.slot(index);
   s->generation = (s->generation + 1) & kGenerationMask;
   object->handle_value = (index << kGenerationBits) | s->generation;
   s->object.store(object, std::memory_order_release);
   return object->handle_value;
-}
-
-GdiObject* lookup(const void* handle) {
-  uintptr_t v = reinterpret_cast<uintptr_t>(handle);
-  if (v == 0 || v > UINT32_MAX) return nullptr;
-  uint32_t index = static_cast<uint32_t>(v) >> kGenerationBits;
-  if (index == 0 || index >= kChunkSize * kChunks) return nullptr;
-  Slot* s = table().slot(index);
-  if (!s) return nullptr;
-  GdiObject* o = s->object.load(std::memory_order_acquire);
-  return o && o->handle_value == v ? o : nullptr;
 }
 
 void destroy_object(GdiObject* object) {
@@ -86,12 +71,6 @@ void destroy_object(GdiObject* object) {
     t.free_slots.push_back(index);
   }
   delete object;
-}
-
-DcObject* dc_from(HDC hdc) {
-  DcObject* dc = lookup_as<DcObject>(hdc, Kind::Dc);
-  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
-  return dc;
 }
 
 bool acquire_selection(GdiObject* object, bool exclusive) {
