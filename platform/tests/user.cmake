@@ -15,3 +15,8 @@ orva_add_gtest(user_no_display_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_no_display_test.cpp
   LIBS platform_user)
 
+# Frames of a headless run written as PNG and read back with libpng.
+orva_add_gtest(user_frame_png_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_frame_png_test.cpp
+  LIBS platform_user orva_png)
+target_include_directories(user_frame_png_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/src)

@@ -1,17 +1,20 @@
 // The X11 backend's own declarations, shared by its files.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-
 #include <string>
 
+#include "libs/x11_library.h"
 #include "user/backend.h"
+
+namespace user {
+using libs::xlib;
+}
 
 namespace user::x11 {
 
-// Opens a connection after making Xlib thread-safe; nullptr when refused.
+// Opens a connection after loading Xlib and making it thread-safe; nullptr
+// without a display, when the libraries cannot be loaded or when the server
+// refuses.
 Display* open_display();
 
 // Every use of the X libraries is inside an XCall (nesting is fine), so

@@ -1,0 +1,29 @@
+#include "libs/shared_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+namespace libs {
+
+SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
+  handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* why = dlerror();
+    error_ = std::string("cannot load ") + soname + ": " + (why ? why : "not found");
+  }
+}
+
+void* SharedLibrary::symbol(const char* name) {
+  if (!handle_) return nullptr;
+  void* found = dlsym(handle_, name);
+  // The first missing call is the one reported.
+  if (!found && error_.empty()) error_ = std::string(soname_) + " has no call " + name + " (another version?)";
+  return found;
+}
+
+void report_unusable(const std::string& error) {
+  if (!error.empty()) std::fprintf(stderr, "bgi: %s\n", error.c_str());
+}
+
+}  // namespace libs
