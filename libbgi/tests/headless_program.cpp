@@ -117,7 +117,8 @@ void print_mapped(const char* after) {
   std::ifstream maps("/proc/self/maps");
   std::set<std::string> mapped;
   for (std::string line; std::getline(maps, line);)
-    for (const char* name : {"libX11", "libXext", "libxcb", "libfreetype", "libfontconfig", "libpng", "libjpeg", "libgif"})
+    for (const char* name :
+         {"libX11", "libXext", "libxcb", "libfreetype", "libfontconfig", "libpng", "libjpeg", "libgif"})
       if (line.find(std::string("/") + name) != std::string::npos) mapped.insert(name);
   std::printf("%s:", after);
   for (const std::string& name : mapped) std::printf(" %s", name.c_str());

@@ -19,7 +19,7 @@ struct Case {
   const char* name;
   int width, height;
   std::function<uint32_t(int x, int y)> pixel;  // B, G, R, X
-  int bit_depth, colour_type;                    // as stored: 3 palette, 2 RGB
+  int bit_depth, colour_type;                   // as stored: 3 palette, 2 RGB
 };
 
 // Bytes 24 and 25 of a PNG: the header's bit depth and colour type.
@@ -33,8 +33,10 @@ std::pair<int, int> stored_format(const std::string& path) {
 TEST(FramePng, ReadsBackPixelForPixel) {
   const Case cases[] = {
       {"all black, a multiple of 16 pixels", 32, 3, [](int, int) { return 0u; }, 1, 3},
-      {"two colours, a row not filling its last byte", 13, 4, [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFu : 0u; }, 1, 3},
-      {"the spare byte set is the same colour", 9, 2, [](int x, int) { return x % 2 ? 0xFF0000AAu : 0x000000AAu; }, 1, 3},
+      {"two colours, a row not filling its last byte", 13, 4, [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFu : 0u; },
+       1, 3},
+      {"the spare byte set is the same colour", 9, 2, [](int x, int) { return x % 2 ? 0xFF0000AAu : 0x000000AAu; }, 1,
+       3},
       {"three colours", 7, 3, [](int x, int) { return 0x112233u * static_cast<uint32_t>(x % 3); }, 2, 3},
       {"sixteen colours", 33, 5, [](int x, int y) { return 0x0A0B0Cu * static_cast<uint32_t>((x + y) % 16); }, 4, 3},
       {"seventeen colours", 17, 3, [](int x, int) { return 0x010203u * static_cast<uint32_t>(x); }, 8, 3},

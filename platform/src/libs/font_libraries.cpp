@@ -6,17 +6,10 @@ namespace {
 const Loaded<FontCalls>& loaded() {
   static const Loaded<FontCalls> once = [] {
     Loaded<FontCalls> l;
-    auto& calls = l.calls;
-    {
-      SharedLibrary library("libfreetype.so.6");
-      ORVA_FREETYPE_CALLS(ORVA_LIBS_RESOLVE)
-      l.error = library.error();
-    }
-    if (l.error.empty()) {
-      SharedLibrary library("libfontconfig.so.1");
-      ORVA_FONTCONFIG_CALLS(ORVA_LIBS_RESOLVE)
-      l.error = library.error();
-    }
+    load_into(l, "libfreetype.so.6",
+              [](SharedLibrary& library, FontCalls& calls) { ORVA_FREETYPE_CALLS(ORVA_LIBS_RESOLVE) });
+    load_into(l, "libfontconfig.so.1",
+              [](SharedLibrary& library, FontCalls& calls) { ORVA_FONTCONFIG_CALLS(ORVA_LIBS_RESOLVE) });
     report_unusable(l.error);
     return l;
   }();

@@ -15,17 +15,46 @@
 
 namespace libs {
 
-#define ORVA_FREETYPE_CALLS(X)                                                                              \
-  X(FT_Activate_Size) X(FT_Done_Face) X(FT_Done_Size) X(FT_Get_Char_Index) X(FT_Get_Sfnt_Table)            \
-  X(FT_GlyphSlot_Embolden) X(FT_Init_FreeType) X(FT_Load_Char) X(FT_Load_Glyph) X(FT_New_Face) X(FT_New_Size) \
-  X(FT_Render_Glyph) X(FT_Set_Char_Size) X(FT_Set_Transform)
+#define ORVA_FREETYPE_CALLS(X) \
+  X(FT_Activate_Size)          \
+  X(FT_Done_Face)              \
+  X(FT_Done_Size)              \
+  X(FT_Get_Char_Index)         \
+  X(FT_Get_Sfnt_Table)         \
+  X(FT_GlyphSlot_Embolden)     \
+  X(FT_Init_FreeType)          \
+  X(FT_Load_Char)              \
+  X(FT_Load_Glyph)             \
+  X(FT_New_Face)               \
+  X(FT_New_Size)               \
+  X(FT_Render_Glyph)           \
+  X(FT_Set_Char_Size)          \
+  X(FT_Set_Transform)
 
-#define ORVA_FONTCONFIG_CALLS(X)                                                                              \
-  X(FcConfigGetCurrent) X(FcConfigSubstitute) X(FcDefaultSubstitute) X(FcFini) X(FcFontList) X(FcFontMatch)  \
-  X(FcFontSetDestroy) X(FcInit) X(FcObjectSetBuild) X(FcObjectSetDestroy) X(FcPatternAddBool)                \
-  X(FcPatternAddDouble) X(FcPatternAddInteger) X(FcPatternAddString) X(FcPatternCreate) X(FcPatternDestroy)  \
-  X(FcPatternGetBool) X(FcPatternGetDouble) X(FcPatternGetInteger) X(FcPatternGetMatrix) X(FcPatternGetString) \
-  X(FcWeightFromOpenTypeDouble) X(FcWeightToOpenTypeDouble)
+#define ORVA_FONTCONFIG_CALLS(X) \
+  X(FcConfigGetCurrent)          \
+  X(FcConfigSubstitute)          \
+  X(FcDefaultSubstitute)         \
+  X(FcFini)                      \
+  X(FcFontList)                  \
+  X(FcFontMatch)                 \
+  X(FcFontSetDestroy)            \
+  X(FcInit)                      \
+  X(FcObjectSetBuild)            \
+  X(FcObjectSetDestroy)          \
+  X(FcPatternAddBool)            \
+  X(FcPatternAddDouble)          \
+  X(FcPatternAddInteger)         \
+  X(FcPatternAddString)          \
+  X(FcPatternCreate)             \
+  X(FcPatternDestroy)            \
+  X(FcPatternGetBool)            \
+  X(FcPatternGetDouble)          \
+  X(FcPatternGetInteger)         \
+  X(FcPatternGetMatrix)          \
+  X(FcPatternGetString)          \
+  X(FcWeightFromOpenTypeDouble)  \
+  X(FcWeightToOpenTypeDouble)
 
 struct FontCalls {
   ORVA_FREETYPE_CALLS(ORVA_LIBS_POINTER)

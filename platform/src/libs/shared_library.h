@@ -50,6 +50,16 @@ struct Loaded {
   const Calls* get() const { return error.empty() ? &calls : nullptr; }
 };
 
+// Opens `soname` and resolves a family's calls from it with `resolve(library,
+// calls)`; nothing when an earlier library of the family already failed.
+template <class Calls, class Resolve>
+void load_into(Loaded<Calls>& loaded, const char* soname, Resolve resolve) {
+  if (!loaded.error.empty()) return;
+  SharedLibrary library(soname);
+  resolve(library, loaded.calls);
+  loaded.error = library.error();
+}
+
 // Said once on standard error, when a family is first needed and cannot be
 // loaded: the call that needed it fails its documented way, and this line
 // tells the user why.

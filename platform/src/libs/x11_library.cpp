@@ -6,17 +6,8 @@ namespace {
 const Loaded<XlibCalls>& loaded() {
   static const Loaded<XlibCalls> once = [] {
     Loaded<XlibCalls> l;
-    auto& calls = l.calls;
-    {
-      SharedLibrary library("libX11.so.6");
-      ORVA_XLIB_CALLS(ORVA_LIBS_RESOLVE)
-      l.error = library.error();
-    }
-    if (l.error.empty()) {
-      SharedLibrary library("libXext.so.6");
-      ORVA_XEXT_CALLS(ORVA_LIBS_RESOLVE)
-      l.error = library.error();
-    }
+    load_into(l, "libX11.so.6", [](SharedLibrary& library, XlibCalls& calls) { ORVA_XLIB_CALLS(ORVA_LIBS_RESOLVE) });
+    load_into(l, "libXext.so.6", [](SharedLibrary& library, XlibCalls& calls) { ORVA_XEXT_CALLS(ORVA_LIBS_RESOLVE) });
     report_unusable(l.error);
     return l;
   }();

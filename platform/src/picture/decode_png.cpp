@@ -111,9 +111,8 @@ bool read_format(Reader& r, PictureFacts& facts, PixelFormat& f) {
     for (int i = 0; i < n && i < 256; ++i)
       f.palette[i] = bgra(plte[i].blue, plte[i].green, plte[i].red, i < n_alpha && alpha ? alpha[i] : 255);
     facts.may_be_transparent = n_alpha > 0;
-  } else if (png_color_16p key = nullptr;
-             libs::png().png_get_tRNS(r.png, r.info, nullptr, nullptr, &key) && key &&
-             (f.color_type == PNG_COLOR_TYPE_GRAY || f.color_type == PNG_COLOR_TYPE_RGB)) {
+  } else if (png_color_16p key = nullptr; libs::png().png_get_tRNS(r.png, r.info, nullptr, nullptr, &key) && key &&
+                                          (f.color_type == PNG_COLOR_TYPE_GRAY || f.color_type == PNG_COLOR_TYPE_RGB)) {
     f.keyed = true;
     f.key[0] = f.color_type == PNG_COLOR_TYPE_GRAY ? key->gray : key->red;
     f.key[1] = key->green, f.key[2] = key->blue;
@@ -143,7 +142,8 @@ bool decode_png_rows(Bytes file, RowSink& sink) {
   const auto line_store = std::make_unique<std::vector<uint8_t>>();
   std::vector<uint8_t>& line = *line_store;
   volatile bool some_rows = false;
-  if (setjmp(*libs::png().png_set_longjmp_fn(r.png, longjmp, sizeof(jmp_buf)))) return some_rows;  // cut short or damaged: the rows read so far stay
+  if (setjmp(*libs::png().png_set_longjmp_fn(r.png, longjmp, sizeof(jmp_buf))))
+    return some_rows;  // cut short or damaged: the rows read so far stay
   if (!read_format(r, facts, format)) return false;
   line.resize(libs::png().png_get_rowbytes(r.png, r.info));
   const int64_t w = facts.width, h = facts.height;

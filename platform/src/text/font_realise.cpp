@@ -163,7 +163,7 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
     double x_em = requested_width > 0 ? requested_width * upem / d.ave_width : em;
     double y_scale = em / upem, x_scale = x_em / upem;
     if (fonts().FT_Set_Char_Size(f, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
-                         static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
+                                 static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
       return nullptr;
 
     Metrics& m = font->metrics_;

@@ -113,7 +113,10 @@ class FramePalette {
 template <int kDepth>
 void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* out) {
   constexpr int kPerByte = 8 / kDepth;
-  constexpr unsigned kRepeat = kDepth == 1 ? 0xFF : kDepth == 2 ? 0x55 : kDepth == 4 ? 0x11 : 1;  // an index in every slot
+  constexpr unsigned kRepeat = kDepth == 1   ? 0xFF
+                               : kDepth == 2 ? 0x55
+                               : kDepth == 4 ? 0x11
+                                             : 1;  // an index in every slot
   int x = 0;
   for (; x + kPerByte <= width; x += kPerByte) {
     if (palette.all_last(in + x, kPerByte)) {
@@ -134,8 +137,8 @@ void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* ou
 
 // The picture into `png`, from the header to the end; false when libpng
 // failed. `palette` null: RGB rows. `row` holds one row of either kind.
-bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const uint32_t* pixels, int width,
-            int height, FramePalette* palette, png_byte* row) {
+bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const uint32_t* pixels, int width, int height,
+            FramePalette* palette, png_byte* row) {
   if (setjmp(*calls.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
   // Frames are written while the program runs: the fastest deflate level,
   // and rows converted here rather than by libpng's slower general transforms.
@@ -149,8 +152,8 @@ bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const 
     png_color entries[256];
     for (int i = 0; i < palette->size(); ++i) {
       const uint32_t bgrx = palette->colour(i);
-      entries[i] = png_color{static_cast<png_byte>(bgrx >> 16), static_cast<png_byte>(bgrx >> 8),
-                             static_cast<png_byte>(bgrx)};
+      entries[i] =
+          png_color{static_cast<png_byte>(bgrx >> 16), static_cast<png_byte>(bgrx >> 8), static_cast<png_byte>(bgrx)};
     }
     calls.png_set_PLTE(png, info, entries, palette->size());
   }

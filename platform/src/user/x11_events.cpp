@@ -88,7 +88,7 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
           XEvent reply = ev;
           reply.xclient.window = RootWindow(display_, screen_);
           xlib().XSendEvent(display_, reply.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
-                     &reply);
+                            &reply);
         }
       }
       break;
@@ -233,7 +233,7 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
   int start_x = 0, start_y = 0;
   xlib().XTranslateCoordinates(display_, n.frame, root, 0, 0, &start_x, &start_y, &child);
   if (xlib().XGrabPointer(display_, n.frame, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                   None, None, CurrentTime) != GrabSuccess) {
+                          None, None, CurrentTime) != GrabSuccess) {
     return;
   }
   xlib().XGrabKeyboard(display_, n.frame, False, GrabModeAsync, GrabModeAsync, CurrentTime);
@@ -244,7 +244,8 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
     next_event(&ev);
     switch (ev.type) {
       case MotionNotify:
-        xlib().XMoveWindow(display_, n.frame, start_x + ev.xmotion.x_root - screen_x, start_y + ev.xmotion.y_root - screen_y);
+        xlib().XMoveWindow(display_, n.frame, start_x + ev.xmotion.x_root - screen_x,
+                           start_y + ev.xmotion.y_root - screen_y);
         break;
       case ButtonRelease:
         if (ev.xbutton.button == 1) moving = false;

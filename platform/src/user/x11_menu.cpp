@@ -114,7 +114,7 @@ void draw(Display* d, const Popup& p) {
     xlib().XDrawString(d, p.window, p.gc, kLabelLeft, base, label.c_str(), static_cast<int>(label.size()));
     if (!accel.empty()) {
       xlib().XDrawString(d, p.window, p.gc, p.width - kRight - text_width(p.font, accel), base, accel.c_str(),
-                  static_cast<int>(accel.size()));
+                         static_cast<int>(accel.size()));
     }
   }
   xlib().XFlush(d);
@@ -133,18 +133,18 @@ void open_window(Display* d, int screen, Popup& p, int screen_x, int screen_y) {
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask;
   p.window = xlib().XCreateWindow(d, RootWindow(d, screen), x, top, p.width, p.height, 1, CopyFromParent, InputOutput,
-                           CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &a);
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &a);
   p.gc = xlib().XCreateGC(d, p.window, 0, nullptr);
   if (p.font) xlib().XSetFont(d, p.gc, p.font->fid);
   xlib().XMapRaised(d, p.window);
   xlib().XSync(d, False);
-  for (int i = 0; i < 100 && xlib().XGrabKeyboard(d, p.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-                                 GrabSuccess;
+  for (int i = 0;
+       i < 100 && xlib().XGrabKeyboard(d, p.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess;
        ++i) {
     usleep(5000);
   }
   xlib().XGrabPointer(d, p.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-               GrabModeAsync, None, None, CurrentTime);
+                      GrabModeAsync, None, None, CurrentTime);
 }
 
 void close_window(Display* d, Popup& p) {

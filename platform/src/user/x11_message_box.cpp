@@ -98,15 +98,15 @@ BoxState initial_state(const BoxLayout& box, UINT type) {
   XSetWindowAttributes a{};
   a.background_pixel = x11::kFaceColour;
   a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-  ::Window win = xlib().XCreateWindow(d, RootWindow(d, screen), x, y, box.width, box.height, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &a);
+  ::Window win = xlib().XCreateWindow(d, RootWindow(d, screen), x, y, box.width, box.height, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   xlib().XStoreName(d, win, title.c_str());
   std::string utf8 = x11::utf8_from_1252(title);
   xlib().XChangeProperty(d, win, atoms.net_wm_name, atoms.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   Atom type_atom = atoms.net_wm_window_type_dialog;
   xlib().XChangeProperty(d, win, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type_atom), 1);
+                         reinterpret_cast<unsigned char*>(&type_atom), 1);
   xlib().XSetWMProtocols(d, win, const_cast<Atom*>(&atoms.wm_delete_window), 1);
   XSizeHints* size = xlib().XAllocSizeHints();
   size->flags = PMinSize | PMaxSize | PPosition;
@@ -125,7 +125,7 @@ void draw_box(Display* d, ::Window win, GC gc, const BoxLayout& box, const BoxSt
   xlib().XSetForeground(d, gc, x11::kTextColour);
   for (size_t i = 0; i < box.lines.size(); ++i) {
     xlib().XDrawString(d, win, gc, BoxLayout::kMargin, BoxLayout::kMargin + static_cast<int>(i) * box.line + box.ascent,
-                box.lines[i].c_str(), static_cast<int>(box.lines[i].size()));
+                       box.lines[i].c_str(), static_cast<int>(box.lines[i].size()));
   }
   for (size_t i = 0; i < box.buttons.size(); ++i) {
     int bx = box.button_left(i), bw = BoxLayout::kButtonWidth, bh = BoxLayout::kButtonHeight;
@@ -135,8 +135,9 @@ void draw_box(Display* d, ::Window win, GC gc, const BoxLayout& box, const BoxSt
     xlib().XDrawRectangle(d, win, gc, bx, box.buttons_top, bw - 1, bh - 1);
     xlib().XSetForeground(d, gc, x11::kTextColour);
     std::string label = box.buttons[i].label;
-    xlib().XDrawString(d, win, gc, bx + (bw - box.width_of(label)) / 2, box.buttons_top + (bh - box.line) / 2 + box.ascent + 1,
-                label.c_str(), static_cast<int>(label.size()));
+    xlib().XDrawString(d, win, gc, bx + (bw - box.width_of(label)) / 2,
+                       box.buttons_top + (bh - box.line) / 2 + box.ascent + 1, label.c_str(),
+                       static_cast<int>(label.size()));
   }
   xlib().XFlush(d);
 }

@@ -137,7 +137,7 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   // WM_NAME is Latin-1, which Windows-1252 matches outside 0x80-0x9F.
   xlib().XStoreName(display_, n.frame, w.title.c_str());
   xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_name, atoms_.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   XClassHint class_hint;
   std::string res_name = "orva";
   std::string res_class = w.cls->name;
@@ -169,10 +169,10 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   xlib().XSetWMProtocols(display_, n.frame, protocols, 2);
   long pid = getpid();
   xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+                         reinterpret_cast<unsigned char*>(&pid), 1);
   Atom type = atoms_.net_wm_window_type_normal;
   xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+                         reinterpret_cast<unsigned char*>(&type), 1);
 
   unsigned long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations, kFuncMove | kFuncClose, 0, 0, 0};
   if (style & WS_MINIMIZEBOX) motif[1] |= kFuncMinimize;
@@ -186,7 +186,7 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
     if (style & WS_THICKFRAME) motif[2] |= kDecorResizeH;
   }  // otherwise no decorations: the window draws its own thin frame
   xlib().XChangeProperty(display_, n.frame, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(motif), 5);
+                         reinterpret_cast<unsigned char*>(motif), 5);
 }
 
 // A captioned window gets its caption and frame from the window manager, so
@@ -208,14 +208,14 @@ bool Backend::create_window(Window& w) {
   a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | ExposureMask;
   n->frame = xlib().XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XSetWindowAttributes c{};
   c.background_pixmap = None;  // the back buffer repaints it; no flash of background
   c.bit_gravity = NorthWestGravity;
   c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask;
   n->client = xlib().XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixmap | CWBitGravity | CWEventMask, &c);
+                                   CWBackPixmap | CWBitGravity | CWEventMask, &c);
   n->gc = xlib().XCreateGC(display_, n->client, 0, nullptr);
   set_hints(w, *n);
   if (w.cls->info.hCursor) xlib().XDefineCursor(display_, n->client, cursor_for(w.cls->info.hCursor));
@@ -264,9 +264,7 @@ void Backend::show_window(Window& w, int cmd) {
   XCall x11_call;
   NativeWindow& n = native(w);
   switch (cmd) {
-    case SW_HIDE:
-      xlib().XWithdrawWindow(display_, n.frame, screen_);
-      break;
+    case SW_HIDE: xlib().XWithdrawWindow(display_, n.frame, screen_); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
@@ -275,9 +273,7 @@ void Backend::show_window(Window& w, int cmd) {
       xlib().XIconifyWindow(display_, n.frame, screen_);
       break;
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-      xlib().XMapWindow(display_, n.frame);
-      break;
+    case SW_SHOWNA: xlib().XMapWindow(display_, n.frame); break;
     default:
       n.focus_on_map = true;  // the keyboard goes to it once it is on screen
       xlib().XMapRaised(display_, n.frame);
@@ -409,7 +405,7 @@ bool Backend::wm_supports(Atom a) {
   unsigned char* data = nullptr;
   bool found = false;
   if (xlib().XGetWindowProperty(display_, RootWindow(display_, screen_), atoms_.net_supported, 0, 4096, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) == Success &&
+                                &type, &format, &count, &after, &data) == Success &&
       data) {
     Atom* atoms = reinterpret_cast<Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == a;
