@@ -89,6 +89,18 @@ BENCHMARK(BM_headless_first_frame_cpu_baseline)->UseManualTime()->Unit(benchmark
 void BM_libbgi_program_start_cpu(benchmark::State& state) { child_cpu(state, STARTUP_NOTHING, false); }
 BENCHMARK(BM_libbgi_program_start_cpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// The same from an earlier build (HEADLESS_BENCH_BASELINE_START=path of its
+// startup_nothing_bgi): what loading the program alone gained.
+void BM_libbgi_program_start_cpu_baseline(benchmark::State& state) {
+  const char* program = std::getenv("HEADLESS_BENCH_BASELINE_START");
+  if (!program || !*program) {
+    state.SkipWithError("HEADLESS_BENCH_BASELINE_START names no earlier build of startup_nothing_bgi");
+    return;
+  }
+  child_cpu(state, program, false);
+}
+BENCHMARK(BM_libbgi_program_start_cpu_baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 constexpr int kWidth = 640, kHeight = 480, kFrames = 1000;
 
 // An animation as a BGI program draws one: a plain background, a grid, a

@@ -7,7 +7,9 @@
 namespace libs {
 
 SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
-  handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  // Lazy, as the libraries a program is linked with are bound: resolving
+  // every call of Xlib and its dependencies at once cost more than loading.
+  handle_ = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();
     error_ = std::string("cannot load ") + soname + ": " + (why ? why : "not found");
