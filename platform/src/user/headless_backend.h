@@ -49,8 +49,8 @@ struct Surface {
   Pixels back;
   std::mutex shown_mutex;   // guards shown
   Pixels shown;
-  // Owner thread only.
-  Pixels last_frame;
+  // Owner thread only; always written whole, so plain memory.
+  std::vector<uint32_t> last_frame;
   int frames_written = 0;
   std::deque<InputMessage> incoming;  // from the script, guarded by the session lock
 };

@@ -225,8 +225,9 @@ void write_frame_if_changed(Surface& s) {
   if (!folder) return;
   {
     std::lock_guard<std::mutex> lock(s.shown_mutex);
-    if (s.frames_written > 0 && s.last_frame == s.shown) return;
-    s.last_frame = s.shown;
+    if (s.frames_written > 0 && std::equal(s.shown.begin(), s.shown.end(), s.last_frame.begin(), s.last_frame.end()))
+      return;
+    s.last_frame.assign(s.shown.begin(), s.shown.end());
   }
   char name[64];
   if (s.number == 0) {
