@@ -2,9 +2,12 @@
 // window, draw a circle, wait for a key) with BGI_HEADLESS=1 and no key
 // script: it writes its first frame at the wait and ends; the time reported
 // is the child's CPU time (user + system). BM_libbgi_program_start_cpu is the
-// same program linked alike that ends at once: the part no backend can save. The frame benchmarks write the
-// same 1,000 animation pages as PNG files: with the headless backend's frame
-// writer, and with libpng's encoder at its default settings.
+// same program linked alike that ends at once: the part no backend can save.
+// The *_baseline ones run an earlier build's programs beside these. The frame
+// benchmarks write the same 1,000 animation pages as PNG files: with the
+// headless backend's frame writer (a palette PNG, 4 bits a pixel for these
+// five colours, fastest deflate), and with libpng's encoder at its default
+// settings (RGB rows); bytes_per_frame gives the files' sizes.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <fcntl.h>
