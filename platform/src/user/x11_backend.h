@@ -79,6 +79,9 @@ struct NativeWindow {
   GC gc = nullptr;
   int client_x = 0, client_y = 0;  // client window inside the frame window
   bool focus_on_map = false;
+  // The class cursor, made and defined when the pointer first comes in: making
+  // one loads the cursor theme libraries, a sixth of a window's start-up.
+  HCURSOR pending_cursor = nullptr;
   unsigned xbuttons = 0;  // MK_XBUTTON1/2 held (X keeps no state bits for them)
   // Double-click detection.
   unsigned last_button = 0;

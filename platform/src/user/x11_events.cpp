@@ -75,6 +75,13 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
         xlib().XSetInputFocus(display_, n.frame, RevertToParent, CurrentTime);
       }
       break;
+    case EnterNotify:
+      // Mapped under the pointer or entered: either way before the cursor shows here.
+      if (ev.xcrossing.window == n.client && n.pending_cursor) {
+        if (Cursor c = cursor_for(n.pending_cursor)) xlib().XDefineCursor(display_, n.client, c);
+        n.pending_cursor = nullptr;
+      }
+      break;
     case FocusOut:
       for (bool& k : keys_down_) k = false;  // releases elsewhere are not seen
       break;

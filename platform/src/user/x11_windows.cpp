@@ -213,12 +213,12 @@ bool Backend::create_window(Window& w) {
   c.background_pixmap = None;  // the back buffer repaints it; no flash of background
   c.bit_gravity = NorthWestGravity;
   c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask;
+                 KeyReleaseMask | EnterWindowMask;
   n->client = xlib().XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
                                    CWBackPixmap | CWBitGravity | CWEventMask, &c);
   n->gc = xlib().XCreateGC(display_, n->client, 0, nullptr);
   set_hints(w, *n);
-  if (w.cls->info.hCursor) xlib().XDefineCursor(display_, n->client, cursor_for(w.cls->info.hCursor));
+  n->pending_cursor = w.cls->info.hCursor;
   xlib().XMapWindow(display_, n->client);
   if (!make_back_buffer(w, *n)) {
     destroy_window(w);
@@ -389,6 +389,7 @@ Cursor Backend::cursor_for(HCURSOR c) {
 void Backend::set_cursor(Window& w, HCURSOR cursor) {
   XCall x11_call;
   if (!w.native) return;
+  native(w).pending_cursor = nullptr;  // the program's choice stands
   Cursor c = cursor_for(cursor);
   if (c) {
     xlib().XDefineCursor(display_, native(w).client, c);
