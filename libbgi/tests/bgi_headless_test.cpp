@@ -114,6 +114,18 @@ TEST(Headless, FrameWriterWithAnUnusableLibpngSaysWhyAndEnds) {
   EXPECT_TRUE(std::filesystem::is_empty(frames));
 }
 
+// The same for the font libraries (the text is not drawn) and for Xlib when a
+// window is asked of a display (initwindow fails as without a display).
+TEST(Headless, UnusableFontOrWindowLibrariesAreSaidAndFailTheCall) {
+  HeadlessRun text = run_headless("libraries", {{"LD_LIBRARY_PATH", UNUSABLE_LIBS}});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.err.find("bgi: libfreetype.so.6 has no call FT_Activate_Size"), std::string::npos) << text.err;
+  HeadlessRun window =
+      run_headless("scene", {{"BGI_HEADLESS", "0"}, {"DISPLAY", ":99"}, {"LD_LIBRARY_PATH", UNUSABLE_LIBS}});
+  EXPECT_EQ(window.status, 10) << window.err;
+  EXPECT_NE(window.err.find("bgi: libX11.so.6 has no call XAllocSizeHints"), std::string::npos) << window.err;
+}
+
 TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
   auto dir = bgitest::fresh_folder("flips") / "made" / "here";  // made with its parents
   HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", dir.string()}});
