@@ -2,9 +2,12 @@
 // window, draw a circle, wait for a key) with BGI_HEADLESS=1 and no key
 // script: it writes its first frame at the wait and ends; the time reported
 // is the child's CPU time (user + system). BM_libbgi_program_start_cpu is the
-// same program linked alike that ends at once: the part no backend can save. The frame benchmarks write the
-// same 1,000 animation pages as PNG files: with the headless backend's frame
-// writer, and with libpng's encoder at its default settings.
+// same program linked alike that ends at once: the part no backend can save.
+// The *_baseline ones run an earlier build's programs beside these. The frame
+// benchmarks write the same 1,000 animation pages as PNG files: with the
+// headless backend's frame writer (a palette PNG, 4 bits a pixel for these
+// five colours, fastest deflate), and with libpng's encoder at its default
+// settings (RGB rows); bytes_per_frame gives the files' sizes.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <fcntl.h>
@@ -88,6 +91,18 @@ BENCHMARK(BM_headless_first_frame_cpu_baseline)->UseManualTime()->Unit(benchmark
 
 void BM_libbgi_program_start_cpu(benchmark::State& state) { child_cpu(state, STARTUP_NOTHING, false); }
 BENCHMARK(BM_libbgi_program_start_cpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same from an earlier build (HEADLESS_BENCH_BASELINE_START=path of its
+// startup_nothing_bgi): what loading the program alone gained.
+void BM_libbgi_program_start_cpu_baseline(benchmark::State& state) {
+  const char* program = std::getenv("HEADLESS_BENCH_BASELINE_START");
+  if (!program || !*program) {
+    state.SkipWithError("HEADLESS_BENCH_BASELINE_START names no earlier build of startup_nothing_bgi");
+    return;
+  }
+  child_cpu(state, program, false);
+}
+BENCHMARK(BM_libbgi_program_start_cpu_baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 1000;
 

@@ -11,8 +11,8 @@ packages=(
   # cross-compiling the Windows variant, and running its tests (GoogleTest's
   # source built with the cross compiler; Wine)
   g++-mingw-w64-x86-64-posix googletest wine64
-  # platform/: X11 (MIT-SHM, XTest for tests), fonts, text
-  libx11-dev libxext-dev libxtst-dev xvfb x11-utils
+  # platform/: X11 (MIT-SHM; XTest and XFixes for tests), fonts, text
+  libx11-dev libxext-dev libxtst-dev libxfixes-dev xvfb x11-utils
   # the dialog helper program (GTK 3 file chooser, and the print dialog through the CUPS print
   # backend that libgtk-3-0 carries)
   libgtk-3-dev

@@ -86,6 +86,46 @@ TEST(Headless, MistakenSettingsEndTheRunWithStatus2AndSayWhy) {
   }
 }
 
+// The window, font and picture libraries are opened when first needed:
+// figures need none of them, text the font libraries alone, and a headless
+// run never the X libraries.
+TEST(Headless, LibrariesAreMappedWhenFirstNeeded) {
+  HeadlessRun run = run_headless("libraries", {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream out(run.out);
+  std::string figures, text;
+  std::getline(out, figures);
+  std::getline(out, text);
+  EXPECT_EQ(figures, "figures:");
+  EXPECT_NE(text.find("libfreetype"), std::string::npos) << text;
+  for (const char* never : {"libX11", "libXext", "libxcb", "libjpeg", "libgif"})
+    EXPECT_EQ(text.find(never), std::string::npos) << text;
+}
+
+// A libpng found first on the library path that lacks the calls we need
+// (another version, a broken install): the frame is not written, the run
+// says why and ends with status 2 instead of crashing.
+TEST(Headless, FrameWriterWithAnUnusableLibpngSaysWhyAndEnds) {
+  auto frames = bgitest::fresh_folder("unusable-libpng");
+  HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", frames.string()}, {"LD_LIBRARY_PATH", UNUSABLE_LIBS}});
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("bgi: libpng16.so.16 has no call png_create_info_struct"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot write the frame"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::filesystem::is_empty(frames));
+}
+
+// The same for the font libraries (the text is not drawn) and for Xlib when a
+// window is asked of a display (initwindow fails as without a display).
+TEST(Headless, UnusableFontOrWindowLibrariesAreSaidAndFailTheCall) {
+  HeadlessRun text = run_headless("libraries", {{"LD_LIBRARY_PATH", UNUSABLE_LIBS}});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.err.find("bgi: libfreetype.so.6 has no call FT_Activate_Size"), std::string::npos) << text.err;
+  HeadlessRun window =
+      run_headless("scene", {{"BGI_HEADLESS", "0"}, {"DISPLAY", ":99"}, {"LD_LIBRARY_PATH", UNUSABLE_LIBS}});
+  EXPECT_EQ(window.status, 10) << window.err;
+  EXPECT_NE(window.err.find("bgi: libX11.so.6 has no call XAllocSizeHints"), std::string::npos) << window.err;
+}
+
 TEST(Headless, FramesAtFlipsSkipUnchangedOnes) {
   auto dir = bgitest::fresh_folder("flips") / "made" / "here";  // made with its parents
   HeadlessRun run = run_headless("flips", {{"BGI_FRAMES", dir.string()}});

@@ -2,6 +2,9 @@
 // ways a real program behaves. It writes what it reads to standard output.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "bgi/graphics.h"
 #include "headless_scene.h"
@@ -109,6 +112,32 @@ int two() {
   return 0;
 }
 
+// The libraries only windows, text and pictures need that are mapped now.
+void print_mapped(const char* after) {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> mapped;
+  for (std::string line; std::getline(maps, line);)
+    for (const char* name :
+         {"libX11", "libXext", "libxcb", "libfreetype", "libfontconfig", "libpng", "libjpeg", "libgif"})
+      if (line.find(std::string("/") + name) != std::string::npos) mapped.insert(name);
+  std::printf("%s:", after);
+  for (const std::string& name : mapped) std::printf(" %s", name.c_str());
+  std::printf("\n");
+}
+
+// Figures, then text: which libraries each needed.
+int libraries() {
+  if (initwindow(64, 48, "headless libraries") < 0) return 10;
+  setfillstyle(SOLID_FILL, BLUE);
+  bar(0, 0, 32, 24);
+  circle(32, 24, 10);
+  print_mapped("figures");
+  outtextxy(2, 30, "text");
+  print_mapped("text");
+  closegraph();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +150,7 @@ int main(int argc, char** argv) {
   if (!std::strcmp(mode, "flips")) return flips();
   if (!std::strcmp(mode, "two")) return two();
   if (!std::strcmp(mode, "busy")) return busy();
-  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips|two|busy\n");
+  if (!std::strcmp(mode, "libraries")) return libraries();
+  std::fprintf(stderr, "usage: headless_program scene|keys|held|endless|flips|two|busy|libraries\n");
   return 2;
 }

@@ -58,7 +58,7 @@ HeadlessRun run_headless_program(const std::string& program_path, const std::str
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("BGI_", 0) == 0) continue;
     env.push_back(entry);
   }
-  env.push_back("BGI_HEADLESS=1");
+  if (!settings.count("BGI_HEADLESS")) env.push_back("BGI_HEADLESS=1");
   for (auto& [name, value] : settings) env.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -1,5 +1,5 @@
 // Runs the headless test program as a child, as a teacher's script would:
-// BGI_HEADLESS=1, no DISPLAY, some more settings, output collected.
+// BGI_HEADLESS=1 (unless the settings give it), no DISPLAY, some more settings, output collected.
 #pragma once
 
 #include <filesystem>

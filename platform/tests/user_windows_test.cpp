@@ -7,6 +7,7 @@
 #include "user_test_support.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 
 using namespace usertest;
 
@@ -291,6 +292,39 @@ TEST(UserCursors, SystemCursorsOnly) {
   EXPECT_EQ(LoadCursorA(nullptr, "custom"), nullptr);
   HCURSOR before = SetCursor(arrow);
   EXPECT_EQ(SetCursor(before), arrow);
+}
+
+// The name of the cursor the server shows now ("" for the bare server's own).
+std::string shown_cursor(Display* d) {
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  std::string name = image && image->name ? image->name : "";
+  if (image) XFree(image);
+  return name;
+}
+
+// The class cursor is made when the pointer first comes over the window
+// (making one loads the cursor theme): the window shows it whether it was
+// mapped under the pointer or the pointer came in later.
+TEST(UserCursors, ClassCursorShowsOverTheWindow) {
+  Display* d = x11test::open_display();
+  ASSERT_NE(d, nullptr);
+  for (bool mapped_under_pointer : {true, false}) {
+    SCOPED_TRACE(mapped_under_pointer ? "mapped under the pointer" : "pointer comes in later");
+    const std::string outside = (x11test::move_pointer(d, 5, 5), shown_cursor(d));
+    if (mapped_under_pointer) x11test::move_pointer(d, 120, 120);
+    TestWindow win({});  // client area from about (40, 60), class cursor the arrow
+    ASSERT_TRUE(win.ok()) << "error " << win.create_error();
+    ASSERT_TRUE(win.wait_message(WM_PAINT));
+    if (!mapped_under_pointer) {
+      EXPECT_EQ(shown_cursor(d), outside);
+      x11test::move_pointer(d, 120, 120);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown_cursor(d) != "left_ptr" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(shown_cursor(d), "left_ptr");
+  }
+  XCloseDisplay(d);
 }
 
 TEST(UserWindows, ScreenMetricsComeFromTheServer) {

@@ -3,11 +3,10 @@
 // logical screen; what the first image does not cover is transparent. Rows
 // go to a RowSink one by one, so a large screen or image costs one row and
 // the destination.
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "libs/picture_libraries.h"
 #include "picture/raster_image.h"
 #include "picture/sampled_rows.h"
 
@@ -37,32 +36,33 @@ struct FirstImage {
   explicit FirstImage(Bytes file) : reader{file} {}
   ~FirstImage() {
     int error;
-    if (gif) DGifCloseFile(gif, &error);
+    if (gif) libs::gif().DGifCloseFile(gif, &error);
   }
 
   bool open() {
+    if (!libs::gif_library()) return false;
     int error = 0;
-    gif = DGifOpen(&reader, read_from_memory, &error);
+    gif = libs::gif().DGifOpen(&reader, read_from_memory, &error);
     if (!gif) return false;
     for (;;) {
       GifRecordType type;
-      if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+      if (libs::gif().DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
       if (type == TERMINATE_RECORD_TYPE) return false;  // no image at all
       if (type == EXTENSION_RECORD_TYPE) {
         int code;
         GifByteType* block;
-        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+        if (libs::gif().DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
         while (block) {
           if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
             GraphicsControlBlock gcb;
-            if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+            if (libs::gif().DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
           }
-          if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+          if (libs::gif().DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
         }
         continue;
       }
       if (type != IMAGE_DESC_RECORD_TYPE) continue;
-      if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+      if (libs::gif().DGifGetImageDesc(gif) == GIF_ERROR) return false;
       break;
     }
     const GifImageDesc& d = gif->Image;
@@ -105,7 +105,7 @@ bool decode_gif_rows(Bytes file, RowSink& sink) {
   std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
   auto take = [&](int row) {
     // every row is decoded (LZW runs on), only those shown are kept
-    if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
+    if (libs::gif().DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
     const int64_t y = int64_t{d.Top} + row;
     if (sink.wants(y)) sink.row(y, d.Left, 1, d.Width, [&](int64_t k) { return colours[line[static_cast<size_t>(k)]]; });
     return true;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <utility>
-#include <cstdio>
 
-#include <jpeglib.h>
+#include "libs/picture_libraries.h"
 
 namespace picture {
 namespace {
@@ -27,17 +26,17 @@ struct Decoder {
   jpeg_decompress_struct info{};
   ErrorTrap trap{};
   Decoder() {
-    info.err = jpeg_std_error(&trap.mgr);
+    info.err = libs::jpeg().jpeg_std_error(&trap.mgr);
     trap.mgr.error_exit = on_error;
     trap.mgr.output_message = on_message;
-    jpeg_create_decompress(&info);
+    libs::jpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(info));
     info.mem->max_memory_to_use = kMaxWorkingMemory;
   }
-  ~Decoder() { jpeg_destroy_decompress(&info); }
+  ~Decoder() { libs::jpeg().jpeg_destroy_decompress(&info); }
 };
 
 // Keeps the APP1 segments (Exif) for the orientation.
-void keep_exif(Decoder& d) { jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF); }
+void keep_exif(Decoder& d) { libs::jpeg().jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF); }
 
 int orientation_of(const jpeg_decompress_struct& info) {
   for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next)
@@ -108,11 +107,12 @@ int exif_orientation(Bytes app1) {
 
 bool read_jpeg_size(Bytes file, int& width, int& height) {
   if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8) return false;
+  if (!libs::jpeg_library()) return false;
   Decoder d;
   if (setjmp(d.trap.back)) return false;
-  jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
+  libs::jpeg().jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
   keep_exif(d);
-  if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+  if (libs::jpeg().jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (static_cast<uint64_t>(d.info.image_width) * d.info.image_height > plausible_pixels(file.size())) return false;
   width = static_cast<int>(d.info.image_width);
   height = static_cast<int>(d.info.image_height);
@@ -125,6 +125,7 @@ namespace {
 // The rows as stored; `orientation` says how to turn them upright (and
 // which way min_width and min_height count).
 bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, volatile int& orientation) {
+  if (!libs::jpeg_library()) return false;
   Decoder d;
   // `volatile`: read after longjmp
   volatile bool started = false;
@@ -137,9 +138,9 @@ bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, 
     }
     return false;
   }
-  jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
+  libs::jpeg().jpeg_mem_src(&d.info, file.data(), static_cast<unsigned long>(file.size()));
   keep_exif(d);
-  if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+  if (libs::jpeg().jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
   if (static_cast<uint64_t>(d.info.image_width) * d.info.image_height > plausible_pixels(file.size())) return false;
   orientation = orientation_of(d.info);
   const bool turned = swaps_sides(orientation);
@@ -152,22 +153,22 @@ bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, 
   if (want_width > 0 && want_height > 0) {
     for (unsigned n = 1; n < 8; ++n) {
       d.info.scale_num = n;
-      jpeg_calc_output_dimensions(&d.info);
+      libs::jpeg().jpeg_calc_output_dimensions(&d.info);
       if (d.info.output_width >= static_cast<JDIMENSION>(want_width) &&
           d.info.output_height >= static_cast<JDIMENSION>(want_height))
         break;
       d.info.scale_num = 8;
     }
   }
-  jpeg_start_decompress(&d.info);
+  libs::jpeg().jpeg_start_decompress(&d.info);
   if (!out.allocate(d.info.output_width, d.info.output_height, SIZE_MAX, kOpaqueBlack)) {
-    jpeg_abort_decompress(&d.info);
+    libs::jpeg().jpeg_abort_decompress(&d.info);
     return false;
   }
   started = true;
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(out.row(static_cast<int>(d.info.output_scanline)));
-    jpeg_read_scanlines(&d.info, &row, 1);
+    libs::jpeg().jpeg_read_scanlines(&d.info, &row, 1);
     rows_done = d.info.output_scanline;
   }
   if (cmyk) {
@@ -180,7 +181,7 @@ bool decode_stored(Bytes file, int min_width, int min_height, RasterImage& out, 
                static_cast<uint8_t>(c * k / 255));
     }
   }  // JCS_EXT_BGRX writes X as 0xFF: opaque already
-  jpeg_finish_decompress(&d.info);
+  libs::jpeg().jpeg_finish_decompress(&d.info);
   out.has_transparency = false;
   return true;
 }

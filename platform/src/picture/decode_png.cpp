@@ -2,13 +2,13 @@
 // and only the pixels a RowSink keeps are converted, so a picture of any
 // size libpng accepts draws at the cost of one row and the destination.
 // Adam7 passes are read as they are stored and each pixel goes to its place.
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "libs/picture_libraries.h"
 #include "picture/raster_image.h"
 #include "picture/sampled_rows.h"
 
@@ -21,13 +21,16 @@ struct MemoryReader {
 };
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (n > r->data.size() - r->at) png_error(png, "file cut short");
+  auto* r = static_cast<MemoryReader*>(libs::png().png_get_io_ptr(png));
+  if (n > r->data.size() - r->at) libs::png().png_error(png, "file cut short");
   std::copy_n(r->data.data() + r->at, n, out);
   r->at += n;
 }
 
-[[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void on_error(png_structp png, png_const_charp) {
+  libs::png().png_longjmp(png, 1);
+  std::abort();  // not reached: png_longjmp does not return
+}
 void on_warning(png_structp, png_const_charp) {}  // a damaged ancillary chunk stays quiet
 
 struct Reader {
@@ -35,11 +38,11 @@ struct Reader {
   png_infop info = nullptr;
   MemoryReader memory;
   explicit Reader(Bytes file) : memory{file} {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
-    if (png) info = png_create_info_struct(png);
-    if (info) png_set_read_fn(png, &memory, read_from_memory);
+    png = libs::png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    if (png) info = libs::png().png_create_info_struct(png);
+    if (info) libs::png().png_set_read_fn(png, &memory, read_from_memory);
   }
-  ~Reader() { png_destroy_read_struct(&png, &info, nullptr); }
+  ~Reader() { libs::png().png_destroy_read_struct(&png, &info, nullptr); }
 };
 
 // What a raw row's samples mean, as 0xAARRGGBB.
@@ -89,28 +92,27 @@ struct PixelFormat {
 
 // Reads the header and what the rows need to be understood.
 bool read_format(Reader& r, PictureFacts& facts, PixelFormat& f) {
-  png_read_info(r.png, r.info);
+  libs::png().png_read_info(r.png, r.info);
   png_uint_32 width = 0, height = 0;
   int interlace = 0;
-  png_get_IHDR(r.png, r.info, &width, &height, &f.depth, &f.color_type, &interlace, nullptr, nullptr);
-  f.channels = png_get_channels(r.png, r.info);
+  libs::png().png_get_IHDR(r.png, r.info, &width, &height, &f.depth, &f.color_type, &interlace, nullptr, nullptr);
+  f.channels = libs::png().png_get_channels(r.png, r.info);
   facts.width = width, facts.height = height;
   facts.interlaced = interlace == PNG_INTERLACE_ADAM7;
   facts.may_be_transparent = (f.color_type & PNG_COLOR_MASK_ALPHA) != 0;
   if (f.color_type == PNG_COLOR_TYPE_PALETTE) {
     png_colorp plte = nullptr;
     int n = 0;
-    if (!png_get_PLTE(r.png, r.info, &plte, &n)) return false;
+    if (!libs::png().png_get_PLTE(r.png, r.info, &plte, &n)) return false;
     png_bytep alpha = nullptr;
     int n_alpha = 0;
-    png_get_tRNS(r.png, r.info, &alpha, &n_alpha, nullptr);
+    libs::png().png_get_tRNS(r.png, r.info, &alpha, &n_alpha, nullptr);
     for (int i = 0; i < 256; ++i) f.palette[i] = kOpaqueBlack;  // an index past the table: black
     for (int i = 0; i < n && i < 256; ++i)
       f.palette[i] = bgra(plte[i].blue, plte[i].green, plte[i].red, i < n_alpha && alpha ? alpha[i] : 255);
     facts.may_be_transparent = n_alpha > 0;
-  } else if (png_color_16p key = nullptr;
-             png_get_tRNS(r.png, r.info, nullptr, nullptr, &key) && key &&
-             (f.color_type == PNG_COLOR_TYPE_GRAY || f.color_type == PNG_COLOR_TYPE_RGB)) {
+  } else if (png_color_16p key = nullptr; libs::png().png_get_tRNS(r.png, r.info, nullptr, nullptr, &key) && key &&
+                                          (f.color_type == PNG_COLOR_TYPE_GRAY || f.color_type == PNG_COLOR_TYPE_RGB)) {
     f.keyed = true;
     f.key[0] = f.color_type == PNG_COLOR_TYPE_GRAY ? key->gray : key->red;
     f.key[1] = key->green, f.key[2] = key->blue;
@@ -122,14 +124,16 @@ bool read_format(Reader& r, PictureFacts& facts, PixelFormat& f) {
 }  // namespace
 
 bool read_png_facts(Bytes file, PictureFacts& facts) {
+  if (!libs::png_library()) return false;
   Reader r(file);
   if (!r.info) return false;
   PixelFormat format;
-  if (setjmp(png_jmpbuf(r.png))) return false;
+  if (setjmp(*libs::png().png_set_longjmp_fn(r.png, longjmp, sizeof(jmp_buf)))) return false;
   return read_format(r, facts, format);
 }
 
 bool decode_png_rows(Bytes file, RowSink& sink) {
+  if (!libs::png_library()) return false;
   Reader r(file);
   if (!r.info) return false;
   PictureFacts facts;
@@ -138,13 +142,14 @@ bool decode_png_rows(Bytes file, RowSink& sink) {
   const auto line_store = std::make_unique<std::vector<uint8_t>>();
   std::vector<uint8_t>& line = *line_store;
   volatile bool some_rows = false;
-  if (setjmp(png_jmpbuf(r.png))) return some_rows;  // cut short or damaged: the rows read so far stay
+  if (setjmp(*libs::png().png_set_longjmp_fn(r.png, longjmp, sizeof(jmp_buf))))
+    return some_rows;  // cut short or damaged: the rows read so far stay
   if (!read_format(r, facts, format)) return false;
-  line.resize(png_get_rowbytes(r.png, r.info));
+  line.resize(libs::png().png_get_rowbytes(r.png, r.info));
   const int64_t w = facts.width, h = facts.height;
   if (!facts.interlaced) {
     for (int64_t y = 0; y < h; ++y) {
-      png_read_row(r.png, line.data(), nullptr);
+      libs::png().png_read_row(r.png, line.data(), nullptr);
       some_rows = true;
       if (sink.wants(y)) sink.row(y, 0, 1, w, [&](int64_t x) { return format.pixel(line.data(), x); });
     }
@@ -155,7 +160,7 @@ bool decode_png_rows(Bytes file, RowSink& sink) {
     const int64_t columns = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
     if (columns == 0 || rows == 0) continue;
     for (int64_t k = 0; k < rows; ++k) {
-      png_read_row(r.png, line.data(), nullptr);
+      libs::png().png_read_row(r.png, line.data(), nullptr);
       some_rows = true;
       const int64_t y = PNG_PASS_START_ROW(pass) + k * (int64_t{1} << PNG_PASS_ROW_SHIFT(pass));
       if (sink.wants(y))

@@ -1,5 +1,4 @@
-# Fonts: fontconfig finds them, FreeType draws them. Text objects live in
-# GDI's handle table and paint through its span writers.
-pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
-pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-target_link_libraries(platform_text PUBLIC platform_gdi PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
+# Fonts: fontconfig finds them, FreeType draws them (both opened on first use,
+# libs/font_libraries.h). Text objects live in GDI's handle table and paint
+# through its span writers.
+target_link_libraries(platform_text PUBLIC platform_gdi PRIVATE platform_libs)

@@ -2,22 +2,18 @@
 // character height, the horizontal scale from the average character width,
 // the angle from the escapement, and the glyph cache that keeps measuring
 // cheap after a character's first use.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
 
+#include "libs/font_libraries.h"
 #include "text/font_engine.h"
 
 namespace text {
+
+using libs::fonts;
 
 // One opened font file, shared by every Font realised from it. FreeType
 // faces are not thread-safe: every use goes through `lock`.
@@ -45,7 +41,8 @@ std::mutex& library_lock() {
 FT_Library library() {  // under library_lock
   static FT_Library lib = [] {
     FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
+    if (!libs::font_libraries()) return l;
+    if (fonts().FT_Init_FreeType(&l) != 0) return static_cast<FT_Library>(nullptr);
     return l;
   }();
   return lib;
@@ -59,8 +56,8 @@ std::shared_ptr<FaceHandle> open_face(const std::string& file, int index) {
   FT_Library lib = library();
   if (!lib || file.empty()) return nullptr;
   auto h = std::make_shared<FaceHandle>();
-  if (FT_New_Face(lib, file.c_str(), index, &h->face) != 0 || !FT_IS_SCALABLE(h->face)) {
-    if (h->face) FT_Done_Face(h->face);
+  if (fonts().FT_New_Face(lib, file.c_str(), index, &h->face) != 0 || !FT_IS_SCALABLE(h->face)) {
+    if (h->face) fonts().FT_Done_Face(h->face);
     return nullptr;
   }
   faces->emplace(key, h);
@@ -76,8 +73,8 @@ struct DesignMetrics {
 
 DesignMetrics design_metrics(FT_Face f) {
   DesignMetrics d{};
-  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
-  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+  auto* os2 = static_cast<TT_OS2*>(fonts().FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  auto* hhea = static_cast<TT_HoriHeader*>(fonts().FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
   if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
     d.ascent = os2->usWinAscent;
     d.descent = os2->usWinDescent;
@@ -94,7 +91,7 @@ DesignMetrics design_metrics(FT_Face f) {
   // A fixed-pitch face is scaled by the advance its glyphs really have: its
   // OS/2 average may count wider glyphs too (645 for an advance of 600 in
   // one common monospace face), which would draw narrower cells than asked.
-  if (FT_IS_FIXED_WIDTH(f) && FT_Load_Char(f, '0', FT_LOAD_NO_SCALE) == 0 && f->glyph->advance.x > 0)
+  if (FT_IS_FIXED_WIDTH(f) && fonts().FT_Load_Char(f, '0', FT_LOAD_NO_SCALE) == 0 && f->glyph->advance.x > 0)
     d.ave_width = static_cast<double>(f->glyph->advance.x);
   if (hhea) {
     double hhea_extent = hhea->Ascender - hhea->Descender;
@@ -152,9 +149,9 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
     std::lock_guard<std::mutex> g(handle->lock);
     FT_Face f = handle->face;
     FT_Size size = nullptr;
-    if (FT_New_Size(f, &size) != 0) return nullptr;
+    if (fonts().FT_New_Size(f, &size) != 0) return nullptr;
     font->size_ = size;
-    FT_Activate_Size(size);
+    fonts().FT_Activate_Size(size);
     DesignMetrics d = design_metrics(f);
     double upem = f->units_per_EM;
     // LONG requests may be anything: negatives of width count as their size,
@@ -165,8 +162,8 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
     double em = cell > 0 ? cell * upem / (d.ascent + d.descent) : requested_height;
     double x_em = requested_width > 0 ? requested_width * upem / d.ave_width : em;
     double y_scale = em / upem, x_scale = x_em / upem;
-    if (FT_Set_Char_Size(f, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
-                         static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
+    if (fonts().FT_Set_Char_Size(f, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
+                                 static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
       return nullptr;
 
     Metrics& m = font->metrics_;
@@ -199,7 +196,7 @@ std::shared_ptr<const Font> Font::realise(const LOGFONTA& lf) {
 Font::~Font() {
   if (size_ && handle_) {
     std::lock_guard<std::mutex> g(handle_->lock);
-    FT_Done_Size(static_cast<FT_Size>(size_));
+    fonts().FT_Done_Size(static_cast<FT_Size>(size_));
   }
 }
 
@@ -221,14 +218,14 @@ const Glyph& Font::render(unsigned char c) const {
   {
     std::lock_guard<std::mutex> face_guard(handle_->lock);
     FT_Face f = handle_->face;
-    FT_Activate_Size(static_cast<FT_Size>(size_));
-    FT_UInt index = FT_Get_Char_Index(f, unicode_of_cp1252(c));
+    fonts().FT_Activate_Size(static_cast<FT_Size>(size_));
+    FT_UInt index = fonts().FT_Get_Char_Index(f, unicode_of_cp1252(c));
     const FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | (mono_ ? FT_LOAD_TARGET_MONO : 0);
 
     // The advance is measured upright, so that a turned run is as long as a level one.
-    FT_Set_Transform(f, nullptr, nullptr);
-    if (FT_Load_Glyph(f, index, flags) == 0) {
-      if (face_.embolden) FT_GlyphSlot_Embolden(f->glyph);
+    fonts().FT_Set_Transform(f, nullptr, nullptr);
+    if (fonts().FT_Load_Glyph(f, index, flags) == 0) {
+      if (face_.embolden) fonts().FT_GlyphSlot_Embolden(f->glyph);
       g->advance = static_cast<int>((f->glyph->advance.x + 32) >> 6);
     }
     bool turned = angle_ != 0 || face_.slant;
@@ -241,13 +238,13 @@ const Glyph& Font::render(unsigned char c) const {
       mtx.xy = static_cast<FT_Fixed>(std::lround((ca * shear - sa) * 65536));
       mtx.yx = static_cast<FT_Fixed>(std::lround(sa * 65536));
       mtx.yy = static_cast<FT_Fixed>(std::lround((sa * shear + ca) * 65536));
-      FT_Set_Transform(f, &mtx, nullptr);
-      if (FT_Load_Glyph(f, index, flags) == 0 && face_.embolden) FT_GlyphSlot_Embolden(f->glyph);
-      FT_Set_Transform(f, nullptr, nullptr);
+      fonts().FT_Set_Transform(f, &mtx, nullptr);
+      if (fonts().FT_Load_Glyph(f, index, flags) == 0 && face_.embolden) fonts().FT_GlyphSlot_Embolden(f->glyph);
+      fonts().FT_Set_Transform(f, nullptr, nullptr);
     }
     FT_GlyphSlot slot = f->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE &&
-        FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
+        fonts().FT_Render_Glyph(slot, mono_ ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& b = slot->bitmap;
       g->left = slot->bitmap_left;
       g->top = -slot->bitmap_top;

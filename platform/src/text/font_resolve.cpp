@@ -2,8 +2,6 @@
 // family resolved to an installed face through fontconfig. The face name
 // comes first (or its metric-compatible twin); a name that is not installed
 // falls back by pitch, then family, as GDI's mapper does.
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,9 +10,12 @@
 #include <mutex>
 #include <tuple>
 
+#include "libs/font_libraries.h"
 #include "text/font_engine.h"
 
 namespace text {
+
+using libs::fonts;
 namespace {
 
 std::mutex& fc_lock() {
@@ -28,13 +29,14 @@ bool fc_closed = false;  // under fc_lock
 // that leak checkers see a clean end. Null after that.
 FcConfig* config() {  // under fc_lock
   static FcConfig* c = [] {
-    FcInit();
+    if (!libs::font_libraries()) return static_cast<FcConfig*>(nullptr);
+    fonts().FcInit();
     std::atexit([] {
       std::lock_guard<std::mutex> g(fc_lock());
       fc_closed = true;
-      FcFini();
+      fonts().FcFini();
     });
-    return FcConfigGetCurrent();
+    return fonts().FcConfigGetCurrent();
   }();
   return fc_closed ? nullptr : c;
 }
@@ -69,14 +71,14 @@ const char* const script_faces[] = {"Dancing Script", "URW Chancery L", "Z003", 
 
 bool family_installed_locked(const std::string& family) {
   if (!config()) return false;
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fs = FcFontList(config(), p, os);
+  FcPattern* p = fonts().FcPatternCreate();
+  fonts().FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* os = fonts().FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fs = fonts().FcFontList(config(), p, os);
   bool found = fs && fs->nfont > 0;
-  if (fs) FcFontSetDestroy(fs);
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(p);
+  if (fs) fonts().FcFontSetDestroy(fs);
+  fonts().FcObjectSetDestroy(os);
+  fonts().FcPatternDestroy(p);
   return found;
 }
 
@@ -89,44 +91,44 @@ std::string installed_family_locked(const std::string& face) {
 }
 
 int opentype_weight_of(int fc_weight) {
-  double w = FcWeightToOpenTypeDouble(fc_weight);
+  double w = fonts().FcWeightToOpenTypeDouble(fc_weight);
   return w < 0 ? 400 : static_cast<int>(w + 0.5);
 }
 
 FaceChoice match_locked(const std::string& family, int weight, bool italic, bool fixed) {
   FaceChoice out;
   if (!config()) return out;
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddDouble(p, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
-  FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (fixed) FcPatternAddInteger(p, FC_SPACING, FC_MONO);
-  FcPatternAddBool(p, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config(), p, FcMatchPattern);
-  FcDefaultSubstitute(p);
+  FcPattern* p = fonts().FcPatternCreate();
+  fonts().FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fonts().FcPatternAddDouble(p, FC_WEIGHT, fonts().FcWeightFromOpenTypeDouble(weight));
+  fonts().FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (fixed) fonts().FcPatternAddInteger(p, FC_SPACING, FC_MONO);
+  fonts().FcPatternAddBool(p, FC_SCALABLE, FcTrue);
+  fonts().FcConfigSubstitute(config(), p, FcMatchPattern);
+  fonts().FcDefaultSubstitute(p);
   FcResult result;
-  FcPattern* m = FcFontMatch(config(), p, &result);
-  FcPatternDestroy(p);
+  FcPattern* m = fonts().FcFontMatch(config(), p, &result);
+  fonts().FcPatternDestroy(p);
   if (!m) return out;
   FcChar8* s = nullptr;
-  if (FcPatternGetString(m, FC_FAMILY, 0, &s) == FcResultMatch) out.family = reinterpret_cast<char*>(s);
-  if (FcPatternGetString(m, FC_FILE, 0, &s) == FcResultMatch) out.file = reinterpret_cast<char*>(s);
+  if (fonts().FcPatternGetString(m, FC_FAMILY, 0, &s) == FcResultMatch) out.family = reinterpret_cast<char*>(s);
+  if (fonts().FcPatternGetString(m, FC_FILE, 0, &s) == FcResultMatch) out.file = reinterpret_cast<char*>(s);
   int i = 0;
-  if (FcPatternGetInteger(m, FC_INDEX, 0, &i) == FcResultMatch) out.index = i;
+  if (fonts().FcPatternGetInteger(m, FC_INDEX, 0, &i) == FcResultMatch) out.index = i;
   double w = FC_WEIGHT_REGULAR;
-  if (FcPatternGetDouble(m, FC_WEIGHT, 0, &w) != FcResultMatch) {
-    if (FcPatternGetInteger(m, FC_WEIGHT, 0, &i) == FcResultMatch) w = i;
+  if (fonts().FcPatternGetDouble(m, FC_WEIGHT, 0, &w) != FcResultMatch) {
+    if (fonts().FcPatternGetInteger(m, FC_WEIGHT, 0, &i) == FcResultMatch) w = i;
   }
   out.weight = opentype_weight_of(static_cast<int>(w + 0.5));
-  if (FcPatternGetInteger(m, FC_SLANT, 0, &i) == FcResultMatch) out.italic = i != FC_SLANT_ROMAN;
-  if (FcPatternGetInteger(m, FC_SPACING, 0, &i) == FcResultMatch) out.fixed_pitch = i >= FC_MONO;
+  if (fonts().FcPatternGetInteger(m, FC_SLANT, 0, &i) == FcResultMatch) out.italic = i != FC_SLANT_ROMAN;
+  if (fonts().FcPatternGetInteger(m, FC_SPACING, 0, &i) == FcResultMatch) out.fixed_pitch = i >= FC_MONO;
   // fontconfig marks the styles it would synthesise: a shear matrix for a
   // missing italic, the embolden flag for a missing bold.
   FcMatrix* mtx = nullptr;
-  bool sheared = FcPatternGetMatrix(m, FC_MATRIX, 0, &mtx) == FcResultMatch && mtx && mtx->xy != 0;
+  bool sheared = fonts().FcPatternGetMatrix(m, FC_MATRIX, 0, &mtx) == FcResultMatch && mtx && mtx->xy != 0;
   FcBool emb = FcFalse;
-  bool synthetic_bold = FcPatternGetBool(m, FC_EMBOLDEN, 0, &emb) == FcResultMatch && emb;
-  FcPatternDestroy(m);
+  bool synthetic_bold = fonts().FcPatternGetBool(m, FC_EMBOLDEN, 0, &emb) == FcResultMatch && emb;
+  fonts().FcPatternDestroy(m);
   if (sheared) out.italic = false;
   if (synthetic_bold) out.weight = FW_NORMAL;
   // A face must look like what was asked: thicker or slanted when the family lacks the style.

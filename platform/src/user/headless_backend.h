@@ -3,25 +3,53 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "user/backend.h"
 
 namespace user::headless {
 
+// Memory the system hands out already zero (calloc: fresh pages for a window
+// of any size), and elements grown into it left as they are: a new window's
+// pixels are black without being written once more. Size a vector of these
+// once: grown again after shrinking, it would keep the old pixels.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // zero already
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
+using Pixels = std::vector<uint32_t, ZeroedAllocator<uint32_t>>;
+
 // A window in memory: the back buffer the paint DC draws into and the pixels
 // a viewer would see, which frames are taken from.
 struct Surface {
   Window* window = nullptr;
   int number = 0;           // order of creation in the process, from 0
-  std::vector<uint32_t> back;
+  Pixels back;
   std::mutex shown_mutex;   // guards shown
-  std::vector<uint32_t> shown;
-  // Owner thread only.
+  Pixels shown;
+  // Owner thread only; always written whole, so plain memory.
   std::vector<uint32_t> last_frame;
   int frames_written = 0;
   std::deque<InputMessage> incoming;  // from the script, guarded by the session lock

@@ -4,7 +4,6 @@
 #include "user/headless_frames.h"
 
 #include <errno.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "libs/picture_libraries.h"
 #include "user/headless_backend.h"
 
 namespace user::headless {
@@ -41,49 +41,177 @@ const char* frames_folder() {
   return folder;
 }
 
+// A frame's colours, when it has at most 256 of them: a BGI page nearly
+// always has 16 or fewer, and written as palette indexes (4 bits a pixel for
+// 16) it gives deflate a sixth of the bytes of RGB rows to go through.
+class FramePalette {
+ public:
+  FramePalette() { std::fill(std::begin(slot_rgb_), std::end(slot_rgb_), kEmpty); }
+
+  // False when the pixels hold more than 256 colours.
+  bool collect(const uint32_t* pixels, size_t count) {
+    if (count == 0) return true;
+    const uint32_t* p = pixels;
+    const uint32_t* end = pixels + count;
+    index_of(*p);  // the run below compares with a colour already entered
+    // Runs of one colour, the bulk of a page, are passed over 16 pixels at a time.
+    for (; end - p >= 16; p += 16)
+      if (!all_last(p, 16) && !collect_each(p, 16)) return false;
+    return collect_each(p, static_cast<size_t>(end - p));
+  }
+
+  // Whether n pixels all have the colour last looked up.
+  bool all_last(const uint32_t* p, int n) const {
+    uint32_t differ = 0;
+    for (int k = 0; k < n; ++k) differ |= p[k] ^ last_rgb_;
+    return (differ & 0xFFFFFF) == 0;
+  }
+
+  int size() const { return static_cast<int>(colours_.size()); }
+  int bit_depth() const { return size() <= 2 ? 1 : size() <= 4 ? 2 : size() <= 16 ? 4 : 8; }
+  uint32_t colour(int index) const { return colours_[static_cast<size_t>(index)]; }
+
+  // The colour's index, entered when new; -1 when the palette is full.
+  int last_index() const { return last_index_; }
+
+  int index_of(uint32_t pixel) {
+    const uint32_t rgb = pixel & 0xFFFFFF;
+    if (rgb == last_rgb_) return last_index_;
+    // Open addressing over twice as many slots as entries can be: never full.
+    uint32_t slot = (rgb * 2654435761u) >> (32 - kSlotBits);
+    while (slot_rgb_[slot] != kEmpty && slot_rgb_[slot] != rgb) slot = (slot + 1) & (kSlots - 1);
+    if (slot_rgb_[slot] == kEmpty) {
+      if (colours_.size() == 256) return -1;
+      slot_rgb_[slot] = rgb;
+      slot_index_[slot] = static_cast<uint8_t>(colours_.size());
+      colours_.push_back(rgb);
+    }
+    last_rgb_ = rgb;
+    last_index_ = slot_index_[slot];
+    return last_index_;
+  }
+
+ private:
+  bool collect_each(const uint32_t* p, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+      if (index_of(p[k]) < 0) return false;
+    return true;
+  }
+
+  static constexpr int kSlotBits = 9;
+  static constexpr uint32_t kSlots = 1u << kSlotBits;
+  static constexpr uint32_t kEmpty = 0xFF000000;  // no 24-bit colour
+  uint32_t slot_rgb_[kSlots];
+  uint8_t slot_index_[kSlots];
+  std::vector<uint32_t> colours_;
+  uint32_t last_rgb_ = kEmpty;
+  int last_index_ = 0;
+};
+
+// One row of palette indexes, `kDepth` bits each, packed from the high bits
+// down as PNG stores them.
+template <int kDepth>
+void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* out) {
+  constexpr int kPerByte = 8 / kDepth;
+  constexpr unsigned kRepeat = kDepth == 1   ? 0xFF
+                               : kDepth == 2 ? 0x55
+                               : kDepth == 4 ? 0x11
+                                             : 1;  // an index in every slot
+  int x = 0;
+  for (; x + kPerByte <= width; x += kPerByte) {
+    if (palette.all_last(in + x, kPerByte)) {
+      *out++ = static_cast<png_byte>(palette.last_index() * kRepeat);
+      continue;
+    }
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte; ++k) byte = byte << kDepth | static_cast<unsigned>(palette.index_of(in[x + k]));
+    *out++ = static_cast<png_byte>(byte);
+  }
+  if (x < width) {
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte; ++k)
+      byte = byte << kDepth | (x + k < width ? static_cast<unsigned>(palette.index_of(in[x + k])) : 0u);
+    *out = static_cast<png_byte>(byte);
+  }
+}
+
+// The picture into `png`, from the header to the end; false when libpng
+// failed. `palette` null: RGB rows. `row` holds one row of either kind.
+bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const uint32_t* pixels, int width, int height,
+            FramePalette* palette, png_byte* row) {
+  if (setjmp(*calls.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
+  // Frames are written while the program runs: the fastest deflate level,
+  // and rows converted here rather than by libpng's slower general transforms.
+  calls.png_set_compression_level(png, 1);
+  calls.png_set_filter(png, 0, PNG_FILTER_NONE);
+  const int depth = palette ? palette->bit_depth() : 8;
+  calls.png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+                     palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette) {
+    png_color entries[256];
+    for (int i = 0; i < palette->size(); ++i) {
+      const uint32_t bgrx = palette->colour(i);
+      entries[i] =
+          png_color{static_cast<png_byte>(bgrx >> 16), static_cast<png_byte>(bgrx >> 8), static_cast<png_byte>(bgrx)};
+    }
+    calls.png_set_PLTE(png, info, entries, palette->size());
+  }
+  calls.png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* in = pixels + static_cast<size_t>(y) * width;
+    if (palette) {
+      switch (depth) {
+        case 1: pack_row<1>(*palette, in, width, row); break;
+        case 2: pack_row<2>(*palette, in, width, row); break;
+        case 4: pack_row<4>(*palette, in, width, row); break;
+        default: pack_row<8>(*palette, in, width, row); break;
+      }
+    } else {
+      png_byte* out = row;
+      for (int x = 0; x < width; ++x, out += 3) {
+        const uint32_t bgrx = in[x];
+        out[0] = static_cast<png_byte>(bgrx >> 16);
+        out[1] = static_cast<png_byte>(bgrx >> 8);
+        out[2] = static_cast<png_byte>(bgrx);
+      }
+    }
+    calls.png_write_row(png, row);
+  }
+  calls.png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, int height, std::string* error) {
+  if (!libs::png_library()) {
+    *error = libs::png_load_error();
+    return false;
+  }
+  const auto& calls = libs::png();
+  auto palette = std::make_unique<FramePalette>();
+  const bool indexed = palette->collect(pixels, static_cast<size_t>(width) * height);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     *error = std::strerror(errno);
     return false;
   }
-  // Made before setjmp: a longjmp out of libpng must not skip a destructor.
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_structp png = calls.png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? calls.png_create_info_struct(png) : nullptr;
   if (!info) {
-    png_destroy_write_struct(&png, nullptr);
+    calls.png_destroy_write_struct(&png, nullptr);
     *error = "out of memory";
     return false;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  calls.png_init_io(png, file.get());
+  const bool encoded = encode(calls, png, info, pixels, width, height, indexed ? palette.get() : nullptr, row.data());
+  calls.png_destroy_write_struct(&png, &info);
+  if (!encoded) {
     *error = "the PNG encoder failed";
     return false;
   }
-  png_init_io(png, file.get());
-  // Frames are written while the program runs: the fastest deflate level,
-  // and rows converted here rather than by libpng's slower general transforms.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* in = pixels + static_cast<size_t>(y) * width;
-    png_byte* out = row.data();
-    for (int x = 0; x < width; ++x, out += 3) {
-      const uint32_t bgrx = in[x];
-      out[0] = static_cast<png_byte>(bgrx >> 16);
-      out[1] = static_cast<png_byte>(bgrx >> 8);
-      out[2] = static_cast<png_byte>(bgrx);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   const bool written = !std::ferror(file.get());
   if (std::fclose(file.release()) != 0 || !written) {
     *error = std::strerror(errno);
@@ -97,8 +225,9 @@ void write_frame_if_changed(Surface& s) {
   if (!folder) return;
   {
     std::lock_guard<std::mutex> lock(s.shown_mutex);
-    if (s.frames_written > 0 && s.last_frame == s.shown) return;
-    s.last_frame = s.shown;
+    if (s.frames_written > 0 && std::equal(s.shown.begin(), s.shown.end(), s.last_frame.begin(), s.last_frame.end()))
+      return;
+    s.last_frame.assign(s.shown.begin(), s.shown.end());
   }
   char name[64];
   if (s.number == 0) {

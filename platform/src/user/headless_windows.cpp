@@ -29,8 +29,8 @@ bool Backend::create_window(Window& w) {
   s->window = &w;
   s->number = session_next_window_number();
   size_t count = static_cast<size_t>(std::max(1, w.client_width)) * std::max(1, w.client_height);
-  s->back.assign(count, 0);
-  s->shown.assign(count, 0);
+  s->back.resize(count);  // black: zero pages, not written here
+  s->shown.resize(count);
   w.native = s;
   w.pixels = s->back.data();
   w.stride = std::max(1, w.client_width) * 4;

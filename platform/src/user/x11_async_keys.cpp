@@ -48,15 +48,15 @@ bool x11_key_down(int vk, bool* down) {
     ::Window root, child;
     int root_x, root_y, x, y;
     unsigned mask = 0;
-    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &root_x, &root_y, &x, &y, &mask);
+    xlib().XQueryPointer(d, DefaultRootWindow(d), &root, &child, &root_x, &root_y, &x, &y, &mask);
     *down = button_down(vk, mask);
     return true;
   }
   char keys[32];
-  XQueryKeymap(d, keys);
+  xlib().XQueryKeymap(d, keys);
   for (int code = 8; code < 256 && !*down; ++code) {
     if (!(keys[code / 8] & (1 << (code % 8)))) continue;
-    KeySym sym = XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0);
+    KeySym sym = xlib().XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0);
     XKeyEvent e{};
     e.keycode = static_cast<unsigned>(code);
     *down = sided_key_matches(vk, sym) || x11::virtual_key(d, e, sym) == static_cast<UINT>(vk);

@@ -1,17 +1,20 @@
 // The X11 backend's own declarations, shared by its files.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-
 #include <string>
 
+#include "libs/x11_library.h"
 #include "user/backend.h"
+
+namespace user {
+using libs::xlib;
+}
 
 namespace user::x11 {
 
-// Opens a connection after making Xlib thread-safe; nullptr when refused.
+// Opens a connection after loading Xlib and making it thread-safe; nullptr
+// without a display, when the libraries cannot be loaded or when the server
+// refuses.
 Display* open_display();
 
 // Every use of the X libraries is inside an XCall (nesting is fine), so
@@ -76,6 +79,9 @@ struct NativeWindow {
   GC gc = nullptr;
   int client_x = 0, client_y = 0;  // client window inside the frame window
   bool focus_on_map = false;
+  // The class cursor, made and defined when the pointer first comes in: making
+  // one loads the cursor theme libraries, a sixth of a window's start-up.
+  HCURSOR pending_cursor = nullptr;
   unsigned xbuttons = 0;  // MK_XBUTTON1/2 held (X keeps no state bits for them)
   // Double-click detection.
   unsigned last_button = 0;

@@ -25,20 +25,22 @@ int record_error(Display* d, XErrorEvent* e) {
 }  // namespace
 
 Display* open_display() {
+  const char* name = getenv("DISPLAY");
+  if (!name || !*name) return nullptr;
+  // Xlib is loaded here, when a program first needs the server.
+  if (!libs::xlib_library()) return nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
     install_exit_gate();
-    XInitThreads();
-    XSetErrorHandler(record_error);
+    xlib().XInitThreads();
+    xlib().XSetErrorHandler(record_error);
   });
   XCall x11_call;
-  const char* name = getenv("DISPLAY");
-  if (!name || !*name) return nullptr;
   // A busy server now and then turns a connection away; a few quick retries
   // keep that from failing a window, while a display that is not there
   // still fails within a fraction of a second.
   for (int attempt = 0;; ++attempt) {
-    if (Display* d = XOpenDisplay(name)) return d;
+    if (Display* d = xlib().XOpenDisplay(name)) return d;
     if (attempt == 4) return nullptr;
     usleep(20000);
   }
@@ -69,7 +71,7 @@ Atoms::Atoms(Display* d) {
                          "_NET_SUPPORTED",
                          "_NET_WM_PID"};
   Atom a[12];
-  XInternAtoms(d, const_cast<char**>(names), 12, False, a);
+  xlib().XInternAtoms(d, const_cast<char**>(names), 12, False, a);
   wm_protocols = a[0];
   wm_delete_window = a[1];
   net_wm_ping = a[2];
@@ -102,7 +104,7 @@ bool x11_screen_size(int* width, int* height) {
   Screen* s = DefaultScreenOfDisplay(d);
   *width = WidthOfScreen(s);
   *height = HeightOfScreen(s);
-  XCloseDisplay(d);
+  xlib().XCloseDisplay(d);
   x11::clear_error(d);
   return true;
 }

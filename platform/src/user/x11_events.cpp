@@ -48,9 +48,9 @@ std::shared_ptr<Window> Backend::window_for(ThreadQueue& q, ::Window xw) {
 
 void Backend::pump(ThreadQueue& q) {
   XCall x11_call;
-  while (XPending(display_)) {
+  while (xlib().XPending(display_)) {
     XEvent ev;
-    XNextEvent(display_, &ev);
+    xlib().XNextEvent(display_, &ev);
     handle_event(q, ev);
   }
 }
@@ -72,7 +72,14 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
     case MapNotify:
       if (ev.xmap.window == n.frame && n.focus_on_map) {
         n.focus_on_map = false;
-        XSetInputFocus(display_, n.frame, RevertToParent, CurrentTime);
+        xlib().XSetInputFocus(display_, n.frame, RevertToParent, CurrentTime);
+      }
+      break;
+    case EnterNotify:
+      // Mapped under the pointer or entered: either way before the cursor shows here.
+      if (ev.xcrossing.window == n.client && n.pending_cursor) {
+        if (Cursor c = cursor_for(n.pending_cursor)) xlib().XDefineCursor(display_, n.client, c);
+        n.pending_cursor = nullptr;
       }
       break;
     case FocusOut:
@@ -87,8 +94,8 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
         } else if (what == atoms_.net_wm_ping) {
           XEvent reply = ev;
           reply.xclient.window = RootWindow(display_, screen_);
-          XSendEvent(display_, reply.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
-                     &reply);
+          xlib().XSendEvent(display_, reply.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                            &reply);
         }
       }
       break;
@@ -115,7 +122,7 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
 void Backend::handle_key(ThreadQueue& q, const std::shared_ptr<Window>& w, XKeyEvent& e) {
   char text[16];
   KeySym sym = NoSymbol;
-  int len = XLookupString(&e, text, sizeof text, &sym, nullptr);
+  int len = xlib().XLookupString(&e, text, sizeof text, &sym, nullptr);
   UINT vk = virtual_key(display_, e, sym);
   if (!vk) return;
   bool press = e.type == KeyPress;
@@ -212,10 +219,10 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
   ::Window child, root_ret;
   int rx, ry, wx, wy;
   unsigned mask = 0;
-  XQueryPointer(display_, root, &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
+  xlib().XQueryPointer(display_, root, &root_ret, &child, &rx, &ry, &wx, &wy, &mask);
   if (!(mask & Button1Mask)) return;  // released already
   if (wm_supports(atoms_.net_wm_moveresize)) {
-    XUngrabPointer(display_, CurrentTime);
+    xlib().XUngrabPointer(display_, CurrentTime);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = n.frame;
@@ -226,17 +233,17 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
     ev.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
     ev.xclient.data.l[3] = 1;  // button 1
     ev.xclient.data.l[4] = 1;  // asked by a normal application
-    XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    XFlush(display_);
+    xlib().XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    xlib().XFlush(display_);
     return;
   }
   int start_x = 0, start_y = 0;
-  XTranslateCoordinates(display_, n.frame, root, 0, 0, &start_x, &start_y, &child);
-  if (XGrabPointer(display_, n.frame, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                   None, None, CurrentTime) != GrabSuccess) {
+  xlib().XTranslateCoordinates(display_, n.frame, root, 0, 0, &start_x, &start_y, &child);
+  if (xlib().XGrabPointer(display_, n.frame, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                          None, None, CurrentTime) != GrabSuccess) {
     return;
   }
-  XGrabKeyboard(display_, n.frame, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  xlib().XGrabKeyboard(display_, n.frame, False, GrabModeAsync, GrabModeAsync, CurrentTime);
   call_window_proc(find_window(w.hwnd), WM_ENTERSIZEMOVE, 0, 0);
   ThreadQueue& q = *w.queue;
   for (bool moving = true; moving && !w.destroyed;) {
@@ -244,14 +251,15 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
     next_event(&ev);
     switch (ev.type) {
       case MotionNotify:
-        XMoveWindow(display_, n.frame, start_x + ev.xmotion.x_root - screen_x, start_y + ev.xmotion.y_root - screen_y);
+        xlib().XMoveWindow(display_, n.frame, start_x + ev.xmotion.x_root - screen_x,
+                           start_y + ev.xmotion.y_root - screen_y);
         break;
       case ButtonRelease:
         if (ev.xbutton.button == 1) moving = false;
         break;
       case KeyPress:
-        if (XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
-          XMoveWindow(display_, n.frame, start_x, start_y);
+        if (xlib().XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+          xlib().XMoveWindow(display_, n.frame, start_x, start_y);
           moving = false;
         }
         break;
@@ -260,9 +268,9 @@ void Backend::move_window_loop(Window& w, int screen_x, int screen_y) {
       default: handle_event(q, ev); break;
     }
   }
-  XUngrabKeyboard(display_, CurrentTime);
-  XUngrabPointer(display_, CurrentTime);
-  XSync(display_, False);  // input that follows goes to the windows again, not to the finished grab
+  xlib().XUngrabKeyboard(display_, CurrentTime);
+  xlib().XUngrabPointer(display_, CurrentTime);
+  xlib().XSync(display_, False);  // input that follows goes to the windows again, not to the finished grab
   if (auto alive = find_window(w.hwnd)) call_window_proc(alive, WM_EXITSIZEMOVE, 0, 0);
 }
 

@@ -110,7 +110,7 @@ UINT virtual_key(Display* d, XKeyEvent& e, KeySym looked_up) {
   }
   if (looked_up >= XK_KP_0 && looked_up <= XK_KP_9) return VK_NUMPAD0 + static_cast<UINT>(looked_up - XK_KP_0);
   // Everything else by the key's unshifted symbol, so Shift does not change it.
-  KeySym base = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.keycode), 0, 0);
+  KeySym base = xlib().XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.keycode), 0, 0);
   if (base == NoSymbol) base = looked_up;
   if (base >= XK_a && base <= XK_z) return 'A' + static_cast<UINT>(base - XK_a);
   if (base >= XK_A && base <= XK_Z) return static_cast<UINT>(base);

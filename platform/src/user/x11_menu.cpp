@@ -38,7 +38,7 @@ std::string accel_of(const MenuItem& i) {
 }
 
 int text_width(XFontStruct* f, const std::string& s) {
-  return f ? XTextWidth(f, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
+  return f ? xlib().XTextWidth(f, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
 }
 
 // Sizes in pixels.
@@ -101,23 +101,23 @@ void draw(Display* d, const Popup& p) {
   for (int i = 0; i < static_cast<int>(p.rows.size()); ++i) {
     const Row& r = p.rows[i];
     bool hi = i == p.selected && r.enabled();
-    XSetForeground(d, p.gc, hi ? kHighlightColour : kFaceColour);
-    XFillRectangle(d, p.window, p.gc, 0, r.top, p.width, r.height);
+    xlib().XSetForeground(d, p.gc, hi ? kHighlightColour : kFaceColour);
+    xlib().XFillRectangle(d, p.window, p.gc, 0, r.top, p.width, r.height);
     if (r.separator()) {
-      XSetForeground(d, p.gc, kSeparatorColour);
-      XDrawLine(d, p.window, p.gc, 4, r.top + 3, p.width - 5, r.top + 3);
+      xlib().XSetForeground(d, p.gc, kSeparatorColour);
+      xlib().XDrawLine(d, p.window, p.gc, 4, r.top + 3, p.width - 5, r.top + 3);
       continue;
     }
-    XSetForeground(d, p.gc, hi ? kHighlightTextColour : r.enabled() ? kTextColour : kGrayTextColour);
+    xlib().XSetForeground(d, p.gc, hi ? kHighlightTextColour : r.enabled() ? kTextColour : kGrayTextColour);
     int base = r.top + (r.height - p.line) / 2 + kRowPadding / 2 + p.ascent;
     std::string label = label_of(*r.item), accel = accel_of(*r.item);
-    XDrawString(d, p.window, p.gc, kLabelLeft, base, label.c_str(), static_cast<int>(label.size()));
+    xlib().XDrawString(d, p.window, p.gc, kLabelLeft, base, label.c_str(), static_cast<int>(label.size()));
     if (!accel.empty()) {
-      XDrawString(d, p.window, p.gc, p.width - kRight - text_width(p.font, accel), base, accel.c_str(),
-                  static_cast<int>(accel.size()));
+      xlib().XDrawString(d, p.window, p.gc, p.width - kRight - text_width(p.font, accel), base, accel.c_str(),
+                         static_cast<int>(accel.size()));
     }
   }
-  XFlush(d);
+  xlib().XFlush(d);
 }
 
 // The popup window at a screen point, kept on the screen, holding the
@@ -132,27 +132,27 @@ void open_window(Display* d, int screen, Popup& p, int screen_x, int screen_y) {
   a.border_pixel = kGrayTextColour;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask;
-  p.window = XCreateWindow(d, RootWindow(d, screen), x, top, p.width, p.height, 1, CopyFromParent, InputOutput,
-                           CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &a);
-  p.gc = XCreateGC(d, p.window, 0, nullptr);
-  if (p.font) XSetFont(d, p.gc, p.font->fid);
-  XMapRaised(d, p.window);
-  XSync(d, False);
-  for (int i = 0; i < 100 && XGrabKeyboard(d, p.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) !=
-                                 GrabSuccess;
+  p.window = xlib().XCreateWindow(d, RootWindow(d, screen), x, top, p.width, p.height, 1, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &a);
+  p.gc = xlib().XCreateGC(d, p.window, 0, nullptr);
+  if (p.font) xlib().XSetFont(d, p.gc, p.font->fid);
+  xlib().XMapRaised(d, p.window);
+  xlib().XSync(d, False);
+  for (int i = 0;
+       i < 100 && xlib().XGrabKeyboard(d, p.window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess;
        ++i) {
     usleep(5000);
   }
-  XGrabPointer(d, p.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-               GrabModeAsync, None, None, CurrentTime);
+  xlib().XGrabPointer(d, p.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                      GrabModeAsync, None, None, CurrentTime);
 }
 
 void close_window(Display* d, Popup& p) {
-  XUngrabPointer(d, CurrentTime);
-  XUngrabKeyboard(d, CurrentTime);
-  XDestroyWindow(d, p.window);
-  XFreeGC(d, p.gc);
-  if (p.font) XFreeFont(d, p.font);
+  xlib().XUngrabPointer(d, CurrentTime);
+  xlib().XUngrabKeyboard(d, CurrentTime);
+  xlib().XDestroyWindow(d, p.window);
+  xlib().XFreeGC(d, p.gc);
+  if (p.font) xlib().XFreeFont(d, p.font);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ UINT Backend::run_popup(Window& owner, Popup& p) {
   bool open = true;
   draw(display_, p);
   while (open && !owner.destroyed) {
-    if (!XPending(display_) && self) {
+    if (!xlib().XPending(display_) && self) {
       // The menu is up and waiting for the user.
       call_window_proc(self, WM_ENTERIDLE, MSGF_MENU, 0);
     }
@@ -203,7 +203,7 @@ UINT Backend::run_popup(Window& owner, Popup& p) {
       case KeyRelease: keys_down_[ev.xkey.keycode & 0xFF] = false; break;
       case KeyPress: {
         keys_down_[ev.xkey.keycode & 0xFF] = false;
-        KeySym sym = XLookupKeysym(&ev.xkey, 0);
+        KeySym sym = xlib().XLookupKeysym(&ev.xkey, 0);
         if (sym == XK_Up || sym == XK_KP_Up) {
           p.selected = p.step(p.selected, -1);
           draw(display_, p);
@@ -229,16 +229,16 @@ UINT Backend::popup_menu(Window& owner, const std::vector<MenuItem>& items, int 
   std::vector<const MenuItem*> shown = tidy(items);
   if (shown.empty()) return 0;
   Popup p;
-  p.font = XLoadQueryFont(display_, "fixed");
+  p.font = xlib().XLoadQueryFont(display_, "fixed");
   lay_out(p, shown);
   open_window(display_, screen_, p, screen_x, screen_y);
   UINT chosen = run_popup(owner, p);
   close_window(display_, p);
   // The keyboard went back to the owner window.
   if (owner.native && !owner.destroyed) {
-    XSetInputFocus(display_, static_cast<NativeWindow*>(owner.native)->frame, RevertToParent, CurrentTime);
+    xlib().XSetInputFocus(display_, static_cast<NativeWindow*>(owner.native)->frame, RevertToParent, CurrentTime);
   }
-  XSync(display_, False);  // grabs gone and focus back before anyone is told the menu closed
+  xlib().XSync(display_, False);  // grabs gone and focus back before anyone is told the menu closed
   if (auto alive = find_window(owner.hwnd)) call_window_proc(alive, WM_EXITMENULOOP, FALSE, 0);
   return chosen;
 }

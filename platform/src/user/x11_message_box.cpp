@@ -62,7 +62,7 @@ struct BoxLayout {
     buttons_top = height - kMargin - kButtonHeight;
   }
   int width_of(const std::string& s) const {
-    return font ? XTextWidth(font, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
+    return font ? xlib().XTextWidth(font, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 6;
   }
   int button_left(size_t i) const { return buttons_left + static_cast<int>(i) * (kButtonWidth + kButtonGap); }
   // The button under a point of the box, or -1.
@@ -98,54 +98,55 @@ BoxState initial_state(const BoxLayout& box, UINT type) {
   XSetWindowAttributes a{};
   a.background_pixel = x11::kFaceColour;
   a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-  ::Window win = XCreateWindow(d, RootWindow(d, screen), x, y, box.width, box.height, 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWBackPixel | CWEventMask, &a);
-  XStoreName(d, win, title.c_str());
+  ::Window win = xlib().XCreateWindow(d, RootWindow(d, screen), x, y, box.width, box.height, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+  xlib().XStoreName(d, win, title.c_str());
   std::string utf8 = x11::utf8_from_1252(title);
-  XChangeProperty(d, win, atoms.net_wm_name, atoms.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  xlib().XChangeProperty(d, win, atoms.net_wm_name, atoms.utf8_string, 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   Atom type_atom = atoms.net_wm_window_type_dialog;
-  XChangeProperty(d, win, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type_atom), 1);
-  XSetWMProtocols(d, win, const_cast<Atom*>(&atoms.wm_delete_window), 1);
-  XSizeHints* size = XAllocSizeHints();
+  xlib().XChangeProperty(d, win, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&type_atom), 1);
+  xlib().XSetWMProtocols(d, win, const_cast<Atom*>(&atoms.wm_delete_window), 1);
+  XSizeHints* size = xlib().XAllocSizeHints();
   size->flags = PMinSize | PMaxSize | PPosition;
   size->x = x;
   size->y = y;
   size->min_width = size->max_width = box.width;
   size->min_height = size->max_height = box.height;
-  XSetWMNormalHints(d, win, size);
-  XFree(size);
-  XMapRaised(d, win);
+  xlib().XSetWMNormalHints(d, win, size);
+  xlib().XFree(size);
+  xlib().XMapRaised(d, win);
   return win;
 }
 
 void draw_box(Display* d, ::Window win, GC gc, const BoxLayout& box, const BoxState& st) {
-  XClearWindow(d, win);
-  XSetForeground(d, gc, x11::kTextColour);
+  xlib().XClearWindow(d, win);
+  xlib().XSetForeground(d, gc, x11::kTextColour);
   for (size_t i = 0; i < box.lines.size(); ++i) {
-    XDrawString(d, win, gc, BoxLayout::kMargin, BoxLayout::kMargin + static_cast<int>(i) * box.line + box.ascent,
-                box.lines[i].c_str(), static_cast<int>(box.lines[i].size()));
+    xlib().XDrawString(d, win, gc, BoxLayout::kMargin, BoxLayout::kMargin + static_cast<int>(i) * box.line + box.ascent,
+                       box.lines[i].c_str(), static_cast<int>(box.lines[i].size()));
   }
   for (size_t i = 0; i < box.buttons.size(); ++i) {
     int bx = box.button_left(i), bw = BoxLayout::kButtonWidth, bh = BoxLayout::kButtonHeight;
-    XSetForeground(d, gc, x11::kButtonColour);
-    XFillRectangle(d, win, gc, bx, box.buttons_top, bw, bh);
-    XSetForeground(d, gc, static_cast<int>(i) == st.focus ? x11::kHighlightColour : x11::kButtonEdgeColour);
-    XDrawRectangle(d, win, gc, bx, box.buttons_top, bw - 1, bh - 1);
-    XSetForeground(d, gc, x11::kTextColour);
+    xlib().XSetForeground(d, gc, x11::kButtonColour);
+    xlib().XFillRectangle(d, win, gc, bx, box.buttons_top, bw, bh);
+    xlib().XSetForeground(d, gc, static_cast<int>(i) == st.focus ? x11::kHighlightColour : x11::kButtonEdgeColour);
+    xlib().XDrawRectangle(d, win, gc, bx, box.buttons_top, bw - 1, bh - 1);
+    xlib().XSetForeground(d, gc, x11::kTextColour);
     std::string label = box.buttons[i].label;
-    XDrawString(d, win, gc, bx + (bw - box.width_of(label)) / 2, box.buttons_top + (bh - box.line) / 2 + box.ascent + 1,
-                label.c_str(), static_cast<int>(label.size()));
+    xlib().XDrawString(d, win, gc, bx + (bw - box.width_of(label)) / 2,
+                       box.buttons_top + (bh - box.line) / 2 + box.ascent + 1, label.c_str(),
+                       static_cast<int>(label.size()));
   }
-  XFlush(d);
+  xlib().XFlush(d);
 }
 
 // The next event of the box's own connection; while there is none, messages
 // other threads send to this thread are answered, so they do not wait on it.
 void next_box_event(Display* d, ThreadQueue* q, XEvent* ev) {
-  while (!XPending(d)) {
-    XFlush(d);
+  while (!xlib().XPending(d)) {
+    xlib().XFlush(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
     {
       x11::XCall::Pause waiting;
@@ -156,7 +157,7 @@ void next_box_event(Display* d, ThreadQueue* q, XEvent* ev) {
       dispatch_sent_messages(*q);
     }
   }
-  XNextEvent(d, ev);
+  xlib().XNextEvent(d, ev);
 }
 
 // Applies one event to the box's state; true when the box must be drawn again.
@@ -164,7 +165,7 @@ bool handle_box_event(Display* d, ::Window win, const x11::Atoms& atoms, const B
                       BoxState& st) {
   int n = static_cast<int>(box.buttons.size());
   switch (ev.type) {
-    case MapNotify: XSetInputFocus(d, win, RevertToParent, CurrentTime); return false;
+    case MapNotify: xlib().XSetInputFocus(d, win, RevertToParent, CurrentTime); return false;
     case Expose: return ev.xexpose.count == 0;
     case ButtonRelease: {
       int b = box.button_at(ev.xbutton.x, ev.xbutton.y);
@@ -172,7 +173,7 @@ bool handle_box_event(Display* d, ::Window win, const x11::Atoms& atoms, const B
       return false;
     }
     case KeyPress: {
-      KeySym sym = XLookupKeysym(&ev.xkey, 0);
+      KeySym sym = xlib().XLookupKeysym(&ev.xkey, 0);
       if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space) {
         st.answer = box.buttons[st.focus].result;
       } else if (sym == XK_Escape) {
@@ -203,12 +204,12 @@ bool x11_message_box(const std::string& title, const std::string& text, UINT typ
   Display* d = x11::open_display();
   if (!d) return false;
   x11::Atoms atoms(d);
-  XFontStruct* font = XLoadQueryFont(d, "fixed");
+  XFontStruct* font = xlib().XLoadQueryFont(d, "fixed");
   BoxLayout box(font, text, type);
   BoxState st = initial_state(box, type);
   ::Window win = open_box_window(d, atoms, box, title);
-  GC gc = XCreateGC(d, win, 0, nullptr);
-  if (font) XSetFont(d, gc, font->fid);
+  GC gc = xlib().XCreateGC(d, win, 0, nullptr);
+  if (font) xlib().XSetFont(d, gc, font->fid);
 
   ThreadQueue* q = current_queue_if_any();
   while (!st.answer) {
@@ -216,10 +217,10 @@ bool x11_message_box(const std::string& title, const std::string& text, UINT typ
     next_box_event(d, q, &ev);
     if (handle_box_event(d, win, atoms, box, ev, st)) draw_box(d, win, gc, box, st);
   }
-  XFreeGC(d, gc);
-  if (font) XFreeFont(d, font);
-  XDestroyWindow(d, win);
-  XCloseDisplay(d);
+  xlib().XFreeGC(d, gc);
+  if (font) xlib().XFreeFont(d, font);
+  xlib().XDestroyWindow(d, win);
+  xlib().XCloseDisplay(d);
   x11::clear_error(d);
   *result = st.answer;
   return true;

@@ -53,18 +53,18 @@ Backend::Backend(Display* d) : display_(d), atoms_(d) {
     // a lock: two window threads starting together would both make one.
     static std::mutex first_use;
     std::lock_guard<std::mutex> lock(first_use);
-    shm_available_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
+    shm_available_ = xlib().XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
   }
   Bool supported;
-  XkbSetDetectableAutoRepeat(d, True, &supported);  // held keys: presses without releases between
+  xlib().XkbSetDetectableAutoRepeat(d, True, &supported);  // held keys: presses without releases between
 }
 
 Backend::~Backend() {
   XCall x11_call;
   for (Cursor c : cursors_) {
-    if (c) XFreeCursor(display_, c);
+    if (c) xlib().XFreeCursor(display_, c);
   }
-  XCloseDisplay(display_);
+  xlib().XCloseDisplay(display_);
   clear_error(display_);
 }
 
@@ -73,7 +73,7 @@ bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
   int height = std::max(1, w.client_height);
   const char* no_shm = getenv("ORVA_X11_NO_SHM");  // forces the XPutImage path (comparisons, remote servers)
   if (shm_available_ && !(no_shm && *no_shm && strcmp(no_shm, "0") != 0)) {
-    n.image = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &n.shm, width, height);
+    n.image = xlib().XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &n.shm, width, height);
     if (n.image && n.image->bits_per_pixel == 32) {
       n.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(n.image->bytes_per_line) * height, IPC_CREAT | 0600);
       if (n.shm.shmid >= 0) {
@@ -82,8 +82,8 @@ bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
           n.image->data = n.shm.shmaddr;
           n.shm.readOnly = False;
           clear_error(display_);
-          Status attached = XShmAttach(display_, &n.shm);
-          XSync(display_, False);
+          Status attached = xlib().XShmAttach(display_, &n.shm);
+          xlib().XSync(display_, False);
           shmctl(n.shm.shmid, IPC_RMID, nullptr);  // freed once both sides detach
           if (attached && last_error_code(display_) == 0) {
             n.uses_shm = true;  // a new segment is zero-filled by the system, page by page as touched
@@ -104,7 +104,7 @@ bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
   int stride = width * 4;
   char* data = static_cast<char*>(calloc(static_cast<size_t>(stride) * height, 1));
   if (!data) return false;
-  n.image = XCreateImage(display_, visual_, depth_, ZPixmap, 0, data, width, height, 32, stride);
+  n.image = xlib().XCreateImage(display_, visual_, depth_, ZPixmap, 0, data, width, height, 32, stride);
   if (!n.image || n.image->bits_per_pixel != 32) {
     if (n.image) {
       n.image->data = nullptr;
@@ -120,8 +120,8 @@ bool Backend::make_back_buffer(Window& w, NativeWindow& n) {
 void Backend::free_back_buffer(NativeWindow& n) {
   if (!n.image) return;
   if (n.uses_shm) {
-    XShmDetach(display_, &n.shm);
-    XSync(display_, False);
+    xlib().XShmDetach(display_, &n.shm);
+    xlib().XSync(display_, False);
     shmdt(n.shm.shmaddr);
   } else {
     free(n.image->data);
@@ -135,19 +135,19 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   DWORD style = w.style;
   std::string utf8 = utf8_from_1252(w.title);
   // WM_NAME is Latin-1, which Windows-1252 matches outside 0x80-0x9F.
-  XStoreName(display_, n.frame, w.title.c_str());
-  XChangeProperty(display_, n.frame, atoms_.net_wm_name, atoms_.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  xlib().XStoreName(display_, n.frame, w.title.c_str());
+  xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_name, atoms_.utf8_string, 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   XClassHint class_hint;
   std::string res_name = "orva";
   std::string res_class = w.cls->name;
   class_hint.res_name = res_name.data();
   class_hint.res_class = res_class.data();
-  XSetClassHint(display_, n.frame, &class_hint);
+  xlib().XSetClassHint(display_, n.frame, &class_hint);
 
   XWindowAttributes attrs;
-  XGetWindowAttributes(display_, n.frame, &attrs);
-  XSizeHints* size = XAllocSizeHints();
+  xlib().XGetWindowAttributes(display_, n.frame, &attrs);
+  XSizeHints* size = xlib().XAllocSizeHints();
   size->flags = PPosition | USPosition | PWinGravity;
   size->x = w.outer_x;
   size->y = w.outer_y;
@@ -157,22 +157,22 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
     size->min_width = size->max_width = attrs.width;
     size->min_height = size->max_height = attrs.height;
   }
-  XWMHints* wm = XAllocWMHints();
+  XWMHints* wm = xlib().XAllocWMHints();
   wm->flags = InputHint | StateHint;
   wm->input = True;
   wm->initial_state = NormalState;
-  XSetWMProperties(display_, n.frame, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
-  XFree(size);
-  XFree(wm);
+  xlib().XSetWMProperties(display_, n.frame, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
+  xlib().XFree(size);
+  xlib().XFree(wm);
 
   Atom protocols[2] = {atoms_.wm_delete_window, atoms_.net_wm_ping};
-  XSetWMProtocols(display_, n.frame, protocols, 2);
+  xlib().XSetWMProtocols(display_, n.frame, protocols, 2);
   long pid = getpid();
-  XChangeProperty(display_, n.frame, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&pid), 1);
+  xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&pid), 1);
   Atom type = atoms_.net_wm_window_type_normal;
-  XChangeProperty(display_, n.frame, atoms_.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+  xlib().XChangeProperty(display_, n.frame, atoms_.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(&type), 1);
 
   unsigned long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations, kFuncMove | kFuncClose, 0, 0, 0};
   if (style & WS_MINIMIZEBOX) motif[1] |= kFuncMinimize;
@@ -185,8 +185,8 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
     if (style & WS_MAXIMIZEBOX) motif[2] |= kDecorMaximize;
     if (style & WS_THICKFRAME) motif[2] |= kDecorResizeH;
   }  // otherwise no decorations: the window draws its own thin frame
-  XChangeProperty(display_, n.frame, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(motif), 5);
+  xlib().XChangeProperty(display_, n.frame, atoms_.motif_wm_hints, atoms_.motif_wm_hints, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*>(motif), 5);
 }
 
 // A captioned window gets its caption and frame from the window manager, so
@@ -207,26 +207,26 @@ bool Backend::create_window(Window& w) {
   a.background_pixel = kFrameBackgroundColour;
   a.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | KeyReleaseMask |
                  FocusChangeMask | ExposureMask;
-  n->frame = XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+  n->frame = xlib().XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XSetWindowAttributes c{};
   c.background_pixmap = None;  // the back buffer repaints it; no flash of background
   c.bit_gravity = NorthWestGravity;
   c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask;
-  n->client = XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
-                            CWBackPixmap | CWBitGravity | CWEventMask, &c);
-  n->gc = XCreateGC(display_, n->client, 0, nullptr);
+                 KeyReleaseMask | EnterWindowMask;
+  n->client = xlib().XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixmap | CWBitGravity | CWEventMask, &c);
+  n->gc = xlib().XCreateGC(display_, n->client, 0, nullptr);
   set_hints(w, *n);
-  if (w.cls->info.hCursor) XDefineCursor(display_, n->client, cursor_for(w.cls->info.hCursor));
-  XMapWindow(display_, n->client);
+  n->pending_cursor = w.cls->info.hCursor;
+  xlib().XMapWindow(display_, n->client);
   if (!make_back_buffer(w, *n)) {
     destroy_window(w);
     return false;
   }
   w.pixels = n->image->data;
   w.stride = n->image->bytes_per_line;
-  XFlush(display_);
+  xlib().XFlush(display_);
   return true;
 }
 
@@ -235,15 +235,15 @@ bool Backend::create_window(Window& w) {
 void Backend::draw_frame(NativeWindow& n) {
   if (n.client_x == 0 && n.client_y == 0) return;
   XWindowAttributes a;
-  if (!XGetWindowAttributes(display_, n.frame, &a)) return;
+  if (!xlib().XGetWindowAttributes(display_, n.frame, &a)) return;
   int w = a.width - 1, h = a.height - 1;
   for (int i = 0; i < 2 && i < n.client_x; ++i) {
-    XSetForeground(display_, n.gc, kRaisedLight[i]);
-    XDrawLine(display_, n.frame, n.gc, i, i, w - i, i);
-    XDrawLine(display_, n.frame, n.gc, i, i, i, h - i);
-    XSetForeground(display_, n.gc, kRaisedDark[i]);
-    XDrawLine(display_, n.frame, n.gc, i, h - i, w - i, h - i);
-    XDrawLine(display_, n.frame, n.gc, w - i, i, w - i, h - i);
+    xlib().XSetForeground(display_, n.gc, kRaisedLight[i]);
+    xlib().XDrawLine(display_, n.frame, n.gc, i, i, w - i, i);
+    xlib().XDrawLine(display_, n.frame, n.gc, i, i, i, h - i);
+    xlib().XSetForeground(display_, n.gc, kRaisedDark[i]);
+    xlib().XDrawLine(display_, n.frame, n.gc, i, h - i, w - i, h - i);
+    xlib().XDrawLine(display_, n.frame, n.gc, w - i, i, w - i, h - i);
   }
 }
 
@@ -253,9 +253,9 @@ void Backend::destroy_window(Window& w) {
   NativeWindow& n = native(w);
   w.pixels = nullptr;
   free_back_buffer(n);
-  if (n.gc) XFreeGC(display_, n.gc);
-  XDestroyWindow(display_, n.frame);
-  XSync(display_, False);  // off the screen when DestroyWindow returns
+  if (n.gc) xlib().XFreeGC(display_, n.gc);
+  xlib().XDestroyWindow(display_, n.frame);
+  xlib().XSync(display_, False);  // off the screen when DestroyWindow returns
   delete &n;
   w.native = nullptr;
 }
@@ -264,26 +264,22 @@ void Backend::show_window(Window& w, int cmd) {
   XCall x11_call;
   NativeWindow& n = native(w);
   switch (cmd) {
-    case SW_HIDE:
-      XWithdrawWindow(display_, n.frame, screen_);
-      break;
+    case SW_HIDE: xlib().XWithdrawWindow(display_, n.frame, screen_); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE:
-      XMapWindow(display_, n.frame);
-      XIconifyWindow(display_, n.frame, screen_);
+      xlib().XMapWindow(display_, n.frame);
+      xlib().XIconifyWindow(display_, n.frame, screen_);
       break;
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-      XMapWindow(display_, n.frame);
-      break;
+    case SW_SHOWNA: xlib().XMapWindow(display_, n.frame); break;
     default:
       n.focus_on_map = true;  // the keyboard goes to it once it is on screen
-      XMapRaised(display_, n.frame);
+      xlib().XMapRaised(display_, n.frame);
       break;
   }
-  XFlush(display_);
+  xlib().XFlush(display_);
   if (cmd != SW_HIDE && !w.visible) await_first_exposure(w);
 }
 
@@ -296,7 +292,7 @@ void Backend::await_first_exposure(Window& w) {
   DWORD deadline = message_time() + 1000;
   for (;;) {
     XEvent ev;
-    if (XCheckTypedWindowEvent(display_, n.client, Expose, &ev)) {
+    if (xlib().XCheckTypedWindowEvent(display_, n.client, Expose, &ev)) {
       handle_event(q, ev);
       if (ev.xexpose.count == 0) return;
       continue;
@@ -317,15 +313,15 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
     int right = std::min<int>(n.image->width, r0.right), bottom = std::min<int>(n.image->height, r0.bottom);
     if (left >= right || top >= bottom) continue;
     if (n.uses_shm) {
-      XShmPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top, False);
+      xlib().XShmPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top, False);
     } else {
-      XPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top);
+      xlib().XPutImage(display_, n.client, n.gc, n.image, left, top, left, top, right - left, bottom - top);
     }
   }
   // The server reads a shared segment after the request; waiting for it keeps
   // later drawing from showing half-copied. It also means the pixels are on
   // screen when the call returns.
-  XSync(display_, False);
+  xlib().XSync(display_, False);
   // Another thread's sync may have read the owner's events into Xlib's queue,
   // where its poll would not see them.
   if (current_queue_if_any() != w.queue.get()) w.queue->wake();
@@ -333,14 +329,14 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
 
 int Backend::prepare_wait() {
   XCall x11_call;
-  XFlush(display_);
-  if (XPending(display_) > 0) return -2;
+  xlib().XFlush(display_);
+  if (xlib().XPending(display_) > 0) return -2;
   return ConnectionNumber(display_);
 }
 
 void Backend::next_event(XEvent* ev) {
   ThreadQueue* q = current_queue_if_any();
-  while (!XPending(display_)) {
+  while (!xlib().XPending(display_)) {
     pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {q ? q->wake_fd : -1, POLLIN, 0}};
     {
       XCall::Pause waiting;
@@ -351,7 +347,7 @@ void Backend::next_event(XEvent* ev) {
       dispatch_sent_messages(*q);
     }
   }
-  XNextEvent(display_, ev);
+  xlib().XNextEvent(display_, ev);
 }
 
 POINT Backend::client_origin(Window& w) {
@@ -359,14 +355,14 @@ POINT Backend::client_origin(Window& w) {
   if (!w.native) return POINT{0, 0};
   int x = 0, y = 0;
   ::Window child;
-  XTranslateCoordinates(display_, native(w).client, RootWindow(display_, screen_), 0, 0, &x, &y, &child);
+  xlib().XTranslateCoordinates(display_, native(w).client, RootWindow(display_, screen_), 0, 0, &x, &y, &child);
   return POINT{x, y};
 }
 
 void Backend::minimize(Window& w) {
   XCall x11_call;
-  if (w.native) XIconifyWindow(display_, native(w).frame, screen_);
-  XFlush(display_);
+  if (w.native) xlib().XIconifyWindow(display_, native(w).frame, screen_);
+  xlib().XFlush(display_);
 }
 
 Cursor Backend::cursor_for(HCURSOR c) {
@@ -384,7 +380,7 @@ Cursor Backend::cursor_for(HCURSOR c) {
   static_assert(sizeof shapes / sizeof shapes[0] <= sizeof cursors_ / sizeof cursors_[0]);
   for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
     if (reinterpret_cast<HCURSOR>(const_cast<LPSTR>(shapes[i].id)) != c) continue;
-    if (!cursors_[i]) cursors_[i] = XCreateFontCursor(display_, shapes[i].font_shape);
+    if (!cursors_[i]) cursors_[i] = xlib().XCreateFontCursor(display_, shapes[i].font_shape);
     return cursors_[i];
   }
   return None;
@@ -393,13 +389,14 @@ Cursor Backend::cursor_for(HCURSOR c) {
 void Backend::set_cursor(Window& w, HCURSOR cursor) {
   XCall x11_call;
   if (!w.native) return;
+  native(w).pending_cursor = nullptr;  // the program's choice stands
   Cursor c = cursor_for(cursor);
   if (c) {
-    XDefineCursor(display_, native(w).client, c);
+    xlib().XDefineCursor(display_, native(w).client, c);
   } else {
-    XUndefineCursor(display_, native(w).client);
+    xlib().XUndefineCursor(display_, native(w).client);
   }
-  XFlush(display_);
+  xlib().XFlush(display_);
 }
 
 bool Backend::wm_supports(Atom a) {
@@ -408,12 +405,12 @@ bool Backend::wm_supports(Atom a) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   bool found = false;
-  if (XGetWindowProperty(display_, RootWindow(display_, screen_), atoms_.net_supported, 0, 4096, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) == Success &&
+  if (xlib().XGetWindowProperty(display_, RootWindow(display_, screen_), atoms_.net_supported, 0, 4096, False, XA_ATOM,
+                                &type, &format, &count, &after, &data) == Success &&
       data) {
     Atom* atoms = reinterpret_cast<Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == a;
-    XFree(data);
+    xlib().XFree(data);
   }
   return found;
 }
