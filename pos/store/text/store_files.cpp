@@ -114,17 +114,21 @@ int syncFd(int fd) { return fsync(fd); }
 int closeFd(int fd) { return close(fd); }
 ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
 
-// Gives `from` the name `to` only when nothing holds that name yet: a hard
-// link fails on any existing name, the temporary name then goes.
+// Gives `from` the name `to` only when nothing holds that name yet, in one
+// step: a stop leaves the file under one of its two names, never both. A
+// file system that cannot rename without replacing gets a hard link, which
+// fails on any existing name, and then loses the temporary name (a stop
+// between the two leaves a temporary file, removed at the next start).
 bool renameNoReplace(const char* from, const char* to, bool& exists)
 {
-    if (link(from, to) != 0) {
-        exists = errno == EEXIST;
-        return false;
+    int result = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        result = link(from, to);
+        if (result == 0)
+            unlink(from);
     }
-    faultPoint("create-linked", to);
-    unlink(from);
-    return true;
+    exists = result != 0 && errno == EEXIST;
+    return result == 0;
 }
 
 // The rename itself lives in the folder: sync it too, so it survives a crash.
