@@ -6,9 +6,10 @@
 // One fixed-size line, rewritten in place (a stop cannot leave half of it),
 // ending in a checksum so that a damaged one is never trusted:
 //   applied=BYTES head=SHA highest=N products=SHA sum=16HEX
-// `products` is products.txt as those sales left it: any later change of
-// products.txt is a sale after `applied`, so the next one can tell which of
-// those sales already took their stock (sale_commit.cpp).
+// `products` is products.txt as those sales left it. A change of products.txt
+// outside the sales is noted here before the next sale, so every other change
+// is the stock step of a sale after `applied`, and a stopped one can be told
+// from products.txt itself (sale_commit.cpp).
 #pragma once
 
 #include <string>

@@ -149,8 +149,7 @@ size_t salesAlreadyTaken(const std::vector<JournalSale>& sales, const Product* t
 }
 
 // The checkpoint moves past the sale ending at `saleEnd`, with products.txt
-// now hashing to `products`. Not synced (see commitSale for why it needs
-// not be).
+// now hashing to `products`. Not synced: commitSale says why it need not be.
 void markComplete(Checkpoint& checkpoint, int receipt, long long saleEnd, const std::string& line,
                   const std::string& products)
 {
