@@ -84,15 +84,20 @@ bool startCheckpoint(Checkpoint& checkpoint)
 
 enum class ReceiptWrite { Written, AlreadyThere, NameTaken, Failed };
 
-// Writes the receipt of `sale` unless it is already there. A file of that
-// name with other content is left as it is: pos writes each receipt whole,
-// so it is no receipt of this sale.
+// Writes the receipt of `sale` unless it is already there. The receipt is
+// written straight under its own name (a temporary name and a rename cost a
+// sale more in a folder of many receipts), so a stop can leave it short:
+// empty, cut, or, after a power cut on some file systems, NUL bytes where the
+// data never reached the disk. Such a file is this sale's, as its number was
+// free under the lock when the journal line was written, and is written
+// again whole. A file of that name with other content is left as it is: it
+// is no receipt of this sale.
 ReceiptWrite writeReceipt(const JournalSale& sale)
 {
     const std::string name = receiptFileName(sale.receipt);
     const std::string text = receiptText(sale);
     bool exists = false;
-    if (createFileAtomically(name.c_str(), text, exists)) {
+    if (createNewFile(name.c_str(), text, exists)) {
         receiptNumberTaken(sale.receipt);
         return ReceiptWrite::Written;
     }
@@ -106,7 +111,13 @@ ReceiptWrite writeReceipt(const JournalSale& sale)
             there.append(chunk, n);
         std::fclose(f);
     }
-    return there == text ? ReceiptWrite::AlreadyThere : ReceiptWrite::NameTaken;
+    if (there == text)
+        return ReceiptWrite::AlreadyThere;
+    const bool cutShort = text.compare(0, there.size(), there) == 0 ||
+                          (there.size() <= text.size() && there.find_first_not_of('\0') == std::string::npos);
+    if (!cutShort)
+        return ReceiptWrite::NameTaken;
+    return replaceFileAtomically(name.c_str(), text, false) ? ReceiptWrite::Written : ReceiptWrite::Failed;
 }
 
 // Takes the stock of `sale` from `table`. A product deleted since has no
@@ -280,9 +291,9 @@ void removeLeftoverFiles()
 //  1. The journal line is appended and synced: the sale is recorded. Stopped
 //     before the sync, the line is whole (then the sale is finished), cut
 //     (then it is dropped) or not there at all.
-//  2. The receipt is written under a temporary name, synced, and only then
-//     given its own: stopped anywhere, the receipt is whole or not there, and
-//     a missing one is written from the journal.
+//  2. The receipt is made under its own name, written and synced: stopped
+//     anywhere, the receipt is whole, short (written again, see
+//     writeReceipt) or not there (written from the journal).
 //  3. products.txt is replaced (written aside, synced, renamed over, folder
 //     synced): after a stop it is wholly as before or wholly as after, and
 //     which one is told by the checkpoint's `products` (salesAlreadyTaken),
