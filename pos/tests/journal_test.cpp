@@ -2,8 +2,11 @@
 #include "sample_sales.h"
 
 #include "shop/report_tables.h"
+#include "store/store.h"
+#include "store/text/checkpoint.h"
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
+#include "store/text/sale_commit.h"
 
 #include <string>
 #include <vector>
@@ -189,6 +192,70 @@ TEST_F(JournalSaleTest, ASaleWhoseLineCannotBeWrittenIsNoSale)
     EXPECT_EQ(out, "Total: P1.00\nEnter cash amount: Error creating receipt file!\n");
     EXPECT_EQ(cartCount, 1) << "the sale stays open";
     EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
+}
+
+// A power cut keeps only what was synced: the checkpoint's last rewrites
+// (never synced) may be lost, and so may the last renames of products.txt
+// and receipt files (made durable by a later folder sync). Whatever survived,
+// the next change under the lock leaves every sale whole and its stock taken
+// once. Here three sales were made; the checkpoint survived as after the
+// first, products.txt as after `productsAfter` of them (0: changed by hand
+// meanwhile, which is left as it is), and the last receipt only if kept.
+TEST_F(JournalSaleTest, AfterAPowerCutEverySaleIsFinishedAndItsStockTakenOnce)
+{
+    struct Case {
+        int productsAfter;
+        bool lastReceiptKept;
+    };
+    for (const Case c : {Case{1, false}, Case{1, true}, Case{2, true}, Case{3, false}, Case{3, true}, Case{0, true}}) {
+        SCOPED_TRACE("products.txt as after " + std::to_string(c.productsAfter) +
+                     (c.lastReceiptKept ? " sales, last receipt kept" : " sales, last receipt lost"));
+        std::vector<std::filesystem::path> made;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            made.push_back(entry.path());
+        for (const auto& path : made) {
+            if (path.filename() != "bin")
+                std::filesystem::remove_all(path);
+        }
+        resetStore();
+        resetSale();
+        Product& tea = addProduct("P1", "Tea", 1250, 100);
+        Product& milk = addProduct("P2", "Milk", 199, 50);
+        putInCart(tea, 3);
+        putInCart(milk, 1);
+        std::strcpy(currentCashier, "ana");
+        const SaleTotals totals = computeTotals();
+        std::vector<std::string> productsFile, checkpointFile;
+        for (int n = 1; n <= 3; ++n) {
+            ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total).receipt, n);
+            productsFile.push_back(readBytes(PRODUCTS_FILE));
+            checkpointFile.push_back(readBytes(CHECKPOINT_FILE));
+        }
+        const std::string whole = productsFile[2];
+        const std::string lastReceipt = readBytes("receipt0003.txt");
+        ASSERT_NE(checkpointFile[0], checkpointFile[2]);
+
+        writeFile(CHECKPOINT_FILE, checkpointFile[0]);
+        const std::string byHand = "P1,Tea,12.50,40\nP2,Milk,1.99,40\n";
+        writeFile(PRODUCTS_FILE, c.productsAfter == 0 ? byHand : productsFile[c.productsAfter - 1]);
+        if (!c.lastReceiptKept)
+            std::filesystem::remove("receipt0003.txt");
+        {
+            StoreLock lock;
+            ASSERT_TRUE(lock.held());
+            ASSERT_TRUE(finishCommittedSales());
+        }
+        EXPECT_EQ(readBytes(PRODUCTS_FILE), c.productsAfter == 0 ? byHand : whole);
+        EXPECT_EQ(readBytes("receipt0003.txt"), lastReceipt);
+        if (c.productsAfter != 0) {
+            EXPECT_EQ(readBytes(CHECKPOINT_FILE), checkpointFile[2]) << "the checkpoint is past all three sales";
+        }
+
+        // And the store goes on from there.
+        ASSERT_EQ(recordSale(totals, 5000, 5000 - totals.total).receipt, 4);
+        EXPECT_EQ(readFile(PRODUCTS_FILE),
+                  c.productsAfter == 0 ? "P1,Tea,12.50,37\nP2,Milk,1.99,39\n" : "P1,Tea,12.50,88\nP2,Milk,1.99,46\n");
+    }
 }
 
 } // namespace

@@ -20,8 +20,6 @@ constexpr size_t RECORD_SIZE = 256;
 
 bool isHash(const std::string& text)
 {
-    if (text == "-")
-        return true;
     if (text.size() != 64)
         return false;
     for (char c : text) {
@@ -70,8 +68,7 @@ bool takeWord(const std::string& text, size_t& at, const char* name, std::string
 std::string checkpointText(const Checkpoint& c)
 {
     const std::string body = "applied=" + std::to_string(c.applied) + " head=" + (c.head.empty() ? "-" : c.head) +
-                             " highest=" + std::to_string(c.highest) + " pending=" + std::to_string(c.pending) +
-                             " before=" + (c.productsBefore.empty() ? "-" : c.productsBefore);
+                             " highest=" + std::to_string(c.highest) + " products=" + c.products;
     return body + " sum=" + sha256Hex(body).substr(0, 16);
 }
 
@@ -88,15 +85,12 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c)
     long long highest = 0;
     c = Checkpoint{};
     if (!takeNumber(body, at, "applied", c.applied) || !takeWord(body, at, "head", c.head) ||
-        !takeNumber(body, at, "highest", highest) || !takeNumber(body, at, "pending", c.pending) ||
-        !takeWord(body, at, "before", c.productsBefore) || at != body.size() || !isHash(c.head) ||
-        !isHash(c.productsBefore) || highest >= INT_MAX)
+        !takeNumber(body, at, "highest", highest) || !takeWord(body, at, "products", c.products) ||
+        at != body.size() || !(c.head == "-" || isHash(c.head)) || !isHash(c.products) || highest >= INT_MAX)
         return false;
     c.highest = static_cast<int>(highest);
     if (c.head == "-")
         c.head.clear();
-    if (c.productsBefore == "-")
-        c.productsBefore.clear();
     return true;
 }
 

@@ -5,7 +5,11 @@
 //
 // One fixed-size line, rewritten in place (a stop cannot leave half of it),
 // ending in a checksum so that a damaged one is never trusted:
-//   applied=BYTES head=SHA highest=N pending=BYTES before=SHA sum=16HEX
+//   applied=BYTES head=SHA highest=N products=SHA sum=16HEX
+// `products` is products.txt as those sales left it. A change of products.txt
+// outside the sales is noted here before the next sale, so every other change
+// is the stock step of a sale after `applied`, and a stopped one can be told
+// from products.txt itself (sale_commit.cpp).
 #pragma once
 
 #include <string>
@@ -16,14 +20,13 @@ struct Checkpoint {
     long long applied = 0;      // the journal's bytes whose sales are complete
     std::string head;           // SHA-256 of the line ending there ("-" when none)
     int highest = 0;            // the highest receipt number of those sales
-    long long pending = 0;      // the sale ending here is taking its stock (0: none)
-    std::string productsBefore; // SHA-256 of products.txt before it did ("-")
+    std::string products;       // SHA-256 of productsFileText() as those sales left it
 };
 
 enum class CheckpointRead { Ok, Missing, Damaged };
 CheckpointRead readCheckpoint(Checkpoint& checkpoint);
 
-// `durable`: synced before the answer (the stock step relies on it).
+// `durable`: synced before the answer.
 bool writeCheckpoint(const Checkpoint& checkpoint, bool durable);
 
 // The record as it is written (without its padding), and its reading.

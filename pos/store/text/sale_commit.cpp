@@ -34,13 +34,6 @@ long long journalSize()
     return error ? 0 : static_cast<long long>(size);
 }
 
-std::string productsHash()
-{
-    std::string text, error;
-    readWholeFile(PRODUCTS_FILE, text, error);
-    return sha256Hex(text);
-}
-
 // The highest receipt number the journal's lines hold, read from the whole
 // journal: only when a checkpoint is started for a journal that has none.
 int highestReceiptIn(const std::string& journal)
@@ -60,15 +53,26 @@ int highestReceiptIn(const std::string& journal)
     return static_cast<int>(highest);
 }
 
-// A checkpoint that takes every sale of the journal as it is now as complete.
+// products.txt as the checkpoint keeps it: the hash of the text pos writes
+// for the table, so that a file written by hand in another layout compares
+// by its records.
+std::string productsHashOf(const Product* table, int count) { return sha256Hex(productsFileText(table, count)); }
+
+// A checkpoint that takes every sale of the journal as it is now as
+// complete, with products.txt as it is now.
 bool startCheckpoint(Checkpoint& checkpoint)
 {
     std::string text, error;
     if (readWholeFile(JOURNAL_FILE, text, error) == FileRead::Failed)
         return false;
+    Product table[MAX_PRODUCTS];
+    int count = 0;
+    if (!readProductsInto(table, count))
+        return false;
     checkpoint = Checkpoint{};
     checkpoint.applied = journalSize();
     checkpoint.highest = highestReceiptIn(text);
+    checkpoint.products = productsHashOf(table, count);
     if (FILE* f = std::fopen(JOURNAL_FILE, "rb")) {
         std::string last;
         if (journalLineEndingAt(f, checkpoint.applied, last) && checkpoint.applied > 0)
@@ -80,15 +84,20 @@ bool startCheckpoint(Checkpoint& checkpoint)
 
 enum class ReceiptWrite { Written, AlreadyThere, NameTaken, Failed };
 
-// Writes the receipt of `sale` unless it is already there. A file of that
-// name with other content is left as it is: pos writes each receipt whole,
-// so it is no receipt of this sale.
+// Writes the receipt of `sale` unless it is already there. The receipt is
+// written straight under its own name (a temporary name and a rename cost a
+// sale more in a folder of many receipts), so a stop can leave it short:
+// empty, cut, or, after a power cut on some file systems, NUL bytes where the
+// data never reached the disk. Such a file is this sale's, as its number was
+// free under the lock when the journal line was written, and is written
+// again whole. A file of that name with other content is left as it is: it
+// is no receipt of this sale.
 ReceiptWrite writeReceipt(const JournalSale& sale)
 {
     const std::string name = receiptFileName(sale.receipt);
     const std::string text = receiptText(sale);
     bool exists = false;
-    if (createFileAtomically(name.c_str(), text, exists)) {
+    if (createNewFile(name.c_str(), text, exists)) {
         receiptNumberTaken(sale.receipt);
         return ReceiptWrite::Written;
     }
@@ -102,38 +111,63 @@ ReceiptWrite writeReceipt(const JournalSale& sale)
             there.append(chunk, n);
         std::fclose(f);
     }
-    return there == text ? ReceiptWrite::AlreadyThere : ReceiptWrite::NameTaken;
+    if (there == text)
+        return ReceiptWrite::AlreadyThere;
+    const bool cutShort = text.compare(0, there.size(), there) == 0 ||
+                          (there.size() <= text.size() && there.find_first_not_of('\0') == std::string::npos);
+    if (!cutShort)
+        return ReceiptWrite::NameTaken;
+    return replaceFileAtomically(name.c_str(), text, false) ? ReceiptWrite::Written : ReceiptWrite::Failed;
 }
 
-// Takes the stock of the sale ending at `saleEnd` from `table` (products.txt
-// as read under this lock) and saves it. The checkpoint notes the step first,
-// with products.txt as it was, so that a stop inside it is finished by taking
-// the stock only if products.txt is still that.
-bool takeStock(const JournalSale& sale, long long saleEnd, Checkpoint& checkpoint, Product* table, int count)
+// Takes the stock of `sale` from `table`. A product deleted since has no
+// stock to take.
+void takeStock(const JournalSale& sale, Product* table, int count)
 {
-    checkpoint.pending = saleEnd;
-    checkpoint.productsBefore = productsHash();
-    if (!writeCheckpoint(checkpoint, true))
-        return false;
-    faultPoint("stock-pending");
     for (const JournalItem& item : sale.items) {
-        // A product deleted since has no stock to take.
         if (Product* product = productOf(table, count, item.barcode)) {
             const long long left = static_cast<long long>(product->stock) - item.quantity;
             product->stock = static_cast<int>(std::max<long long>(left, INT_MIN));
         }
     }
-    return replaceFileAtomically(PRODUCTS_FILE, productsFileText(table, count), false);
 }
 
-void markComplete(Checkpoint& checkpoint, const JournalSale& sale, long long saleEnd, const std::string& line)
+// How many of `sales`, the journal's sales after the checkpoint in their
+// order, products.txt (read into `table`) already holds. The stock step of
+// each is one atomic replace of products.txt, made in journal order, so the
+// file holds the first k of them for one k: giving back the stock of the
+// first k gives products.txt as the checkpoint noted it. When no k does,
+// products.txt was changed outside pos since (by hand, from a backup): it
+// is then left as it is, and no stock is taken twice.
+size_t salesAlreadyTaken(const std::vector<JournalSale>& sales, const Product* table, int count,
+                         const std::string& noted)
+{
+    std::vector<Product> given(table, table + count);
+    for (size_t k = 0;; ++k) {
+        if (productsHashOf(given.data(), count) == noted)
+            return k;
+        if (k == sales.size())
+            return sales.size();
+        for (const JournalItem& item : sales[k].items) {
+            if (Product* product = productOf(given.data(), count, item.barcode)) {
+                const long long before = static_cast<long long>(product->stock) + item.quantity;
+                if (before > INT_MAX)
+                    return sales.size(); // never a stock pos kept
+                product->stock = static_cast<int>(before);
+            }
+        }
+    }
+}
+
+// The checkpoint moves past the sale ending at `saleEnd`, with products.txt
+// now hashing to `products`. Not synced: commitSale says why it need not be.
+void markComplete(Checkpoint& checkpoint, int receipt, long long saleEnd, const std::string& line,
+                  const std::string& products)
 {
     checkpoint.applied = saleEnd;
     checkpoint.head = sha256Hex(line);
-    checkpoint.highest = std::max(checkpoint.highest, sale.receipt);
-    checkpoint.pending = 0;
-    checkpoint.productsBefore.clear();
-    // Not synced: if it is lost, `pending` tells that the stock was taken.
+    checkpoint.highest = std::max(checkpoint.highest, receipt);
+    checkpoint.products = products;
     writeCheckpoint(checkpoint, false);
     faultPoint("sale-complete");
 }
@@ -156,7 +190,7 @@ bool finishCommittedSales()
     if (state == CheckpointRead::Damaged)
         return startCheckpoint(checkpoint);
     const long long size = journalSize();
-    if (size == checkpoint.applied && checkpoint.pending == 0)
+    if (size == checkpoint.applied)
         return true;
 
     FILE* f = std::fopen(JOURNAL_FILE, "rb");
@@ -188,7 +222,7 @@ bool finishCommittedSales()
             return false;
         tail.resize(complete);
     }
-    if (tail.empty() && checkpoint.pending == 0) {
+    if (tail.empty()) {
         checkpoint.applied = tailStart;
         return writeCheckpoint(checkpoint, true);
     }
@@ -200,29 +234,37 @@ bool finishCommittedSales()
     // Only lines that read as sales of this chain are finished; what follows
     // a line that does not is left for the report to show.
     const JournalRead read = readJournal(tail, head);
+    const size_t taken = salesAlreadyTaken(read.sales, table, count, checkpoint.products);
+    std::string lastLine;
     long long lineEnd = tailStart;
     size_t at = 0;
-    for (const JournalSale& sale : read.sales) {
+    for (size_t i = 0; i < read.sales.size(); ++i) {
         const size_t end = tail.find('\n', at);
-        const std::string line = tail.substr(at, end - at);
+        lastLine = tail.substr(at, end - at);
         lineEnd = tailStart + static_cast<long long>(end) + 1;
         at = end + 1;
-        if (writeReceipt(sale) == ReceiptWrite::Failed) {
-            reportUnfinished(sale.receipt);
+        if (writeReceipt(read.sales[i]) == ReceiptWrite::Failed) {
+            reportUnfinished(read.sales[i].receipt);
             return false;
         }
-        const bool stockTaken = checkpoint.pending == lineEnd && productsHash() != checkpoint.productsBefore;
-        if (!stockTaken && !takeStock(sale, lineEnd, checkpoint, table, count)) {
-            reportUnfinished(sale.receipt);
-            return false;
-        }
-        markComplete(checkpoint, sale, lineEnd, line);
+        if (i >= taken)
+            takeStock(read.sales[i], table, count);
     }
-    if (checkpoint.pending != 0) { // a step noted for a line that is gone
-        checkpoint.pending = 0;
-        checkpoint.productsBefore.clear();
-        return writeCheckpoint(checkpoint, true);
+    if (read.sales.empty())
+        return true;
+    // The receipts' names and the stock are on the disk before the
+    // checkpoint says so (the products save syncs the folder too).
+    const std::string products = productsFileText(table, count);
+    const bool saved = taken == read.sales.size() ? syncFolder()
+                                                   : replaceFileAtomically(PRODUCTS_FILE, products, false);
+    if (!saved) {
+        reportUnfinished(read.sales[std::min(taken, read.sales.size() - 1)].receipt);
+        return false;
     }
+    int highest = 0;
+    for (const JournalSale& sale : read.sales)
+        highest = std::max(highest, sale.receipt);
+    markComplete(checkpoint, highest, lineEnd, lastLine, sha256Hex(products));
     return true;
 }
 
@@ -240,6 +282,28 @@ void removeLeftoverFiles()
     }
 }
 
+// The steps of a sale, and what a stop (a kill, or a power cut that keeps
+// only what was synced) leaves at each; the next change under the lock
+// finishes it (finishCommittedSales):
+//  0. Only when products.txt was changed since the checkpoint's last word on
+//     it (the menus, a hand edit): the checkpoint notes products.txt as it is,
+//     synced, before the line that could depend on it is appended.
+//  1. The journal line is appended and synced: the sale is recorded. Stopped
+//     before the sync, the line is whole (then the sale is finished), cut
+//     (then it is dropped) or not there at all.
+//  2. The receipt is made under its own name, written and synced: stopped
+//     anywhere, the receipt is whole, short (written again, see
+//     writeReceipt) or not there (written from the journal).
+//  3. products.txt is replaced (written aside, synced, renamed over, folder
+//     synced): after a stop it is wholly as before or wholly as after, and
+//     which one is told by the checkpoint's `products` (salesAlreadyTaken),
+//     so the stock is taken exactly once.
+//  4. The checkpoint moves past the sale, in place and not synced: it is
+//     written only once all it claims (receipt, its name, products.txt) is
+//     on the disk, so whichever earlier version a power cut leaves is still
+//     true, and the sales after it are finished as in 1 to 3.
+// This is four synced writes, as many as the sale took before the journal
+// had a checkpoint; step 0 adds one only after a change outside the sales.
 SaleOutcome commitSale(JournalSale& sale)
 {
     SaleOutcome outcome;
@@ -259,8 +323,15 @@ SaleOutcome commitSale(JournalSale& sale)
         }
     }
     Checkpoint checkpoint;
-    if (readCheckpoint(checkpoint) != CheckpointRead::Ok && !startCheckpoint(checkpoint))
-        return outcome;
+    if (readCheckpoint(checkpoint) != CheckpointRead::Ok) {
+        if (!startCheckpoint(checkpoint))
+            return outcome;
+    } else if (const std::string products = productsHashOf(table, count); products != checkpoint.products) {
+        checkpoint.products = products;
+        if (!writeCheckpoint(checkpoint, true))
+            return outcome;
+        faultPoint("products-noted");
+    }
     for (;;) {
         sale.receipt = nextReceiptNumber(checkpoint.highest);
         if (sale.receipt == 0)
@@ -280,17 +351,25 @@ SaleOutcome commitSale(JournalSale& sale)
         cutJournalTo(appended.before);
         return outcome;
     }
-    if (!takeStock(sale, appended.after, checkpoint, table, count)) {
-        std::remove(receiptFileName(sale.receipt).c_str());
-        forgetReceiptScan();
-        cutJournalTo(appended.before);
-        checkpoint.pending = 0;
-        checkpoint.productsBefore.clear();
-        writeCheckpoint(checkpoint, true);
+    takeStock(sale, table, count);
+    const std::string products = productsFileText(table, count);
+    if (!replaceFileAtomically(PRODUCTS_FILE, products, false)) {
+        Product there[MAX_PRODUCTS];
+        int thereCount = 0;
+        if (!readProductsInto(there, thereCount) || productsFileText(there, thereCount) != products) {
+            // Not replaced: nothing of the sale may stay.
+            std::remove(receiptFileName(sale.receipt).c_str());
+            forgetReceiptScan();
+            cutJournalTo(appended.before);
+            return outcome;
+        }
+        // Replaced, but the folder could not be synced: the sale stands,
+        // and the checkpoint stays before it, so the next change checks it.
+        outcome.receipt = sale.receipt;
         return outcome;
     }
     faultPoint("stock-taken");
-    markComplete(checkpoint, sale, appended.after, appended.line);
+    markComplete(checkpoint, sale.receipt, appended.after, appended.line, sha256Hex(products));
     outcome.receipt = sale.receipt;
     return outcome;
 }

@@ -93,15 +93,6 @@ int syncFd(int fd) { return _commit(fd); }
 int closeFd(int fd) { return _close(fd); }
 int writeFd(int fd, const char* data, size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
 bool syncFolderHere() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
-// Gives `from` the name `to` only when nothing holds that name yet.
-bool renameNoReplace(const char* from, const char* to, bool& exists)
-{
-    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
-        return true;
-    DWORD error = GetLastError();
-    exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-    return false;
-}
 #else
 bool renameOver(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
@@ -113,19 +104,6 @@ int openNewFile(const char* name, int mode)
 int syncFd(int fd) { return fsync(fd); }
 int closeFd(int fd) { return close(fd); }
 ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
-
-// Gives `from` the name `to` only when nothing holds that name yet: a hard
-// link fails on any existing name, the temporary name then goes.
-bool renameNoReplace(const char* from, const char* to, bool& exists)
-{
-    if (link(from, to) != 0) {
-        exists = errno == EEXIST;
-        return false;
-    }
-    faultPoint("create-linked", to);
-    unlink(from);
-    return true;
-}
 
 // The rename itself lives in the folder: sync it too, so it survives a crash.
 bool syncFolderHere()
@@ -257,27 +235,27 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     return syncFolderHere();
 }
 
-bool createFileAtomically(const char* fileName, const std::string& content, bool& exists)
+bool createNewFile(const char* fileName, const std::string& content, bool& exists)
 {
     exists = false;
     if (storeLockRefused())
         return false;
     const FolderStamp before = currentFolderStamp();
-    std::string tempName;
-    int fd = openTemporaryFile(fileName, false, tempName);
-    if (fd < 0)
-        return false;
-    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
-    ok = closeFd(fd) == 0 && ok;
-    if (ok)
-        faultPoint("create-written", fileName);
-    ok = ok && renameNoReplace(tempName.c_str(), fileName, exists);
-    if (!ok) {
-        std::remove(tempName.c_str());
-        folderChangedHere(FolderStamp{});
+    int fd = openNewFile(fileName, 0666);
+    if (fd < 0) {
+        exists = errno == EEXIST;
         return false;
     }
     folderChangedHere(before);
+    faultPoint("create-opened", fileName);
+    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
+    ok = closeFd(fd) == 0 && ok;
+    if (!ok) {
+        std::remove(fileName);
+        folderChangedHere(FolderStamp{});
+        return false;
+    }
+    faultPoint("create-written", fileName);
     return true;
 }
 

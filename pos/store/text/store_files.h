@@ -28,14 +28,14 @@ constexpr const char* PRODUCTS_FILE = "products.txt";
 // readable by their owner only. False when anything failed.
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
 
-// Writes `content` as a new file `fileName` that no one else can have made:
-// a temporary file as above is written and synced, then given the name only
-// if no file, folder or link holds it (`exists` tells that case apart).
-// Nothing is left behind on failure.
-bool createFileAtomically(const char* fileName, const std::string& content, bool& exists);
+// Writes `content` as a new file `fileName`, made here and now: never
+// through a file, folder or link that holds the name (`exists` tells that
+// case apart). Synced before the answer. A stop can leave the file short (a
+// caller that can write it again says how it tells); a failed write removes it.
+bool createNewFile(const char* fileName, const std::string& content, bool& exists);
 
-// True when `name` is a temporary file of replaceFileAtomically or
-// createFileAtomically, for a file named `target`.
+// True when `name` is a temporary file of replaceFileAtomically, for a file
+// named `target`.
 bool isTemporaryFileOf(const std::string& name, std::string& target);
 
 // Writes all of `content` to `fd`, going on after interrupted or short

@@ -116,7 +116,7 @@ protected:
             wanted.replace(wanted.find("RECEIPT #: 0001\n"), 16, number);
             EXPECT_EQ(withoutDate(readWorkFile(name)), wanted) << name;
         }
-        EXPECT_EQ(readWorkFile("products.txt"), productsAfter(sales));
+        EXPECT_EQ(readWorkFile("products.txt"), productsAfter(sales) + addedByHand_);
         for (const auto& [file, content] : workSnapshot())
             EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
         RunOptions report;
@@ -128,14 +128,27 @@ protected:
         EXPECT_EQ(run.out.find("not in the journal"), std::string::npos) << run.out;
     }
 
+    // The `priorSales` whole checkouts before the one that is stopped, and
+    // then products.txt changed outside a sale when `addedByHand_` is set.
+    void priorCheckouts(int priorSales)
+    {
+        for (int i = 0; i < priorSales; ++i)
+            ASSERT_EQ(checkout().status, 0);
+        if (!addedByHand_.empty())
+            writeWorkFile("products.txt", productsAfter(priorSales) + addedByHand_);
+    }
+
     // Stops the checkout after `priorSales` whole ones at each of its steps.
     void stopAtEveryStep(int priorSales)
     {
         freshFolder();
-        for (int i = 0; i < priorSales; ++i)
-            ASSERT_EQ(checkout().status, 0);
+        priorCheckouts(priorSales);
         const std::vector<std::string> steps = stepsOfACheckout();
         ASSERT_GE(steps.size(), 8u) << "the test build names the steps of a checkout";
+        if (!addedByHand_.empty()) {
+            ASSERT_NE(std::find(steps.begin(), steps.end(), "products-noted"), steps.end())
+                << "the checkout notes products.txt as changed";
+        }
         const auto recorded = std::find(steps.begin(), steps.end(), "journal-written");
         ASSERT_NE(recorded, steps.end());
         freshFolder();
@@ -146,8 +159,7 @@ protected:
             const std::string& step = steps[i];
             SCOPED_TRACE("stopped at " + step);
             freshFolder();
-            for (int n = 0; n < priorSales; ++n)
-                ASSERT_EQ(checkout().status, 0);
+            priorCheckouts(priorSales);
             PosResult stopped = checkout({"POS_STOP_AT=" + step});
             ASSERT_NE(stopped.status, 0) << "the program did not stop at " << step << ":\n" << stopped.out;
             EXPECT_EQ(stopped.out.find("Receipt saved"), std::string::npos);
@@ -162,10 +174,20 @@ protected:
             expectWholeSales(recordedSales + 1, reference, "after the next sale");
         }
     }
+
+    std::string addedByHand_; // a product line put into products.txt by hand
 };
 
 TEST_F(StoppedSaleTest, TheFirstSaleOfAFolderIsWholeOrNoneWhereverItStops) { stopAtEveryStep(0); }
 
 TEST_F(StoppedSaleTest, ALaterSaleIsWholeOrNoneWhereverItStops) { stopAtEveryStep(1); }
+
+// products.txt changed by hand between two sales: the stock step of the
+// stopped one is still told apart, and taken once.
+TEST_F(StoppedSaleTest, ASaleAfterProductsWereEditedByHandIsWholeOrNone)
+{
+    addedByHand_ = "C3,Cotton,1.00,7\n";
+    stopAtEveryStep(1);
+}
 
 } // namespace
