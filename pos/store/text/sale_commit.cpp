@@ -6,6 +6,7 @@
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
 #include "store/text/store_files.h"
+#include "store/text/text_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -240,7 +241,7 @@ void removeLeftoverFiles()
     }
 }
 
-SaleOutcome commitSale(JournalSale& sale)
+SaleOutcome text_store::commitSale(JournalSale& sale)
 {
     SaleOutcome outcome;
     StoreLock lock; // numbers are taken, and the journal grows, one counter at a time

@@ -1,0 +1,118 @@
+#include "store/postgres/pg_connection.h"
+
+#include <cstdlib>
+#include <cstring>
+
+std::string firstLineOf(const char* message)
+{
+    std::string line = message ? message : "";
+    line = line.substr(0, line.find('\n'));
+    for (const char* prefix : {"ERROR:  ", "FATAL:  "}) {
+        if (line.rfind(prefix, 0) == 0)
+            line.erase(0, std::strlen(prefix));
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+PgResult::PgResult(PGresult* result, const std::string& connectionError) : result_(result)
+{
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    ok_ = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (ok_)
+        return;
+    if (result) {
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        sqlstate_ = state ? state : "";
+        error_ = firstLineOf(PQresultErrorMessage(result));
+    }
+    if (error_.empty())
+        error_ = connectionError.empty() ? "no answer from the database server" : connectionError;
+}
+
+int PgResult::rows() const { return ok_ && result_ ? PQntuples(result_.get()) : 0; }
+
+long long PgResult::affected() const
+{
+    return ok_ && result_ ? std::strtoll(PQcmdTuples(result_.get()), nullptr, 10) : 0;
+}
+
+std::string PgResult::text(int row, int column) const
+{
+    if (row >= rows() || column >= PQnfields(result_.get()))
+        return "";
+    return std::string(PQgetvalue(result_.get(), row, column),
+                       static_cast<size_t>(PQgetlength(result_.get(), row, column)));
+}
+
+bool PgResult::isNull(int row, int column) const
+{
+    return row >= rows() || column >= PQnfields(result_.get()) || PQgetisnull(result_.get(), row, column);
+}
+
+long long PgResult::number(int row, int column) const
+{
+    if (isNull(row, column))
+        return 0;
+    return std::strtoll(PQgetvalue(result_.get(), row, column), nullptr, 10);
+}
+
+bool PgConnection::connect(std::string& why)
+{
+    connection_.reset(PQconnectdb(conninfo_.c_str()));
+    if (!connection_) {
+        why = "out of memory";
+        return false;
+    }
+    if (PQstatus(connection_.get()) != CONNECTION_OK) {
+        why = firstLineOf(PQerrorMessage(connection_.get()));
+        connection_.reset();
+        return false;
+    }
+    // The store's statements make no notices worth showing a cashier.
+    PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
+    return true;
+}
+
+bool PgConnection::connected() const { return connection_ && PQstatus(connection_.get()) == CONNECTION_OK; }
+
+void PgConnection::disconnect() { connection_.reset(); }
+
+PgResult PgConnection::exec(const std::string& sql, const std::vector<std::string>& values)
+{
+    if (!connection_)
+        return PgResult(nullptr, "not connected to the database server");
+    std::vector<const char*> pointers;
+    pointers.reserve(values.size());
+    for (const std::string& value : values)
+        pointers.push_back(value.c_str());
+    PGresult* result = PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                    pointers.data(), nullptr, nullptr, 0);
+    return PgResult(result, firstLineOf(PQerrorMessage(connection_.get())));
+}
+
+bool isRetryable(const PgResult& result)
+{
+    const std::string& state = result.sqlstate();
+    return state.empty() || state == "40001" || state == "40P01" || state.rfind("08", 0) == 0 ||
+           state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+bool conninfoHasPassword(const std::string& conninfo, bool& hasPassword, std::string& why)
+{
+    hasPassword = false;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        why = error ? firstLineOf(error) : "out of memory";
+        PQfreemem(error);
+        return false;
+    }
+    for (PQconninfoOption* option = options; option->keyword; ++option) {
+        if (std::strcmp(option->keyword, "password") == 0 && option->val && option->val[0] != '\0')
+            hasPassword = true;
+    }
+    PQconninfoFree(options);
+    return true;
+}
