@@ -3,6 +3,7 @@
 #include "../pos_fixture.h"
 #include "test_database.h"
 
+#include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
 #include "store/store_config.h"
@@ -186,5 +187,46 @@ INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFi
                          [](const ::testing::TestParamInfo<Home>& info) {
                              return info.param == Home::TextFiles ? "TextFiles" : "Database";
                          });
+
+// What only the database store has to show: several counters write to it
+// without sharing a folder lock.
+class DatabaseStoreTest : public StoreBackendTest {};
+
+TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileStays)
+{
+    addProduct("A1", "Aspirin", 1025, 10);
+    addProduct("B2", "Biogesic", 550, 4);
+    // Another counter sells 4 of A1 after this one read its table.
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    ASSERT_TRUE(other.exec("UPDATE products SET stock = stock - 4 WHERE barcode = 'A1'").ok());
+
+    products[0].stock += 5;
+    products[0].price = 1100;
+    ASSERT_TRUE(saveProducts());
+    EXPECT_EQ(other.exec("SELECT stock, price FROM products WHERE barcode = 'A1'").number(0, 0), 11);
+    EXPECT_EQ(other.exec("SELECT price FROM products WHERE barcode = 'A1'").number(0, 0), 1100);
+    EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
+}
+
+TEST_P(DatabaseStoreTest, ASaleIsRefusedByTheStockInTheDatabaseNotTheOneInMemory)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 3);
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    ASSERT_TRUE(other.exec("UPDATE products SET stock = 1 WHERE barcode = 'A1'").ok());
+    JournalSale sale = saleOf({{&aspirin, 2}}, 5000);
+    const SaleOutcome outcome = commitSale(sale);
+    EXPECT_EQ(outcome.receipt, 0);
+    EXPECT_EQ(outcome.shortLine, 0);
+    EXPECT_EQ(outcome.available, 1);
+    EXPECT_EQ(other.exec("SELECT stock FROM products").number(0, 0), 1);
+    EXPECT_EQ(other.exec("SELECT count(*) FROM sales").number(0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, DatabaseStoreTest, ::testing::Values(Home::Database),
+                         [](const ::testing::TestParamInfo<Home>&) { return "Database"; });
 
 } // namespace
