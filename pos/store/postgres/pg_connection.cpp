@@ -72,6 +72,14 @@ bool PgConnection::connect(std::string& why)
     }
     // The store's statements make no notices worth showing a cashier.
     PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
+    // A counter that vanished in the middle of a transaction (a machine
+    // switched off, a cable pulled) would hold its locks until the server
+    // noticed, and every other counter would wait: the server ends such a
+    // session after 30 s. The store never waits for anyone inside a
+    // transaction, so none of its own lasts that long. An engine that does
+    // not know the setting keeps its own rule.
+    PGresult* set = PQexec(connection_.get(), "SET idle_in_transaction_session_timeout = '30s'");
+    PQclear(set);
     return true;
 }
 
