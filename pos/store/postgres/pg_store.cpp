@@ -36,7 +36,7 @@ void sayCannotRead(const char* what, const std::string& why)
                 why.c_str());
 }
 
-// BEGIN and the head row's lock, with the bounded retries.
+// BEGIN and store_lock's row, with the bounded retries.
 bool takeLock(std::string& why)
 {
     for (int attempt = 1; attempt <= PG_ATTEMPTS; ++attempt) {
@@ -86,8 +86,9 @@ PgResult query(const std::string& sql, const std::vector<std::string>& values = 
     return result;
 }
 
-// Loads are refused under a lock that could not be taken, or whose
-// transaction was lost: nothing is read or changed without the lock.
+// Under a StoreLock a load needs the lock's transaction: one that a failed
+// statement ended is taken again; a lock that cannot be taken refuses the
+// load, so nothing is read for a change, or changed, without the lock.
 bool lockLost()
 {
     if (lockDepth == 0)

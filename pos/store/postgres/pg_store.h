@@ -55,11 +55,7 @@ LogRead readActivityLog(std::string& text);
 bool readSalesJournal(JournalRead& journal, std::string& why);
 std::vector<int> storedReceiptNumbers();
 
-// One statement of a change, with its values.
-struct Statement {
-    std::string sql;
-    std::vector<std::string> values;
-};
+using Statement = PgConnection::Statement;
 
 // Makes `statements` one change under the store lock, committed, with the
 // bounded retries of pg_transaction.h; a change is never applied twice.
