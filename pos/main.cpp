@@ -8,6 +8,8 @@ int main(int argc, char** argv)
     const int status = runCommandLine(argc, argv);
     if (status != RUN_MENUS)
         return status;
+    if (!selectStore())
+        return 1;
     showGraphicsLogo();
     if (!openStore())
         return 1;

@@ -27,6 +27,8 @@ packages=(
   openssl libssl-dev libpng-dev
   # bench/ only
   libcairo2-dev
+  # pos's PostgreSQL store: the client library, and the server the tests start privately
+  libpq-dev postgresql
 )
 
 missing=()

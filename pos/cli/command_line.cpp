@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "cli/db_command.h"
 #include "cli/report_command.h"
 
 #include <cstdio>
@@ -30,6 +31,7 @@ const std::vector<CommandRow>& commands()
           {"--expect", "N:HASH|FILE", true}},
          nullptr,
          runReport},
+        {"db", {}, "init", runDb},
     };
     return rows;
 }

@@ -65,7 +65,7 @@ int runReport(const CommandArguments& arguments)
     std::string problem;
     if (!readReportOptions(arguments, today(), options, problem))
         return refuseArguments("report", problem);
-    if (!reportLogin())
+    if (!selectStore() || !reportLogin())
         return 1;
 
     JournalRead journal;

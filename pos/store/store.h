@@ -1,7 +1,8 @@
 // The one door to the store's data. The shop asks for what it needs here, in
 // its own terms (products, accounts, a sale, the activity log); where and how
-// the data is kept is the backend's business (today the store folder's text
-// files, store/text/).
+// the data is kept is the backend's business: the store folder's text files
+// (store/text/), or the PostgreSQL database that the folder's store.conf
+// names (store/postgres/). The dialogue is the same with either.
 //
 // Several pos processes may share one store at once (two terminals, or a
 // folder shared by two counters). Every change is made under the store's
@@ -25,6 +26,14 @@ public:
     StoreLock& operator=(const StoreLock&) = delete;
     bool held() const;
 };
+
+// Chooses the store the folder's store.conf names: its text files when there
+// is no store.conf, else the database (connected, holding a store of this
+// program's schema). False, with the reason on standard error, when
+// store.conf or its database cannot be used: nothing was changed.
+bool selectStore();
+// Whether the chosen store is a database.
+bool storeIsDatabase();
 
 // Program start: under the lock, finishes a sale that a stopped program
 // committed but did not complete, removes what it left half made, and loads
@@ -84,5 +93,6 @@ std::vector<int> storedReceiptNumbers();
 // with the system's reason in `why`.
 bool writeNewFile(const std::string& fileName, const std::string& content, std::string& why);
 
-// Empties every table and forgets what was kept of the store (program start state).
+// Empties every table and forgets what was kept of the store (program start
+// state: the text store, no database connection).
 void resetStore();

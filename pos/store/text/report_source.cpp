@@ -7,6 +7,7 @@
 #include "store/text/receipt_files.h"
 #include "store/text/store_files.h"
 #include "store/text/store_lock.h"
+#include "store/text/text_store.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-bool readSalesJournal(JournalRead& journal, std::string& why)
+bool text_store::readSalesJournal(JournalRead& journal, std::string& why)
 {
     std::string text;
     FileTextRead read;
@@ -35,7 +36,7 @@ bool readSalesJournal(JournalRead& journal, std::string& why)
     return true;
 }
 
-std::vector<int> storedReceiptNumbers()
+std::vector<int> text_store::storedReceiptNumbers()
 {
     std::vector<int> numbers;
     std::error_code error;

@@ -6,6 +6,7 @@
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
 #include "store/text/store_files.h"
+#include "store/text/text_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -304,7 +305,7 @@ void removeLeftoverFiles()
 //     true, and the sales after it are finished as in 1 to 3.
 // This is four synced writes, as many as the sale took before the journal
 // had a checkpoint; step 0 adds one only after a change outside the sales.
-SaleOutcome commitSale(JournalSale& sale)
+SaleOutcome text_store::commitSale(JournalSale& sale)
 {
     SaleOutcome outcome;
     StoreLock lock; // numbers are taken, and the journal grows, one counter at a time

@@ -1,9 +1,11 @@
 #include "store/text/store_files.h"
 
+#include "store/default_admin.h"
 #include "store/text/fault_point.h"
 #include "store/text/receipt_files.h"
 #include "store/text/sale_commit.h"
 #include "store/text/store_lines.h"
+#include "store/text/text_store.h"
 
 #include <cctype>
 #include <cerrno>
@@ -34,19 +36,6 @@ namespace {
 
 const char* const CASHIERS_FILE = "cashiers.txt";
 const char* const ADMINS_FILE = "admins.txt";
-
-// The default master password is put together here so that it never sits in
-// the program as one string.
-void assembleMasterPassword(char* out)
-{
-    const char letters[] = {'o', 'r', 'v', 'a'};
-    int n = 0;
-    for (char c : letters)
-        out[n++] = c;
-    for (int digit = 1; digit <= 3; ++digit)
-        out[n++] = static_cast<char>('0' + digit);
-    out[n] = '\0';
-}
 
 void reportUnreadable(const std::string& error)
 {
@@ -280,6 +269,8 @@ bool readProductsInto(Product* table, int& count)
 
 std::string productsFileText(const Product* table, int count) { return allLines(table, count); }
 
+namespace text_store {
+
 bool loadProducts()
 {
     bool missing = false;
@@ -298,10 +289,7 @@ bool loadAdmins(bool createMissing)
     if (!loadTable(ADMINS_FILE, admins, adminCount, MAX_ADMINS, parseAdminsFile, missing))
         return false;
     if (missing) {
-        admins[0] = Admin{};
-        std::strcpy(admins[0].username, "orvapharmacy");
-        assembleMasterPassword(admins[0].password);
-        admins[0].isMaster = 1;
+        admins[0] = defaultMasterAdmin();
         adminCount = 1;
         if (createMissing)
             saveAdmins();
@@ -348,3 +336,5 @@ void resetStore()
     std::strcpy(currentCashier, "Unknown");
     forgetReceiptScan();
 }
+
+} // namespace text_store

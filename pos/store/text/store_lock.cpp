@@ -3,6 +3,7 @@
 #include "store/store.h"
 
 #include "store/text/store_files.h"
+#include "store/text/text_store.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,7 +114,7 @@ void release()
 
 } // namespace
 
-StoreLock::StoreLock()
+void text_store::lockStore()
 {
     if (depth++ != 0)
         return;
@@ -124,7 +125,7 @@ StoreLock::StoreLock()
                     why.c_str());
 }
 
-StoreLock::~StoreLock()
+void text_store::unlockStore()
 {
     if (--depth == 0) {
         release();
@@ -132,7 +133,7 @@ StoreLock::~StoreLock()
     }
 }
 
-bool StoreLock::held() const { return !refused; }
+bool text_store::lockTaken() { return !refused; }
 
 bool storeLockRefused() { return depth > 0 && refused; }
 bool storeLockHeld() { return depth > 0 && !refused; }

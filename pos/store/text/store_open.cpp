@@ -3,6 +3,7 @@
 
 #include "store/text/sale_commit.h"
 #include "store/text/store_files.h"
+#include "store/text/text_store.h"
 
 #include <cstdio>
 
@@ -11,6 +12,8 @@ namespace {
 const char* const LOG_FILE = "cashier_logs.txt";
 
 } // namespace
+
+namespace text_store {
 
 bool openStore()
 {
@@ -44,3 +47,5 @@ LogRead readActivityLog(std::string& text)
     }
     return LogRead::Ok;
 }
+
+} // namespace text_store

@@ -11,7 +11,9 @@ TEST_F(PosProcessTest, UnknownCommandsAndOptionsAreRefusedWithTheUsage)
         std::vector<std::string> args;
         std::string problem;
     } cases[] = {
-        {{"db", "init"}, "pos: unknown command db\n"},
+        {{"db", "vacuum"}, "pos db: unknown db command vacuum\n"},
+        {{"db"}, "pos db: name one of: init\n"},
+        {{"database"}, "pos: unknown command database\n"},
         {{"--bogus"}, "pos: unknown option --bogus\n"},
         {{"report2"}, "pos: unknown command report2\n"},
         {{"report", "--from"}, "pos report: --from needs a value (YYYY-MM-DD)\n"},

@@ -269,4 +269,26 @@ TEST_F(StoreSafetyTest, AReceiptThatCannotBeWrittenWholeIsReportedAndTheSaleStay
     EXPECT_TRUE(records(tools::print).empty());
 }
 
+#ifdef _WIN32
+// The Windows build keeps its store in the folder's text files: a store.conf
+// naming a database stops it with the reason instead of being passed over.
+TEST_F(PosProcessTest, AStoreConfNamingADatabaseIsRefusedOnWindows)
+{
+    installRecordingTools();
+    writeWorkFile("store.conf", "database=postgresql://orva@db.example/orva\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"db", "init"}}) {
+        RunOptions options;
+        options.args = args;
+        const PosResult run = runPos("2\nana\nsecret\n", options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("store.conf names a database, and this build of pos keeps its store in the folder's "
+                               "text files only"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(workSnapshot().size(), 1u) << "nothing but store.conf";
+    }
+}
+#endif
+
 } // namespace

@@ -1,0 +1,6 @@
+// The master admin a new store starts with (orvapharmacy), in either backend.
+#pragma once
+
+#include "store/records.h"
+
+Admin defaultMasterAdmin();

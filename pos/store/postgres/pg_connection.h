@@ -1,0 +1,88 @@
+// A thin RAII layer over libpq: one connection to the store's database, the
+// result of one statement, and statements run with their values passed apart
+// from the SQL text (never spliced in), all values as text.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The result of one statement. A failed statement keeps its SQLSTATE and the
+// server's (or the client library's) message.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(PGresult* result, const std::string& connectionError = "");
+
+    bool ok() const { return ok_; }
+    // Five characters ("40001"); "" when the statement never reached the server.
+    const std::string& sqlstate() const { return sqlstate_; }
+    // The first line of the error message; "" when ok.
+    const std::string& error() const { return error_; }
+
+    int rows() const;
+    // The rows an INSERT, UPDATE or DELETE touched.
+    long long affected() const;
+    std::string text(int row, int column) const;
+    bool isNull(int row, int column) const;
+    // The value as a whole number; 0 for NULL or anything that is not one.
+    long long number(int row, int column) const;
+
+private:
+    struct Clear {
+        void operator()(PGresult* result) const { PQclear(result); }
+    };
+    std::unique_ptr<PGresult, Clear> result_;
+    bool ok_ = false;
+    std::string sqlstate_;
+    std::string error_;
+};
+
+class PgConnection {
+public:
+    explicit PgConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Connects, or reconnects after the connection was lost. False with the
+    // first line of the client library's message in `why`.
+    bool connect(std::string& why);
+    bool connected() const;
+    void disconnect();
+
+    // One statement; `values` are $1, $2, ... as text.
+    PgResult exec(const std::string& sql, const std::vector<std::string>& values = {});
+
+    // Several statements sent at once and answered together (one round trip
+    // to the server): the answers in order. After a failed statement the
+    // rest are not run and answer with its failure.
+    struct Statement {
+        std::string sql;
+        std::vector<std::string> values;
+    };
+    std::vector<PgResult> execAll(const std::vector<Statement>& statements);
+
+    const std::string& conninfo() const { return conninfo_; }
+
+private:
+    struct Finish {
+        void operator()(PGconn* connection) const { PQfinish(connection); }
+    };
+    std::string conninfo_;
+    std::unique_ptr<PGconn, Finish> connection_;
+};
+
+// The first line of a libpq message, without "ERROR:  "/"FATAL:  ".
+std::string firstLineOf(const char* message);
+
+// A failure worth trying again in a new transaction: a serialization failure
+// or deadlock (40001, 40P01), or the connection lost or refused (class 08,
+// the server shutting down or starting: 57P01..57P03, or no SQLSTATE at all
+// because nothing reached the server).
+bool isRetryable(const PgResult& result);
+
+// Whether `conninfo` (a connection string or URI) names a password. False
+// with the client library's reason in `why` when it cannot be read at all.
+bool conninfoHasPassword(const std::string& conninfo, bool& hasPassword, std::string& why);

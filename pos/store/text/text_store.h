@@ -1,0 +1,29 @@
+// The text backend's side of each call of store/store.h (the folder's text
+// files); store/store_choice.cpp passes each call here when the folder has no
+// store.conf.
+#pragma once
+
+#include "store/store.h"
+
+namespace text_store {
+
+void lockStore();
+void unlockStore();
+bool lockTaken();
+
+bool openStore();
+bool loadProducts();
+bool loadCashiers();
+bool loadAdmins(bool createMissing = true);
+bool reloadStore();
+bool saveProducts();
+bool saveCashiers();
+bool saveAdmins();
+SaleOutcome commitSale(JournalSale& sale);
+void appendActivity(const std::string& line);
+LogRead readActivityLog(std::string& text);
+bool readSalesJournal(JournalRead& journal, std::string& why);
+std::vector<int> storedReceiptNumbers();
+void resetStore();
+
+} // namespace text_store

@@ -1,0 +1,232 @@
+// The store's door, one table of behaviours run against both homes: the
+// folder's text files and a PostgreSQL database.
+#include "../pos_fixture.h"
+#include "test_database.h"
+
+#include "store/postgres/pg_connection.h"
+#include "store/postgres/pg_schema.h"
+#include "store/postgres/pg_store.h"
+#include "store/store_config.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+enum class Home { TextFiles, Database };
+
+class StoreBackendTest : public PosTest, public ::testing::WithParamInterface<Home> {
+protected:
+    void SetUp() override
+    {
+        PosTest::SetUp();
+        if (GetParam() == Home::Database) {
+            ASSERT_TRUE(makeTestDatabase(conninfo_));
+            writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
+            PgConnection connection(conninfo_);
+            std::string why;
+            int version = 0;
+            ASSERT_TRUE(connection.connect(why)) << why;
+            ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
+        }
+        ASSERT_TRUE(selectStore());
+        ASSERT_EQ(storeIsDatabase(), GetParam() == Home::Database);
+        ASSERT_TRUE(openStore());
+    }
+
+    void TearDown() override
+    {
+        resetStore();
+        PosTest::TearDown();
+    }
+
+    // As the program finds the store at its next start.
+    static void reopen()
+    {
+        resetStore();
+        ASSERT_TRUE(selectStore());
+        ASSERT_TRUE(openStore());
+    }
+
+    static JournalSale saleOf(const std::vector<std::pair<Product*, int>>& lines, Centavos cash)
+    {
+        JournalSale sale;
+        sale.time = "2026-12-06T14:16:09+08:00";
+        sale.cashier = "ana";
+        for (auto [product, quantity] : lines) {
+            const Centavos amount = quantity * product->price;
+            sale.items.push_back({product->barcode, product->name, quantity, product->price, amount});
+            sale.total += amount;
+        }
+        sale.taxable = taxableOf(sale.total);
+        sale.vat = sale.total - sale.taxable;
+        sale.cash = cash;
+        sale.change = cash - sale.total;
+        return sale;
+    }
+
+    static std::string productList()
+    {
+        std::string text;
+        for (int i = 0; i < productCount; ++i)
+            text += std::string(products[i].barcode) + "," + products[i].name + "," + formatAmount(products[i].price) +
+                    "," + std::to_string(products[i].stock) + "\n";
+        return text;
+    }
+
+    std::string conninfo_;
+};
+
+TEST_P(StoreBackendTest, EveryTableSurvivesTheNextStartInItsOrder)
+{
+    addProduct("B2", "Biogesic", 550, 10);
+    addProduct("A1", "Aspirin", 1025, 3);
+    addProduct("C3", "Cetirizine", 900, 7);
+    {
+        StoreLock lock;
+        ASSERT_TRUE(reloadStore());
+        products[0].stock += 5;                   // an existing product's stock added
+        std::snprintf(products[2].name, sizeof products[2].name, "Cetirizine 10mg");
+        products[1] = products[2];                // the middle one deleted
+        --productCount;
+        ASSERT_TRUE(saveProducts());
+    }
+    storeCashier({"ana", "pw,with comma"});
+    storeCashier({"ben", "x"});
+    storeAdmin({"boss", "secret", 0});
+
+    reopen();
+    EXPECT_EQ(productList(), "B2,Biogesic,5.50,15\nC3,Cetirizine 10mg,9.00,7\n");
+    ASSERT_EQ(cashierCount, 2);
+    EXPECT_STREQ(cashiers[0].username, "ana");
+    EXPECT_STREQ(cashiers[0].password, "pw,with comma");
+    EXPECT_STREQ(cashiers[1].username, "ben");
+    ASSERT_EQ(adminCount, 2);
+    EXPECT_STREQ(admins[0].username, "orvapharmacy"); // the master admin a new store starts with
+    EXPECT_EQ(admins[0].isMaster, 1);
+    EXPECT_STREQ(admins[1].username, "boss");
+    EXPECT_EQ(admins[1].isMaster, 0);
+}
+
+TEST_P(StoreBackendTest, SalesAreNumberedInOrderTakeTheirStockAndFormOneChain)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 5);
+    Product& biogesic = addProduct("B2", "Biogesic", 550, 4);
+    JournalSale first = saleOf({{&aspirin, 2}, {&biogesic, 1}}, 5000);
+    const SaleOutcome one = commitSale(first);
+    JournalSale second = saleOf({{&biogesic, 3}}, 2000);
+    const SaleOutcome two = commitSale(second);
+    EXPECT_EQ(one.receipt, 1);
+    EXPECT_EQ(two.receipt, 2);
+    EXPECT_EQ(one.shortLine, -1);
+
+    // The printer's copy is in the counter's folder either way.
+    EXPECT_EQ(readFile("receipt0001.txt"), receiptText(first));
+    EXPECT_EQ(readFile("receipt0002.txt"), receiptText(second));
+
+    reopen();
+    EXPECT_EQ(productList(), "A1,Aspirin,10.25,3\nB2,Biogesic,5.50,0\n");
+    JournalRead journal;
+    std::string why;
+    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 0) << journal.why;
+    ASSERT_EQ(journal.sales.size(), 2u);
+    EXPECT_EQ(journal.sales[0].receipt, 1);
+    EXPECT_EQ(journal.sales[0].items.size(), 2u);
+    EXPECT_EQ(journal.sales[1].total, 1650);
+    std::vector<int> numbers = storedReceiptNumbers();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+}
+
+TEST_P(StoreBackendTest, ASaleShortOfStockRecordsNothingAndNamesItsLine)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 5);
+    Product& biogesic = addProduct("B2", "Biogesic", 550, 2);
+    Product gone{};
+    std::snprintf(gone.barcode, sizeof gone.barcode, "Z9");
+    std::snprintf(gone.name, sizeof gone.name, "Deleted");
+    const struct {
+        const char* label;
+        std::vector<std::pair<Product*, int>> lines;
+        int shortLine, available;
+    } cases[] = {
+        {"second line short", {{&aspirin, 1}, {&biogesic, 3}}, 1, 2},
+        {"first line short", {{&aspirin, 6}, {&biogesic, 1}}, 0, 5},
+        {"product deleted meanwhile", {{&gone, 1}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        JournalSale sale = saleOf(c.lines, 100000);
+        const SaleOutcome outcome = commitSale(sale);
+        EXPECT_EQ(outcome.receipt, 0);
+        EXPECT_EQ(outcome.shortLine, c.shortLine);
+        EXPECT_EQ(outcome.available, c.available);
+    }
+    reopen();
+    EXPECT_EQ(productList(), "A1,Aspirin,10.25,5\nB2,Biogesic,5.50,2\n");
+    JournalRead journal;
+    std::string why;
+    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    EXPECT_TRUE(journal.sales.empty());
+    EXPECT_TRUE(storedReceiptNumbers().empty());
+    EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
+}
+
+TEST_P(StoreBackendTest, TheActivityLogKeepsEveryLineInOrder)
+{
+    std::string log;
+    EXPECT_EQ(readActivityLog(log), LogRead::Missing);
+    appendActivity("ana - Logged in at 09:00:00 06/12/2026\n");
+    appendActivity("ana - Logged out at 17:00:00 06/12/2026\n");
+    EXPECT_EQ(readActivityLog(log), LogRead::Ok);
+    EXPECT_EQ(log, "ana - Logged in at 09:00:00 06/12/2026\nana - Logged out at 17:00:00 06/12/2026\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database),
+                         [](const ::testing::TestParamInfo<Home>& info) {
+                             return info.param == Home::TextFiles ? "TextFiles" : "Database";
+                         });
+
+// What only the database store has to show: several counters write to it
+// without sharing a folder lock.
+class DatabaseStoreTest : public StoreBackendTest {};
+
+TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileStays)
+{
+    addProduct("A1", "Aspirin", 1025, 10);
+    addProduct("B2", "Biogesic", 550, 4);
+    // Another counter sells 4 of A1 after this one read its table.
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    ASSERT_TRUE(other.exec("UPDATE products SET stock = stock - 4 WHERE barcode = 'A1'").ok());
+
+    products[0].stock += 5;
+    products[0].price = 1100;
+    ASSERT_TRUE(saveProducts());
+    EXPECT_EQ(other.exec("SELECT stock, price FROM products WHERE barcode = 'A1'").number(0, 0), 11);
+    EXPECT_EQ(other.exec("SELECT price FROM products WHERE barcode = 'A1'").number(0, 0), 1100);
+    EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
+}
+
+TEST_P(DatabaseStoreTest, ASaleIsRefusedByTheStockInTheDatabaseNotTheOneInMemory)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 3);
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    ASSERT_TRUE(other.exec("UPDATE products SET stock = 1 WHERE barcode = 'A1'").ok());
+    JournalSale sale = saleOf({{&aspirin, 2}}, 5000);
+    const SaleOutcome outcome = commitSale(sale);
+    EXPECT_EQ(outcome.receipt, 0);
+    EXPECT_EQ(outcome.shortLine, 0);
+    EXPECT_EQ(outcome.available, 1);
+    EXPECT_EQ(other.exec("SELECT stock FROM products").number(0, 0), 1);
+    EXPECT_EQ(other.exec("SELECT count(*) FROM sales").number(0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, DatabaseStoreTest, ::testing::Values(Home::Database),
+                         [](const ::testing::TestParamInfo<Home>&) { return "Database"; });
+
+} // namespace
