@@ -43,7 +43,7 @@ void writeReceiptFile(const JournalSale& sale)
 {
     const std::string name = receiptFileName(sale.receipt);
     bool exists = false;
-    if (createFileAtomically(name.c_str(), receiptText(sale), exists))
+    if (createNewFile(name.c_str(), receiptText(sale), exists))
         return;
     std::printf("\xE2\x9A\xA0 The sale is recorded in the store's database, but its receipt file %s could not be "
                 "written in this folder (%s).\n",
