@@ -34,9 +34,6 @@ char currentCashier[20] = "Unknown";
 
 namespace {
 
-const char* const CASHIERS_FILE = "cashiers.txt";
-const char* const ADMINS_FILE = "admins.txt";
-
 void reportUnreadable(const std::string& error)
 {
     std::printf("\xE2\x9D\x8C Cannot read %s. The file was left as it is; mend or move it and try again.\n",
@@ -246,14 +243,14 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     return syncFolderHere();
 }
 
-bool createFileAtomically(const char* fileName, const std::string& content, bool& exists)
+bool createFileAtomically(const char* fileName, const std::string& content, bool& exists, bool secret)
 {
     exists = false;
     if (storeLockRefused())
         return false;
     const FolderStamp before = currentFolderStamp();
     std::string tempName;
-    int fd = openTemporaryFile(fileName, false, tempName);
+    int fd = openTemporaryFile(fileName, secret, tempName);
     if (fd < 0)
         return false;
     bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;

@@ -20,6 +20,9 @@ bool readProductsInto(Product* table, int& count);
 // The text of products.txt holding `table`.
 std::string productsFileText(const Product* table, int count);
 constexpr const char* PRODUCTS_FILE = "products.txt";
+constexpr const char* CASHIERS_FILE = "cashiers.txt";
+constexpr const char* ADMINS_FILE = "admins.txt";
+constexpr const char* ACTIVITY_LOG_FILE = "cashier_logs.txt";
 
 // Replaces `fileName` in the working folder as one step: the content goes to
 // a new temporary file of a unique name beside it (FILE.<16 hex>.tmp), which
@@ -31,8 +34,8 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
 // Writes `content` as a new file `fileName` that no one else can have made:
 // a temporary file as above is written and synced, then given the name only
 // if no file, folder or link holds it (`exists` tells that case apart).
-// Nothing is left behind on failure.
-bool createFileAtomically(const char* fileName, const std::string& content, bool& exists);
+// Nothing is left behind on failure. `secret` as for replaceFileAtomically.
+bool createFileAtomically(const char* fileName, const std::string& content, bool& exists, bool secret = false);
 
 // True when `name` is a temporary file of replaceFileAtomically or
 // createFileAtomically, for a file named `target`.
