@@ -72,6 +72,14 @@ bool PgConnection::connect(std::string& why)
     }
     // The store's statements make no notices worth showing a cashier.
     PQsetNoticeProcessor(connection_.get(), [](void*, const char*) {}, nullptr);
+    // A counter that vanished in the middle of a transaction (a machine
+    // switched off, a cable pulled) would hold its locks until the server
+    // noticed, and every other counter would wait: the server ends such a
+    // session after 30 s. The store never waits for anyone inside a
+    // transaction, so none of its own lasts that long. An engine that does
+    // not know the setting keeps its own rule.
+    PGresult* set = PQexec(connection_.get(), "SET idle_in_transaction_session_timeout = '30s'");
+    PQclear(set);
     return true;
 }
 
@@ -90,6 +98,60 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<std::strin
     PGresult* result = PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
                                     pointers.data(), nullptr, nullptr, 0);
     return PgResult(result, firstLineOf(PQerrorMessage(connection_.get())));
+}
+
+std::vector<PgResult> PgConnection::execAll(const std::vector<Statement>& statements)
+{
+    std::vector<PgResult> results;
+    PGconn* connection = connection_.get();
+    auto failAll = [&](const std::string& why) {
+        while (results.size() < statements.size())
+            results.emplace_back(nullptr, why);
+        return std::move(results);
+    };
+    if (!connection)
+        return failAll("not connected to the database server");
+    if (!PQenterPipelineMode(connection))
+        return failAll(firstLineOf(PQerrorMessage(connection)));
+    bool sent = true;
+    for (const Statement& statement : statements) {
+        std::vector<const char*> pointers;
+        for (const std::string& value : statement.values)
+            pointers.push_back(value.c_str());
+        sent = sent && PQsendQueryParams(connection, statement.sql.c_str(), static_cast<int>(pointers.size()),
+                                         nullptr, pointers.data(), nullptr, nullptr, 0);
+    }
+    sent = sent && PQpipelineSync(connection);
+    if (!sent) {
+        const std::string why = firstLineOf(PQerrorMessage(connection));
+        PQexitPipelineMode(connection);
+        return failAll(why);
+    }
+    // Each statement's result is followed by a null; the sync's own result ends the batch.
+    std::string firstFailure;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        PGresult* result = PQgetResult(connection);
+        if (!result)
+            return failAll(firstLineOf(PQerrorMessage(connection)));
+        if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
+            PQclear(result);
+            results.emplace_back(nullptr, firstFailure.empty() ? "not run" : firstFailure);
+        } else {
+            results.emplace_back(result, firstLineOf(PQerrorMessage(connection)));
+            if (!results.back().ok() && firstFailure.empty())
+                firstFailure = results.back().error();
+        }
+        while (PGresult* extra = PQgetResult(connection))
+            PQclear(extra);
+    }
+    for (PGresult* rest; (rest = PQgetResult(connection)) != nullptr;) {
+        const bool synced = PQresultStatus(rest) == PGRES_PIPELINE_SYNC;
+        PQclear(rest);
+        if (synced)
+            break;
+    }
+    PQexitPipelineMode(connection);
+    return results;
 }
 
 bool isRetryable(const PgResult& result)

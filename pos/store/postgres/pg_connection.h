@@ -55,6 +55,15 @@ public:
     // One statement; `values` are $1, $2, ... as text.
     PgResult exec(const std::string& sql, const std::vector<std::string>& values = {});
 
+    // Several statements sent at once and answered together (one round trip
+    // to the server): the answers in order. After a failed statement the
+    // rest are not run and answer with its failure.
+    struct Statement {
+        std::string sql;
+        std::vector<std::string> values;
+    };
+    std::vector<PgResult> execAll(const std::vector<Statement>& statements);
+
     const std::string& conninfo() const { return conninfo_; }
 
 private:

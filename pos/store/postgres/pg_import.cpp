@@ -268,10 +268,14 @@ ImportOutcome importStore(PgConnection& connection, const StoreContents& content
     std::string found;
     auto body = [&](PgConnection& db) -> TxBodyResult {
         found.clear();
-        // The head's lock keeps counters and a second import out until this one is done.
-        PgResult locked = db.exec("SELECT sales FROM store_head WHERE id = 1 FOR UPDATE");
-        if (!locked.ok())
-            return {TxEnd::Failed, std::move(locked)};
+        // Both locks (every other change takes the first, a sale the second) keep the
+        // counters and a second import out until this one is done.
+        for (const char* lock : {"SELECT id FROM store_lock WHERE id = 1 FOR UPDATE",
+                                 "SELECT sales FROM store_head WHERE id = 1 FOR UPDATE"}) {
+            PgResult locked = db.exec(lock);
+            if (!locked.ok())
+                return {TxEnd::Failed, std::move(locked)};
+        }
         PgResult counts = countStore(db);
         if (!counts.ok())
             return {TxEnd::Failed, std::move(counts)};

@@ -22,20 +22,21 @@ namespace {
 std::string text(long long value) { return std::to_string(value); }
 
 // All of the sale's lines in one statement.
-PgResult insertItems(PgConnection& db, const JournalSale& sale)
+PgConnection::Statement itemsInsert(const JournalSale& sale)
 {
-    std::string sql = "INSERT INTO sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount) VALUES ";
-    std::vector<std::string> values;
+    PgConnection::Statement insert{
+        "INSERT INTO sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount) VALUES ", {}};
     for (size_t i = 0; i < sale.items.size(); ++i) {
         const JournalItem& item = sale.items[i];
-        const size_t at = values.size();
-        sql += (i ? ", (" : "(");
+        const size_t at = insert.values.size();
+        insert.sql += (i ? ", (" : "(");
         for (size_t k = 1; k <= 7; ++k)
-            sql += "$" + std::to_string(at + k) + (k < 7 ? ", " : ")");
-        values.insert(values.end(), {text(sale.receipt), text(static_cast<long long>(i + 1)), item.barcode, item.name,
-                                     text(item.quantity), text(item.unitPrice), text(item.amount)});
+            insert.sql += "$" + std::to_string(at + k) + (k < 7 ? ", " : ")");
+        insert.values.insert(insert.values.end(), {text(sale.receipt), text(static_cast<long long>(i + 1)),
+                                                   item.barcode, item.name, text(item.quantity),
+                                                   text(item.unitPrice), text(item.amount)});
     }
-    return db.exec(sql, values);
+    return insert;
 }
 
 void writeReceiptFile(const JournalSale& sale)
@@ -60,18 +61,26 @@ SaleOutcome pg_store::commitSale(JournalSale& sale)
     bool numbersUsedUp = false;
     auto body = [&](PgConnection& db) -> TxBodyResult {
         outcome = SaleOutcome{};
-        PgResult head = db.exec("SELECT sales, last_line, last_receipt FROM store_head WHERE id = 1 FOR UPDATE");
-        if (!head.ok() || head.rows() != 1)
-            return {TxEnd::Failed, std::move(head)};
+        // One round trip: the head's lock, the highest receipt held, and each
+        // line's stock taken only where there is enough.
+        std::vector<PgConnection::Statement> first = {
+            {"SELECT sales, last_line, last_receipt FROM store_head WHERE id = 1 FOR UPDATE", {}},
+            {"SELECT COALESCE(MAX(number), 0) FROM receipts", {}},
+        };
+        for (const JournalItem& item : sale.items)
+            first.push_back({"UPDATE products SET stock = stock - $2 WHERE barcode = $1 AND stock >= $2",
+                             {item.barcode, text(item.quantity)}});
+        std::vector<PgResult> answers = db.execAll(first);
+        for (PgResult& answer : answers) {
+            if (!answer.ok())
+                return {TxEnd::Failed, std::move(answer)};
+        }
+        if (answers[0].rows() != 1)
+            return {TxEnd::Failed, PgResult(nullptr, "the store's head row is missing")};
         for (size_t i = 0; i < sale.items.size(); ++i) {
-            const JournalItem& item = sale.items[i];
-            PgResult taken = db.exec("UPDATE products SET stock = stock - $2 WHERE barcode = $1 AND stock >= $2",
-                                     {item.barcode, text(item.quantity)});
-            if (!taken.ok())
-                return {TxEnd::Failed, std::move(taken)};
-            if (taken.affected() == 1)
+            if (answers[i + 2].affected() == 1)
                 continue;
-            PgResult stock = db.exec("SELECT stock FROM products WHERE barcode = $1", {item.barcode});
+            PgResult stock = db.exec("SELECT stock FROM products WHERE barcode = $1", {sale.items[i].barcode});
             if (!stock.ok())
                 return {TxEnd::Failed, std::move(stock)};
             outcome.shortLine = static_cast<int>(i);
@@ -79,34 +88,26 @@ SaleOutcome pg_store::commitSale(JournalSale& sale)
             return {TxEnd::Abandon, {}};
         }
         // Numbers go on after the highest the store holds, receipts from before the journal included.
-        PgResult highest = db.exec("SELECT COALESCE(MAX(number), 0) FROM receipts");
-        if (!highest.ok())
-            return {TxEnd::Failed, std::move(highest)};
-        const long long last = std::max(head.number(0, 2), highest.number(0, 0));
+        const long long last = std::max(answers[0].number(0, 2), answers[1].number(0, 0));
         if (last >= INT_MAX) {
             numbersUsedUp = true;
             return {TxEnd::Abandon, {}};
         }
         sale.receipt = static_cast<int>(last + 1);
-        const std::string line = journalLine(sale, head.text(0, 1));
-        const std::vector<std::pair<std::string, std::vector<std::string>>> writes = {
+        const std::string line = journalLine(sale, answers[0].text(0, 1));
+        // A second round trip writes the sale whole and commits it.
+        std::vector<PgConnection::Statement> writes = {
             {"INSERT INTO receipts (number, text) VALUES ($1, $2)", {text(sale.receipt), receiptText(sale)}},
             {"INSERT INTO sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable, vat, cash,"
              " change_given) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-             {text(head.number(0, 0) + 1), text(sale.receipt), changeId, line, sale.time, sale.time.substr(0, 10),
-              sale.cashier, text(sale.total), text(sale.taxable), text(sale.vat), text(sale.cash), text(sale.change)}},
+             {text(answers[0].number(0, 0) + 1), text(sale.receipt), changeId, line, sale.time,
+              sale.time.substr(0, 10), sale.cashier, text(sale.total), text(sale.taxable), text(sale.vat),
+              text(sale.cash), text(sale.change)}},
             {"UPDATE store_head SET sales = sales + 1, last_line = $1, last_receipt = $2 WHERE id = 1",
              {line, text(sale.receipt)}},
+            itemsInsert(sale),
         };
-        for (const auto& [sql, values] : writes) {
-            PgResult done = db.exec(sql, values);
-            if (!done.ok())
-                return {TxEnd::Failed, std::move(done)};
-        }
-        PgResult items = insertItems(db, sale);
-        if (!items.ok())
-            return {TxEnd::Failed, std::move(items)};
-        return {TxEnd::Commit, {}};
+        return {TxEnd::Commit, {}, std::move(writes)};
     };
     TxOptions options;
     options.wasCommitted = [&](PgConnection& db, bool& committed) {

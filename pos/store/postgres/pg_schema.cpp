@@ -19,6 +19,8 @@ const std::vector<std::vector<const char*>>& migrations()
             " last_line TEXT NOT NULL,"
             " last_receipt INT NOT NULL)",
             "INSERT INTO store_head (id, sales, last_line, last_receipt) VALUES (1, 0, '', 0)",
+            "CREATE TABLE store_lock (id INT PRIMARY KEY CHECK (id = 1))",
+            "INSERT INTO store_lock (id) VALUES (1)",
             "CREATE TABLE products ("
             " position BIGINT PRIMARY KEY,"
             " barcode TEXT NOT NULL UNIQUE,"

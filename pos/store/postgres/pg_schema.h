@@ -1,9 +1,12 @@
 // The store's tables in its database, and the migrations that make them.
 //
 // schema_migrations  one row per migration applied (version, when)
-// store_head         one row (id 1): the lock every change takes (SELECT ...
-//                    FOR UPDATE), the journal's length, its last line and the
-//                    highest receipt number given
+// store_head         one row (id 1): the journal's length, its last line and
+//                    the highest receipt number given; each sale takes its row
+//                    lock (SELECT ... FOR UPDATE), so sales are numbered and
+//                    chained one at a time, in commit order
+// store_lock         one row (id 1): the store lock (StoreLock) of every other
+//                    change, taken FOR UPDATE
 // products           position (list order), barcode (unique), name, price in
 //                    centavos, stock
 // cashiers, admins   position (list order) and the fields of their files

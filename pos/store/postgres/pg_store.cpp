@@ -23,7 +23,7 @@ bool lockOpen = false; // the lock's transaction is open on the connection
 // the difference between this and the shop's table.
 std::vector<Product> storedProducts;
 
-const char* const LOCK_HEAD = "SELECT sales FROM store_head WHERE id = 1 FOR UPDATE";
+const char* const TAKE_STORE_LOCK = "SELECT id FROM store_lock WHERE id = 1 FOR UPDATE";
 
 void sayCannotReach(const std::string& why)
 {
@@ -43,8 +43,8 @@ bool takeLock(std::string& why)
         waitBeforeAttempt(attempt);
         if (!db->connected() && !db->connect(why))
             continue;
-        PgResult begin = db->exec("BEGIN");
-        PgResult locked = begin.ok() ? db->exec(LOCK_HEAD) : std::move(begin);
+        std::vector<PgResult> answers = db->execAll({{"BEGIN", {}}, {TAKE_STORE_LOCK, {}}});
+        PgResult locked = std::move(answers[answers[0].ok() ? 1 : 0]);
         if (locked.ok()) {
             lockOpen = true;
             return true;
@@ -232,8 +232,11 @@ void unlockStore()
 {
     if (--lockDepth != 0)
         return;
+    // The lock's transaction only read (each save committed on its own):
+    // rolling it back ends it without waiting for the server's disk, which a
+    // COMMIT of its row lock would.
     if (lockOpen)
-        db->exec("COMMIT"); // the lock's transaction only read: nothing is lost if this fails
+        db->exec("ROLLBACK");
     lockOpen = false;
     lockRefused = false;
 }
@@ -243,7 +246,7 @@ bool lockTaken() { return !lockRefused; }
 void pauseLock()
 {
     if (lockDepth > 0 && lockOpen) {
-        db->exec("COMMIT");
+        db->exec("ROLLBACK");
         lockOpen = false;
     }
 }
@@ -259,10 +262,11 @@ void resumeLock()
 
 std::string newChangeId()
 {
-    static std::mt19937_64 random{std::random_device{}()};
+    // Drawn from the system each time: a generator seeded once would give a
+    // process made by fork() the same ids as its parent.
+    std::random_device random;
     char id[40];
-    std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(random()),
-                  static_cast<unsigned long long>(random()));
+    std::snprintf(id, sizeof id, "%08x%08x%08x%08x", random(), random(), random(), random());
     return id;
 }
 
@@ -308,7 +312,7 @@ bool applyChange(const std::vector<Statement>& statements, std::string& why)
     const TxOutcome outcome = runTransaction(
         *db,
         [&](PgConnection& connection) -> TxBodyResult {
-            PgResult locked = connection.exec(LOCK_HEAD);
+            PgResult locked = connection.exec(TAKE_STORE_LOCK);
             if (!locked.ok())
                 return {TxEnd::Failed, std::move(locked)};
             return apply(connection);
@@ -321,14 +325,21 @@ bool applyChange(const std::vector<Statement>& statements, std::string& why)
 bool openStore()
 {
     StoreLock lock;
-    return lock.held() && loadProducts() && loadCashiers() && loadAdmins(true);
+    return lock.held() && reloadStore();
 }
 
-bool loadProducts()
+} // namespace pg_store
+
+namespace {
+
+const char* const SELECT_PRODUCTS = "SELECT barcode, name, price, stock FROM products ORDER BY position";
+const char* const SELECT_CASHIERS = "SELECT username, password FROM cashiers ORDER BY position";
+const char* const SELECT_ADMINS = "SELECT username, password, is_master FROM admins ORDER BY position";
+
+// Each table is taken only when all of it fits the program's records; else
+// the table is left as it was and the reason printed.
+bool takeProducts(const PgResult& rows)
 {
-    if (lockLost())
-        return false;
-    PgResult rows = query("SELECT barcode, name, price, stock FROM products ORDER BY position");
     if (!rows.ok()) {
         sayCannotRead("products", rows.error());
         return false;
@@ -359,11 +370,8 @@ bool loadProducts()
     return true;
 }
 
-bool loadCashiers()
+bool takeCashiers(const PgResult& rows)
 {
-    if (lockLost())
-        return false;
-    PgResult rows = query("SELECT username, password FROM cashiers ORDER BY position");
     if (!rows.ok() || rows.rows() > MAX_CASHIERS) {
         sayCannotRead("cashiers", rows.ok() ? "more than " + std::to_string(MAX_CASHIERS) + " cashiers" : rows.error());
         return false;
@@ -385,11 +393,8 @@ bool loadCashiers()
     return true;
 }
 
-bool loadAdmins(bool createMissing)
+bool takeAdmins(const PgResult& rows, bool createMissing)
 {
-    if (lockLost())
-        return false;
-    PgResult rows = query("SELECT username, password, is_master FROM admins ORDER BY position");
     if (!rows.ok() || rows.rows() > MAX_ADMINS) {
         sayCannotRead("admins", rows.ok() ? "more than " + std::to_string(MAX_ADMINS) + " admins" : rows.error());
         return false;
@@ -407,11 +412,11 @@ bool loadAdmins(bool createMissing)
         admin.isMaster = static_cast<int>(rows.number(i, 2));
     }
     if (loaded.empty()) {
-        // A store with no admin table yet starts with the master admin, as a folder without admins.txt.
+        // A store with no admin yet starts with the master admin, as a folder without admins.txt.
         admins[0] = defaultMasterAdmin();
         adminCount = 1;
         if (createMissing)
-            saveAdmins();
+            pg_store::saveAdmins();
         return true;
     }
     for (size_t i = 0; i < loaded.size(); ++i)
@@ -420,7 +425,31 @@ bool loadAdmins(bool createMissing)
     return true;
 }
 
-bool reloadStore() { return loadProducts() && loadCashiers() && loadAdmins(true); }
+} // namespace
+
+namespace pg_store {
+
+bool loadProducts() { return !lockLost() && takeProducts(query(SELECT_PRODUCTS)); }
+bool loadCashiers() { return !lockLost() && takeCashiers(query(SELECT_CASHIERS)); }
+bool loadAdmins(bool createMissing) { return !lockLost() && takeAdmins(query(SELECT_ADMINS), createMissing); }
+
+bool reloadStore()
+{
+    if (lockLost())
+        return false;
+    if (!lockOpen) // no transaction to read the three in: one after the other
+        return loadProducts() && loadCashiers() && loadAdmins(true);
+    // In the lock's transaction: the three tables in one round trip.
+    std::vector<PgResult> tables = db->execAll({{SELECT_PRODUCTS, {}}, {SELECT_CASHIERS, {}}, {SELECT_ADMINS, {}}});
+    for (const PgResult& table : tables) {
+        if (!table.ok()) {
+            db->exec("ROLLBACK");
+            lockOpen = false;
+            break;
+        }
+    }
+    return takeProducts(tables[0]) && takeCashiers(tables[1]) && takeAdmins(tables[2], true);
+}
 
 bool saveProducts()
 {

@@ -1,15 +1,17 @@
 // The PostgreSQL backend's side of each call of store/store.h.
 //
 // The store lock is a row lock: the outer StoreLock begins a transaction and
-// takes store_head's one row FOR UPDATE, so changes (sales included, which
-// take the same row) are made one at a time, as in the text store, and a
-// reload under the lock sees every change committed before it. A save
-// writes only what changed since the table was loaded: a product's stock as
-// the difference (stock = stock + delta), so no sale made meanwhile at
-// another counter is ever overwritten, even when a save must be run again
-// after a lost connection. Each save commits at once (so a save reported
-// done is in the database) and the lock is taken again for the rest of the
-// StoreLock's scope.
+// takes store_lock's one row FOR UPDATE, so changes are made one at a time,
+// as in the text store, and a reload under the lock sees every change
+// committed before it. Sales do not take it: they are one transaction each,
+// serialised by store_head's row (pg_sale.cpp), so a counter reloading or an
+// admin editing never holds up a sale. That is safe because a save writes
+// only what changed since the table was loaded, a product's stock as the
+// difference (stock = stock + delta): no sale made meanwhile at another
+// counter is ever overwritten, even when a save must be run again after a
+// lost connection. Each save commits at once (so a save reported done is in
+// the database) and the lock is taken again for the rest of the StoreLock's
+// scope.
 #pragma once
 
 #include "store/postgres/pg_connection.h"

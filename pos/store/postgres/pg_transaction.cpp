@@ -60,7 +60,18 @@ TxOutcome runTransaction(PgConnection& connection, const std::function<TxBodyRes
         }
         if (options.beforeCommit)
             options.beforeCommit();
-        PgResult commit = connection.exec("COMMIT");
+        result.withCommit.push_back({"COMMIT", {}});
+        std::vector<PgResult> answers = connection.execAll(result.withCommit);
+        PgResult commit = std::move(answers.back());
+        answers.pop_back();
+        for (PgResult& answer : answers) {
+            if (!answer.ok()) {
+                commit = std::move(answer); // the first failure; the COMMIT after it was never run
+                break;
+            }
+        }
+        if (!commit.ok() && connection.connected())
+            connection.exec("ROLLBACK"); // a write before the COMMIT failed: the transaction is still open
         if (commit.ok())
             return TxOutcome::Committed;
         why = commit.error();

@@ -26,6 +26,9 @@ enum class TxEnd {
 struct TxBodyResult {
     TxEnd end = TxEnd::Commit;
     PgResult failure; // when Failed
+    // On Commit: statements sent together with the COMMIT, in one round trip
+    // (the fewer trips while a lock is held, the less the other counters wait).
+    std::vector<PgConnection::Statement> withCommit = {};
 };
 
 enum class TxOutcome { Committed, Abandoned, Failed };

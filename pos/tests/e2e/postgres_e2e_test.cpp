@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -408,6 +409,52 @@ TEST_F(PostgresStoreTest, ACounterKilledAtAnyStepOfACheckoutLeavesTheWholeSaleOr
     const PosResult owner = report();
     EXPECT_NE(owner.out.find("journal intact: " + std::to_string(recorded + 1) + " sales\n"), std::string::npos)
         << owner.out << owner.err;
+}
+
+// Times of day as the activity log and receipts show them, which follow the clock.
+std::string withoutTimes(const std::string& text)
+{
+    return std::regex_replace(std::regex_replace(text, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9/]{10}"), "TIME"),
+                              std::regex("DATE: [^\n]*\n"), "DATE:\n");
+}
+
+TEST_F(PostgresStoreTest, AStoreMadeThroughTheMenusShowsTheSameDialogueOnTheDatabaseAsInTextFiles)
+{
+    // A day from nothing: the first start, an admin's products and accounts,
+    // two sales (one refused for stock), a deletion, the log.
+    const std::vector<std::string> day = {
+        "1", texts::masterUser, texts::masterPassword,                     //
+        "1", "A1", "Aspirin", "2.50", "5",                                 //
+        "1", "B2", "Bandage", "3.75", "10",                                //
+        "1", "A1", "Aspirin", "2.50", "3",                                 // stock added
+        "1", "C3", "Cotton", "1.00", "1",                                  //
+        "2", "C3",                                                         //
+        "4", "amy", "pw2", "7", "ana", "secret", "7", "ben", "pw,3",       //
+        "3", "6", "8", "11",                                               //
+        "2", "ana", "secret",                                              //
+        "1", "A1", "9", "1", "A1", "2", "1", "B2", "4", "2", "50",         // 9 is more than the 8 there
+        "1", "A1", "7", "2", "20",                                         // only 6 left: refused
+        "3",                                                               //
+        "1", texts::masterUser, texts::masterPassword, "3", "10", "11", "3"};
+    const PosResult text = runPos(typed(day));
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string textReceipt = readWorkFile("receipt0001.txt");
+    ASSERT_TRUE(workFileExists("products.txt")) << text.out;
+    for (const auto& entry : std::filesystem::directory_iterator(work()))
+        std::filesystem::remove_all(entry.path());
+
+    useDatabase(conninfo_);
+    ASSERT_EQ(runCommand({"db", "init"}).status, 0);
+    const PosResult database = runPos(typed(day));
+    ASSERT_EQ(database.status, 0) << database.err;
+    EXPECT_EQ(database.err, text.err);
+    EXPECT_EQ(withoutTimes(database.out), withoutTimes(text.out));
+    EXPECT_NE(text.out.find("Not enough stock available! (Current: 6)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("ana - Logged IN at"), std::string::npos) << text.out;
+    EXPECT_EQ(withoutTimes(readWorkFile("receipt0001.txt")), withoutTimes(textReceipt));
+    EXPECT_EQ(workSnapshot().size(), 2u) << "store.conf and the receipt: nothing else in the folder";
+    EXPECT_EQ(sql("SELECT string_agg(barcode || ',' || stock, ' ' ORDER BY position) FROM products").text(0, 0),
+              "A1,6 B2,6");
 }
 
 } // namespace
