@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -92,24 +93,35 @@ StoreContents makeTextStore(const fs::path& folder, int sales, bool receipts)
     return store;
 }
 
-// A new database with the store's schema; its connection string ("" on failure).
-std::string newDatabase(const std::string& name)
+// A new database with the store's schema; its connection string ("" with the reason in `why`).
+std::string newDatabase(const std::string& name, std::string& why)
 {
-    if (!server().running() || !server().createDatabase(name))
+    if (!server().running() || !server().createDatabase(name)) {
+        why = server().error();
         return "";
+    }
     PgConnection connection(server().conninfo(name));
-    std::string why;
     int version = 0;
     if (!connection.connect(why) || setUpSchema(connection, version, why) != SchemaSetUp::Created)
         return "";
     return server().conninfo(name);
 }
 
-bool runPos(const fs::path& folder, const std::string& arguments)
+// pos started in `folder` with `arguments`, the admin's name and password on
+// its standard input; adds the CPU time it used to `cpuMs`.
+bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs)
 {
     const std::string command = "cd '" + folder.string() + "' && printf 'orvapharmacy\\norva123\\n' | exec '" +
-                                POS_PROGRAM + "' " + arguments + " >/dev/null";
-    return std::system(command.c_str()) == 0;
+                                POS_PROGRAM + "' " + arguments + " >/dev/null 2>&1";
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const bool ok = std::system(command.c_str()) == 0;
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    };
+    cpuMs += ms(after) - ms(before);
+    return ok;
 }
 
 void BM_PosReport(benchmark::State& state)
@@ -120,17 +132,19 @@ void BM_PosReport(benchmark::State& state)
     static StoreContents store; // made once for both stores
     if (store.journalLines.size() != static_cast<size_t>(sales))
         store = makeTextStore(folder, sales, false);
-    static std::string database;
-    if (onDatabase && database.empty()) {
-        database = newDatabase("report_bench");
+    static std::string database, failure;
+    if (onDatabase && database.empty() && failure.empty()) {
+        database = newDatabase("report_bench_" + std::to_string(getpid()), failure);
         PgConnection connection(database);
-        std::string why;
-        if (database.empty() || !connection.connect(why) ||
-            importStore(connection, store, why) != ImportOutcome::Imported) {
-            state.SkipWithError(("the database could not be filled: " + why + server().error()).c_str());
+        if (database.empty() || !connection.connect(failure) ||
+            importStore(connection, store, failure) != ImportOutcome::Imported) {
+            failure = "the database could not be filled: " + failure;
             database.clear();
-            return;
         }
+    }
+    if (onDatabase && database.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
     }
     std::error_code ignored;
     fs::remove(folder / "store.conf", ignored);
@@ -139,10 +153,12 @@ void BM_PosReport(benchmark::State& state)
         std::fprintf(f, "database=%s\n", database.c_str());
         std::fclose(f);
     }
+    double cpuMs = 0;
     for (auto _ : state) {
-        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31"))
+        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs))
             state.SkipWithError("pos report failed");
     }
+    state.counters["pos_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove(folder / "store.conf", ignored);
 }
 BENCHMARK(BM_PosReport)
@@ -157,19 +173,25 @@ void BM_PosDbImport(benchmark::State& state)
 {
     const fs::path folder = fs::current_path() / "pos-import-bench";
     makeTextStore(folder, static_cast<int>(state.range(0)), true);
-    int made = 0;
+    static int made = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string database = newDatabase("import_bench_" + std::to_string(getpid()) + "_" + std::to_string(++made));
+        std::string why;
+        const std::string database =
+            newDatabase("import_bench_" + std::to_string(getpid()) + "_" + std::to_string(++made), why);
         FILE* f = std::fopen((folder / "store.conf").c_str(), "w");
         std::fprintf(f, "database=%s\n", database.c_str());
         std::fclose(f);
-        if (database.empty())
-            state.SkipWithError(("no database: " + server().error()).c_str());
+        if (database.empty()) {
+            state.SkipWithError(("no database: " + why).c_str());
+            break;
+        }
         state.ResumeTiming();
-        if (!runPos(folder, "db import"))
+        if (!runPos(folder, "db import", cpuMs))
             state.SkipWithError("pos db import failed");
     }
+    state.counters["pos_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove_all(folder);
 }
 BENCHMARK(BM_PosDbImport)->Arg(100000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
