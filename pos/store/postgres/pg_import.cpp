@@ -21,11 +21,11 @@ std::string text(long long value) { return std::to_string(value); }
 constexpr size_t ROWS_PER_INSERT = 1000;
 
 // INSERT INTO `into` VALUES (...), ... for `rows` rows of `columns` values
-// each, `valuesOf(row, out)` appending one row's values.
-PgResult insertRows(PgConnection& db, const std::string& into, size_t columns, size_t rows,
-                    const std::function<void(size_t row, std::vector<std::string>& out)>& valuesOf)
+// each, `valuesOf(row, out)` appending one row's values. False with the
+// failed statement's result in `failure`.
+bool insertRows(PgConnection& db, const std::string& into, size_t columns, size_t rows,
+                const std::function<void(size_t row, std::vector<std::string>& out)>& valuesOf, PgResult& failure)
 {
-    PgResult done;
     std::vector<std::string> values;
     for (size_t first = 0; first < rows; first += ROWS_PER_INSERT) {
         const size_t last = std::min(rows, first + ROWS_PER_INSERT);
@@ -37,11 +37,13 @@ PgResult insertRows(PgConnection& db, const std::string& into, size_t columns, s
                 sql += "$" + std::to_string(values.size() + k) + (k < columns ? ", " : ")");
             valuesOf(row, values);
         }
-        done = db.exec(sql, values);
-        if (!done.ok())
-            return done;
+        PgResult done = db.exec(sql, values);
+        if (!done.ok()) {
+            failure = std::move(done);
+            return false;
+        }
     }
-    return done;
+    return true;
 }
 
 // The figures compared before COMMIT, in the order of FIGURES_SQL's columns.
@@ -131,48 +133,13 @@ std::vector<std::pair<int, std::string>> receiptsToStore(const StoreContents& c)
     return receipts;
 }
 
-PgResult insertStore(PgConnection& db, const StoreContents& c, const std::vector<std::pair<int, std::string>>& receipts)
+bool insertStore(PgConnection& db, const StoreContents& c, const std::vector<std::pair<int, std::string>>& receipts,
+                 PgResult& failure)
 {
-    PgResult done = insertRows(db, "products (position, barcode, name, price, stock)", 5, c.products.size(),
-                               [&](size_t i, std::vector<std::string>& out) {
-                                   const Product& p = c.products[i];
-                                   out.insert(out.end(), {text(static_cast<long long>(i + 1)), p.barcode, p.name,
-                                                          text(p.price), text(p.stock)});
-                               });
-    if (done.ok())
-        done = insertRows(db, "cashiers (position, username, password)", 3, c.cashiers.size(),
-                          [&](size_t i, std::vector<std::string>& out) {
-                              out.insert(out.end(), {text(static_cast<long long>(i + 1)), c.cashiers[i].username,
-                                                     c.cashiers[i].password});
-                          });
-    if (done.ok())
-        done = insertRows(db, "admins (position, username, password, is_master)", 4, c.admins.size(),
-                          [&](size_t i, std::vector<std::string>& out) {
-                              const Admin& a = c.admins[i];
-                              out.insert(out.end(),
-                                         {text(static_cast<long long>(i + 1)), a.username, a.password, text(a.isMaster)});
-                          });
+    using Values = std::vector<std::string>;
+    auto number = [](size_t i) { return text(static_cast<long long>(i + 1)); };
     const std::vector<std::string> log = logLines(c.activityLog);
-    if (done.ok())
-        done = insertRows(db, "activity_log (id, line)", 2, log.size(), [&](size_t i, std::vector<std::string>& out) {
-            out.insert(out.end(), {text(static_cast<long long>(i + 1)), log[i]});
-        });
-    if (done.ok())
-        done = insertRows(db, "receipts (number, text)", 2, receipts.size(), [&](size_t i, std::vector<std::string>& out) {
-            out.insert(out.end(), {text(receipts[i].first), receipts[i].second});
-        });
     const std::vector<JournalSale>& sales = c.journal.sales;
-    if (done.ok())
-        done = insertRows(db,
-                          "sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable, vat, cash,"
-                          " change_given)",
-                          12, sales.size(), [&](size_t i, std::vector<std::string>& out) {
-                              const JournalSale& s = sales[i];
-                              out.insert(out.end(), {text(static_cast<long long>(i + 1)), text(s.receipt),
-                                                     "import-" + text(s.receipt), c.journalLines[i], s.time,
-                                                     s.time.substr(0, 10), s.cashier, text(s.total), text(s.taxable),
-                                                     text(s.vat), text(s.cash), text(s.change)});
-                          });
     struct ItemAt {
         const JournalSale* sale;
         size_t index;
@@ -182,20 +149,57 @@ PgResult insertStore(PgConnection& db, const StoreContents& c, const std::vector
         for (size_t i = 0; i < sale.items.size(); ++i)
             items.push_back({&sale, i});
     }
-    if (done.ok())
-        done = insertRows(db, "sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount)", 7,
-                          items.size(), [&](size_t i, std::vector<std::string>& out) {
-                              const JournalItem& item = items[i].sale->items[items[i].index];
-                              out.insert(out.end(),
-                                         {text(items[i].sale->receipt), text(static_cast<long long>(items[i].index + 1)),
-                                          item.barcode, item.name, text(item.quantity), text(item.unitPrice),
-                                          text(item.amount)});
-                          });
-    if (done.ok() && !sales.empty())
-        done = db.exec("UPDATE store_head SET sales = $1, last_line = $2, last_receipt = $3 WHERE id = 1",
-                       {text(static_cast<long long>(sales.size())), c.journalLines.back(),
-                        text(highestJournalReceipt(c.journal))});
-    return done;
+    const bool inserted =
+        insertRows(db, "products (position, barcode, name, price, stock)", 5, c.products.size(),
+                   [&](size_t i, Values& out) {
+                       const Product& p = c.products[i];
+                       out.insert(out.end(), {number(i), p.barcode, p.name, text(p.price), text(p.stock)});
+                   },
+                   failure) &&
+        insertRows(db, "cashiers (position, username, password)", 3, c.cashiers.size(),
+                   [&](size_t i, Values& out) {
+                       out.insert(out.end(), {number(i), c.cashiers[i].username, c.cashiers[i].password});
+                   },
+                   failure) &&
+        insertRows(db, "admins (position, username, password, is_master)", 4, c.admins.size(),
+                   [&](size_t i, Values& out) {
+                       const Admin& a = c.admins[i];
+                       out.insert(out.end(), {number(i), a.username, a.password, text(a.isMaster)});
+                   },
+                   failure) &&
+        insertRows(db, "activity_log (id, line)", 2, log.size(),
+                   [&](size_t i, Values& out) { out.insert(out.end(), {number(i), log[i]}); }, failure) &&
+        insertRows(db, "receipts (number, text)", 2, receipts.size(),
+                   [&](size_t i, Values& out) {
+                       out.insert(out.end(), {text(receipts[i].first), receipts[i].second});
+                   },
+                   failure) &&
+        insertRows(db,
+                   "sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable, vat, cash,"
+                   " change_given)",
+                   12, sales.size(),
+                   [&](size_t i, Values& out) {
+                       const JournalSale& s = sales[i];
+                       out.insert(out.end(), {number(i), text(s.receipt), "import-" + text(s.receipt),
+                                              c.journalLines[i], s.time, s.time.substr(0, 10), s.cashier,
+                                              text(s.total), text(s.taxable), text(s.vat), text(s.cash),
+                                              text(s.change)});
+                   },
+                   failure) &&
+        insertRows(db, "sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount)", 7, items.size(),
+                   [&](size_t i, Values& out) {
+                       const JournalItem& item = items[i].sale->items[items[i].index];
+                       out.insert(out.end(), {text(items[i].sale->receipt), number(items[i].index), item.barcode,
+                                              item.name, text(item.quantity), text(item.unitPrice),
+                                              text(item.amount)});
+                   },
+                   failure);
+    if (!inserted || sales.empty())
+        return inserted;
+    failure = db.exec("UPDATE store_head SET sales = $1, last_line = $2, last_receipt = $3 WHERE id = 1",
+                      {text(static_cast<long long>(sales.size())), c.journalLines.back(),
+                       text(highestJournalReceipt(c.journal))});
+    return failure.ok();
 }
 
 // Empty when the database now holds what `c` holds; otherwise what differs.
@@ -284,8 +288,8 @@ ImportOutcome importStore(PgConnection& connection, const StoreContents& content
             outcome = ImportOutcome::NotEmpty;
             return {TxEnd::Abandon, {}};
         }
-        PgResult done = insertStore(db, contents, receipts);
-        if (!done.ok())
+        PgResult done;
+        if (!insertStore(db, contents, receipts, done))
             return {TxEnd::Failed, std::move(done)};
         found = differenceFrom(db, contents, receipts, done);
         if (!done.ok())

@@ -162,6 +162,31 @@ TEST_F(StoreMoveTest, AStoreMadeByPosComesBackOutOfTheDatabaseByteForByte)
     fs::remove_all(second);
 }
 
+// Tables with nothing in them yet: a store pos has only been started in
+// (admins.txt alone), then one with products but no cashier, log or sale.
+TEST_F(StoreMoveTest, AStoreWithEmptyTablesMovesToo)
+{
+    ASSERT_EQ(runPos(typed({"3"})).status, 0);
+    ASSERT_TRUE(workFileExists("admins.txt"));
+    for (const char* stage : {"only started", "products added"}) {
+        SCOPED_TRACE(stage);
+        if (std::string(stage) == "products added") {
+            const PosResult added =
+                runPos(typed({"1", "orvapharmacy", "orva123", "1", "A1", "Aspirin", "2.35", "10", "11", "3"}));
+            ASSERT_EQ(added.status, 0);
+        }
+        ASSERT_TRUE(makeTestDatabase(conninfo_));
+        initDatabase();
+        const PosResult imported = runCommand({"db", "import"}, ADMIN_CREDENTIALS);
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        fs::remove_all(exported_);
+        const PosResult exported = runCommand({"db", "export", exported_}, ADMIN_CREDENTIALS);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(differences(), "");
+        fs::remove(workFile("store.conf"));
+    }
+}
+
 TEST_F(StoreMoveTest, AnImportThatCannotBeMadeWholeChangesNothing)
 {
     makeTextStoreByRunningPos();
