@@ -165,7 +165,7 @@ BENCHMARK(BM_PosReport)
     ->Args({1000000, 0})
     ->Args({1000000, 1})
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
