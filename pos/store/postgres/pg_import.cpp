@@ -67,8 +67,8 @@ const char* const FIGURES_SQL =
     " (SELECT sales FROM store_head WHERE id = 1), (SELECT last_receipt FROM store_head WHERE id = 1)";
 constexpr size_t FIGURES = sizeof FIGURE_NAMES / sizeof FIGURE_NAMES[0];
 
-// The same figures, from what the text store holds.
-std::vector<long long> expectedFigures(const StoreContents& c)
+// The same figures, from what the text store holds and the receipts stored for it.
+std::vector<long long> expectedFigures(const StoreContents& c, const std::vector<std::pair<int, std::string>>& receipts)
 {
     std::vector<long long> f(FIGURES, 0);
     f[0] = static_cast<long long>(c.products.size());
@@ -83,8 +83,8 @@ std::vector<long long> expectedFigures(const StoreContents& c)
         at = end == std::string::npos ? c.activityLog.size() : end + 1;
     }
     f[6] = static_cast<long long>(c.activityLog.size());
-    f[7] = static_cast<long long>(c.receipts.size());
-    for (const auto& receipt : c.receipts)
+    f[7] = static_cast<long long>(receipts.size());
+    for (const auto& receipt : receipts)
         f[8] += static_cast<long long>(receipt.second.size());
     f[9] = static_cast<long long>(c.journal.sales.size());
     for (const JournalSale& sale : c.journal.sales) {
@@ -209,9 +209,7 @@ std::string differenceFrom(PgConnection& db, const StoreContents& c,
     failure = db.exec(FIGURES_SQL);
     if (!failure.ok())
         return "";
-    StoreContents expected = c;
-    expected.receipts = receipts;
-    const std::vector<long long> figures = expectedFigures(expected);
+    const std::vector<long long> figures = expectedFigures(c, receipts);
     for (size_t i = 0; i < FIGURES; ++i) {
         if (failure.number(0, static_cast<int>(i)) != figures[i])
             return std::string(FIGURE_NAMES[i]) + ": the database holds " + failure.text(0, static_cast<int>(i)) +
