@@ -129,7 +129,15 @@ void BM_PosReport(benchmark::State& state)
     const int sales = static_cast<int>(state.range(0));
     const bool onDatabase = state.range(1) == 1;
     const fs::path folder = fs::current_path() / "pos-report-1m";
-    static StoreContents store; // made once for both stores
+    static StoreContents store; // made once for both stores, removed when the program ends
+    static const struct RemoveAtExit {
+        fs::path folder;
+        ~RemoveAtExit()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removeAtExit{folder};
     if (store.journalLines.size() != static_cast<size_t>(sales))
         store = makeTextStore(folder, sales, false);
     static std::string database, failure;
