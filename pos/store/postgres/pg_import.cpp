@@ -33,8 +33,11 @@ bool insertRows(PgConnection& db, const std::string& into, size_t columns, size_
         values.clear();
         for (size_t row = first; row < last; ++row) {
             sql += row == first ? "(" : ", (";
-            for (size_t k = 1; k <= columns; ++k)
-                sql += "$" + std::to_string(values.size() + k) + (k < columns ? ", " : ")");
+            for (size_t k = 1; k <= columns; ++k) {
+                sql += '$';
+                sql += std::to_string(values.size() + k);
+                sql += k < columns ? ", " : ")";
+            }
             valuesOf(row, values);
         }
         PgResult done = db.exec(sql, values);
