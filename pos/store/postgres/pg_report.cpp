@@ -23,18 +23,12 @@ ReportSum sumOf(const std::string& text)
 
 const char* const RANGE = " WHERE s.seq <= $1 AND s.sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
 
-bool readRows(PgConnection& db, const std::string& sql, const std::vector<std::string>& values,
-              std::map<std::string, SalesSums::Row>& rows, std::string& why)
+void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxable, ReportSum vat)
 {
-    PgResult result = db.exec(sql, values);
-    if (!result.ok()) {
-        why = result.error();
-        return false;
-    }
-    for (int r = 0; r < result.rows(); ++r)
-        rows[result.text(r, 0)] = {result.number(r, 1), sumOf(result.text(r, 2)), sumOf(result.text(r, 3)),
-                                   sumOf(result.text(r, 4))};
-    return true;
+    row.sales += sales;
+    row.gross += gross;
+    row.taxable += taxable;
+    row.vat += vat;
 }
 
 } // namespace
@@ -49,34 +43,48 @@ bool pg_store::sumSales(const JournalRead& journal, const std::string& from, con
         return false;
     }
     const std::vector<std::string> values = {std::to_string(journal.sales.size()), from, to};
-    const std::string sums4 = ", count(*), sum(s.total), sum(s.taxable), sum(s.vat) FROM sales s";
-    bool ok = readRows(db, "SELECT to_char(s.sold_on, 'YYYY-MM-DD')" + sums4 + RANGE + " GROUP BY s.sold_on", values,
-                       sums.byDay, why) &&
-              readRows(db, "SELECT s.cashier" + sums4 + RANGE + " GROUP BY s.cashier", values, sums.byCashier, why);
+    // One pass over the sales for both tables: the rows per day and cashier
+    // are few (days x cashiers), and are added up here.
+    PgResult sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
+                             " sum(s.taxable), sum(s.vat) FROM sales s" +
+                                 std::string(RANGE) + " GROUP BY s.sold_on, s.cashier",
+                             values);
+    // Grouped by name too, with each name's latest line (sale, then line: a
+    // sale has at most MAX_CART_ITEMS lines), so that the name of a product's
+    // latest sale is found without sorting its lines.
     PgResult products;
-    if (ok) {
-        // A product's name is the one its latest sale gave it, as on the text store.
-        products = db.exec("SELECT i.barcode, (array_agg(i.name ORDER BY s.seq DESC, i.line_no DESC))[1],"
-                           " sum(i.quantity), sum(i.amount) FROM sale_items i JOIN sales s ON s.receipt = i.receipt" +
-                               std::string(RANGE) + " GROUP BY i.barcode",
+    if (sales.ok())
+        products = db.exec("SELECT i.barcode, i.name, max(s.seq * 1000 + i.line_no), sum(i.quantity), sum(i.amount)"
+                           " FROM sale_items i JOIN sales s ON s.receipt = i.receipt" +
+                               std::string(RANGE) + " GROUP BY i.barcode, i.name",
                            values);
-        ok = products.ok();
-        if (!ok)
-            why = products.error();
-    }
-    if (!ok) {
-        why = "the report's sums from the store's database: " + why;
+    const PgResult& failed = sales.ok() ? products : sales;
+    if (!failed.ok()) {
+        why = "the report's sums from the store's database: " + failed.error();
         return false;
     }
-    for (int r = 0; r < products.rows(); ++r)
-        sums.byProduct[products.text(r, 0)] = {products.text(r, 1), sumOf(products.text(r, 2)),
-                                               sumOf(products.text(r, 3))};
-    for (const auto& [day, row] : sums.byDay) {
-        sums.all.sales += row.sales;
-        sums.all.gross += row.gross;
-        sums.all.taxable += row.taxable;
-        sums.all.vat += row.vat;
+    for (int r = 0; r < sales.rows(); ++r) {
+        const long long count = sales.number(r, 2);
+        const ReportSum gross = sumOf(sales.text(r, 3)), taxable = sumOf(sales.text(r, 4)),
+                        vat = sumOf(sales.text(r, 5));
+        add(sums.byDay[sales.text(r, 0)], count, gross, taxable, vat);
+        add(sums.byCashier[sales.text(r, 1)], count, gross, taxable, vat);
+        add(sums.all, count, gross, taxable, vat);
     }
+    std::map<std::string, ReportSum> latestLine;
+    for (int r = 0; r < products.rows(); ++r) {
+        const std::string barcode = products.text(r, 0);
+        SalesSums::ProductRow& product = sums.byProduct[barcode];
+        const ReportSum latest = sumOf(products.text(r, 2));
+        auto [seen, first] = latestLine.try_emplace(barcode, latest);
+        if (first || latest > seen->second) {
+            seen->second = latest;
+            product.name = products.text(r, 1);
+        }
+        product.quantity += sumOf(products.text(r, 3));
+        product.amount += sumOf(products.text(r, 4));
+    }
+
 
     // The journal's own totals over the same days.
     SalesSums::Row lines;
