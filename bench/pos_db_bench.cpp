@@ -3,8 +3,10 @@
 // Transaction does). The server is a private one started here, syncing its
 // writes as a real one does, over its Unix socket; the text store's folder
 // lies under the working folder, so run this from a real disk.
-// BM_FourCountersSelling: four pos processes selling at once on one
-// database; its counter is the sales per second of all four together.
+// BM_FourCountersSelling: four counters selling at once on one database,
+// each a process of its own (forked, with its own folder and connection)
+// finishing sales as above; its counter is the sales per second of all four
+// together.
 #include "private_pg_server.h"
 
 #include "shop/sale.h"

@@ -60,7 +60,14 @@ long long PgResult::number(int row, int column) const
 
 bool PgConnection::connect(std::string& why)
 {
-    connection_.reset(PQconnectdb(conninfo_.c_str()));
+    // Defaults for a counter: a server that does not answer (a machine
+    // switched off, a network that drops packets) is given up after seconds,
+    // not after the system's minutes. The connection string's own values
+    // come after these and win.
+    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "dbname", nullptr};
+    const char* const values[] = {"5", "10", "5", "3", conninfo_.c_str(), nullptr};
+    connection_.reset(PQconnectdbParams(keywords, values, 1));
     if (!connection_) {
         why = "out of memory";
         return false;

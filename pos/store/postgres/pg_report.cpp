@@ -37,30 +37,32 @@ bool pg_store::sumSales(const JournalRead& journal, const std::string& from, con
                         std::string& why)
 {
     sums = SalesSums{};
-    PgConnection& db = connection();
-    if (!ensureConnected(db, why)) {
-        why = "the store's database: " + why;
-        return false;
-    }
     const std::vector<std::string> values = {std::to_string(journal.sales.size()), from, to};
-    // One pass over the sales for both tables: the rows per day and cashier
-    // are few (days x cashiers), and are added up here.
-    PgResult sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
-                             " sum(s.taxable), sum(s.vat) FROM sales s" +
-                                 std::string(RANGE) + " GROUP BY s.sold_on, s.cashier",
-                             values);
-    // Grouped by name too, with each name's latest line (sale, then line: a
-    // sale has at most MAX_CART_ITEMS lines), so that the name of a product's
-    // latest sale is found without sorting its lines.
-    PgResult products;
-    if (sales.ok())
-        products = db.exec("SELECT i.barcode, i.name, max(s.seq * 1000 + i.line_no), sum(i.quantity), sum(i.amount)"
-                           " FROM sale_items i JOIN sales s ON s.receipt = i.receipt" +
+    PgResult sales, products;
+    // Both sums in one read-only transaction, again after a lost connection
+    // (the retry rule of every change).
+    auto read = [&](PgConnection& db) -> TxBodyResult {
+        // One pass over the sales for both tables: the rows per day and
+        // cashier are few (days x cashiers), and are added up here.
+        sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
+                        " sum(s.taxable), sum(s.vat) FROM sales s" +
+                            std::string(RANGE) + " GROUP BY s.sold_on, s.cashier",
+                        values);
+        if (!sales.ok())
+            return {TxEnd::Failed, std::move(sales)};
+        // Grouped by name too, with each name's latest line (sale, then line:
+        // a sale has at most MAX_CART_ITEMS lines), so that the name of a
+        // product's latest sale is found without sorting its lines.
+        products = db.exec("SELECT i.barcode, i.name, max(s.seq * 1000 + i.line_no), sum(i.quantity),"
+                           " sum(i.amount) FROM sale_items i JOIN sales s ON s.receipt = i.receipt" +
                                std::string(RANGE) + " GROUP BY i.barcode, i.name",
                            values);
-    const PgResult& failed = sales.ok() ? products : sales;
-    if (!failed.ok()) {
-        why = "the report's sums from the store's database: " + failed.error();
+        if (!products.ok())
+            return {TxEnd::Failed, std::move(products)};
+        return {TxEnd::Commit, {}};
+    };
+    if (runTransaction(connection(), read, why) != TxOutcome::Committed) {
+        why = "the report's sums from the store's database: " + why;
         return false;
     }
     for (int r = 0; r < sales.rows(); ++r) {

@@ -36,7 +36,7 @@ void sayCannotRead(const char* what, const std::string& why)
                 why.c_str());
 }
 
-// BEGIN and the head row's lock, with the bounded retries.
+// BEGIN and store_lock's row, with the bounded retries.
 bool takeLock(std::string& why)
 {
     for (int attempt = 1; attempt <= PG_ATTEMPTS; ++attempt) {
@@ -86,8 +86,9 @@ PgResult query(const std::string& sql, const std::vector<std::string>& values = 
     return result;
 }
 
-// Loads are refused under a lock that could not be taken, or whose
-// transaction was lost: nothing is read or changed without the lock.
+// Under a StoreLock a load needs the lock's transaction: one that a failed
+// statement ended is taken again; a lock that cannot be taken refuses the
+// load, so nothing is read for a change, or changed, without the lock.
 bool lockLost()
 {
     if (lockDepth == 0)
@@ -273,17 +274,9 @@ std::string newChangeId()
 bool applyChange(const std::vector<Statement>& statements, std::string& why)
 {
     const std::string id = newChangeId();
-    auto apply = [&](PgConnection& connection) -> TxBodyResult {
-        for (const Statement& statement : statements) {
-            PgResult done = connection.exec(statement.sql, statement.values);
-            if (!done.ok())
-                return {TxEnd::Failed, std::move(done)};
-        }
-        PgResult noted = connection.exec("INSERT INTO applied_changes (id) VALUES ($1)", {id});
-        if (!noted.ok())
-            return {TxEnd::Failed, std::move(noted)};
-        return {TxEnd::Commit, {}};
-    };
+    // The change, the note of its id and the COMMIT go in one round trip.
+    std::vector<Statement> change = statements;
+    change.push_back({"INSERT INTO applied_changes (id) VALUES ($1)", {id}});
     TxOptions options;
     options.wasCommitted = [&](PgConnection& connection, bool& committed) {
         PgResult found = connection.exec("SELECT 1 FROM applied_changes WHERE id = $1", {id});
@@ -292,20 +285,28 @@ bool applyChange(const std::vector<Statement>& statements, std::string& why)
     };
     if (lockOpen) {
         // The lock's own transaction: what was read under it is what the change is made on.
-        TxBodyResult result = apply(*db);
-        PgResult end = db->exec(result.end == TxEnd::Commit ? "COMMIT" : "ROLLBACK");
+        std::vector<Statement> withCommit = change;
+        withCommit.push_back({"COMMIT", {}});
+        std::vector<PgResult> answers = db->execAll(withCommit);
         lockOpen = false;
-        if (result.end == TxEnd::Commit && end.ok()) {
+        const PgResult* failure = nullptr;
+        for (const PgResult& answer : answers) {
+            if (!answer.ok() && !failure)
+                failure = &answer;
+        }
+        if (!failure) {
             resumeLock();
             return true;
         }
-        const PgResult& failure = result.end == TxEnd::Commit ? end : result.failure;
-        why = failure.error();
-        if (!isRetryable(failure)) {
+        why = failure->error();
+        if (db->connected())
+            db->exec("ROLLBACK"); // a statement before the COMMIT failed: the transaction is still open
+        if (!isRetryable(*failure)) {
             resumeLock();
             return false;
         }
-        options.mayBeCommitted = result.end == TxEnd::Commit && !db->connected();
+        // Lost on the way: the COMMIT may have been kept.
+        options.mayBeCommitted = !db->connected();
         if (!db->connected())
             db->disconnect();
     }
@@ -315,7 +316,7 @@ bool applyChange(const std::vector<Statement>& statements, std::string& why)
             PgResult locked = connection.exec(TAKE_STORE_LOCK);
             if (!locked.ok())
                 return {TxEnd::Failed, std::move(locked)};
-            return apply(connection);
+            return {TxEnd::Commit, {}, change};
         },
         why, options);
     resumeLock();

@@ -57,11 +57,7 @@ std::vector<int> storedReceiptNumbers();
 bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
               std::string& why);
 
-// One statement of a change, with its values.
-struct Statement {
-    std::string sql;
-    std::vector<std::string> values;
-};
+using Statement = PgConnection::Statement;
 
 // Makes `statements` one change under the store lock, committed, with the
 // bounded retries of pg_transaction.h; a change is never applied twice.

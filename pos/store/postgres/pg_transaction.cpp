@@ -9,18 +9,6 @@ void waitBeforeAttempt(int attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(50 << (attempt - 2)));
 }
 
-bool ensureConnected(PgConnection& connection, std::string& why)
-{
-    for (int attempt = 1; attempt <= PG_ATTEMPTS; ++attempt) {
-        if (connection.connected())
-            return true;
-        waitBeforeAttempt(attempt);
-        if (connection.connect(why))
-            return true;
-    }
-    return false;
-}
-
 TxOutcome runTransaction(PgConnection& connection, const std::function<TxBodyResult(PgConnection&)>& body,
                          std::string& why, const TxOptions& options)
 {

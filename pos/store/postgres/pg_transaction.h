@@ -50,9 +50,5 @@ struct TxOptions {
 TxOutcome runTransaction(PgConnection& connection, const std::function<TxBodyResult(PgConnection&)>& body,
                          std::string& why, const TxOptions& options = {});
 
-// Connects if not connected, with the same bounded retries. False with the
-// reason in `why`.
-bool ensureConnected(PgConnection& connection, std::string& why);
-
 // The pause before attempt `attempt` (from 2): 50 ms, doubling.
 void waitBeforeAttempt(int attempt);

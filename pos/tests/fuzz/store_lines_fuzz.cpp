@@ -1,10 +1,11 @@
-// Fuzz target for the readers of the store files and mail.conf: any bytes
+// Fuzz target for the readers of the store files, mail.conf and store.conf: any bytes
 // are either records or a refusal, never a crash. Each file is also read a
 // second way, by a reading of the format written apart from the store's own
 // (whole lines split at their commas, numbers checked digit by digit), and
 // the two must agree on every record and on the line that is refused; every
 // record read comes back the same once it is written out and read again.
 #include "outside/mail_config.h"
+#include "store/store_config.h"
 #include "store/text/store_lines.h"
 
 #include <climits>
@@ -226,6 +227,43 @@ void checkFile(std::string_view text, ParseFile parseFile, Parse parseLine, Form
 
 } // namespace
 
+// store.conf read a second way: its lines that are neither blank nor a
+// comment must be exactly one, "database" = a value that is not empty and
+// holds no NUL; that value is the setting, and anything else is refused.
+void checkStoreConfig(std::string_view text)
+{
+    auto trimmed = [](std::string_view part) {
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t' || part.front() == '\r'))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\r'))
+            part.remove_suffix(1);
+        return part;
+    };
+    std::vector<std::string_view> settings;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line.front() != '#')
+            settings.push_back(line);
+    }
+    std::optional<std::string_view> expected;
+    if (settings.size() == 1) {
+        const std::string_view line = settings.front();
+        const size_t equals = line.find('=');
+        const std::string_view value = equals == std::string_view::npos ? "" : trimmed(line.substr(equals + 1));
+        if (equals != std::string_view::npos && trimmed(line.substr(0, equals)) == "database" && !value.empty() &&
+            line.find('\0') == std::string_view::npos)
+            expected = value;
+    }
+    StoreConfig config;
+    const std::string problem = parseStoreConfig(std::string(text), config);
+    if (problem.empty() != expected.has_value() || (expected && config.database != *expected))
+        std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -240,5 +278,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkFile<Cashier>(text, parseCashiersFile, parseCashierLine, cashierLine, cashierOf);
     checkFile<Admin>(text, parseAdminsFile, parseAdminLine, adminLine, adminOf);
     parseMailConfig(std::string(text));
+    checkStoreConfig(text);
     return 0;
 }
