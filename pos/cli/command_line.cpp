@@ -31,7 +31,7 @@ const std::vector<CommandRow>& commands()
           {"--expect", "N:HASH|FILE", true}},
          nullptr,
          runReport},
-        {"db", {}, "init", runDb},
+        {"db", {}, "init | import | export DIR", runDb},
     };
     return rows;
 }

@@ -8,28 +8,27 @@
 
 #include <cstdio>
 
-namespace {
-
-int refuse(const std::string& why)
+int refuseDb(const std::string& why)
 {
     std::fprintf(stderr, "\xE2\x9D\x8C pos db: %s. Nothing was changed.\n", why.c_str());
     return 1;
 }
 
-// The database store.conf names, connected; null (the reason printed) when there is none.
 bool readDatabaseConfig(StoreConfig& config)
 {
     std::string why;
     switch (readStoreConfig(config, why)) {
     case StoreConfigRead::Missing:
-        refuse(std::string("there is no ") + STORE_CONFIG_FILE +
+        refuseDb(std::string("there is no ") + STORE_CONFIG_FILE +
                " in this folder: write database=CONNECTION (a libpq connection string or URI) into it first");
         return false;
-    case StoreConfigRead::Refused: refuse(why); return false;
+    case StoreConfigRead::Refused: refuseDb(why); return false;
     case StoreConfigRead::Ok: break;
     }
     return true;
 }
+
+namespace {
 
 int runInit()
 {
@@ -40,7 +39,7 @@ int runInit()
     std::string why;
     std::unique_ptr<PgConnection> connection = pg_store::connectTo(config, why);
     if (!connection)
-        return refuse(why);
+        return refuseDb(why);
     int version = 0;
     switch (setUpSchema(*connection, version, why)) {
     case SchemaSetUp::Created:
@@ -51,9 +50,9 @@ int runInit()
         return 0;
     case SchemaSetUp::Refused: break;
     }
-    return refuse(why);
+    return refuseDb(why);
 #else
-    return refuse(std::string(STORE_CONFIG_FILE) +
+    return refuseDb(std::string(STORE_CONFIG_FILE) +
                   " names a database, and this build of pos keeps its store in the folder's text files only");
 #endif
 }
@@ -62,9 +61,18 @@ int runInit()
 
 int runDb(const CommandArguments& arguments)
 {
-    if (arguments.words.size() != 1)
-        return refuseArguments("db", "name one of: init");
-    if (arguments.words[0] == "init")
+    const std::vector<std::string>& words = arguments.words;
+    if (words.empty())
+        return refuseArguments("db", "name one of: init, import, export DIR");
+    if (words[0] == "init" && words.size() == 1)
         return runInit();
-    return refuseArguments("db", "unknown db command " + arguments.words[0]);
+    if (words[0] == "import" && words.size() == 1)
+        return runDbImport();
+    if (words[0] == "export" && words.size() == 2)
+        return runDbExport(words[1]);
+    if (words[0] == "export" && words.size() == 1)
+        return refuseArguments("db", "export needs the folder to write the text store into (pos db export DIR)");
+    if (words[0] == "init" || words[0] == "import" || words[0] == "export")
+        return refuseArguments("db", "unexpected argument " + words.back());
+    return refuseArguments("db", "unknown db command " + words[0]);
 }

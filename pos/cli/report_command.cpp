@@ -90,7 +90,12 @@ int runReport(const CommandArguments& arguments)
     for (const ChainHead& noted : options.expected)
         std::printf("The journal begins with the noted chain %s.\n", formatChainHead(noted).c_str());
 
-    printReport(stdout, journal.sales, options.from, options.to, terminalSpeaksUtf8());
+    SalesSums sums;
+    if (!sumSales(journal, options.from, options.to, sums, why)) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Cannot add up the report: %s\n", why.c_str());
+        return 1;
+    }
+    printReport(stdout, sums, options.from, options.to, terminalSpeaksUtf8());
     if (!options.csvFile.empty()) {
         if (!writeNewFile(options.csvFile, salesCsv(journal.sales, options.from, options.to), why)) {
             std::fprintf(stderr, "\xE2\x9D\x8C Cannot write %s: %s\n", options.csvFile.c_str(), why.c_str());

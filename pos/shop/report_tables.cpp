@@ -6,24 +6,12 @@
 
 namespace {
 
-struct Sums {
-    long long sales = 0;
-    ReportSum gross = 0, taxable = 0, vat = 0;
-    void add(const JournalSale& s)
-    {
-        ++sales;
-        gross += s.total;
-        taxable += s.taxable;
-        vat += s.vat;
-    }
-};
+using Sums = SalesSums::Row;
 
 struct ProductSums {
     std::string barcode, name;
     ReportSum quantity = 0, amount = 0;
 };
-
-std::string dayOf(const JournalSale& sale) { return sale.time.substr(0, 10); }
 
 std::string digitsOf(ReportSum magnitude)
 {
@@ -91,24 +79,15 @@ std::string reportBar(ReportSum value, ReportSum largest, bool utf8)
 void printReport(FILE* out, const std::vector<JournalSale>& sales, const std::string& from, const std::string& to,
                  bool utf8)
 {
-    std::map<std::string, Sums> byDay, byCashier;
-    std::map<std::string, ProductSums> byProduct;
-    Sums all;
-    for (const JournalSale& sale : sales) {
-        const std::string day = dayOf(sale);
-        if (day < from || day > to)
-            continue;
-        byDay[day].add(sale);
-        byCashier[sale.cashier].add(sale);
-        all.add(sale);
-        for (const JournalItem& item : sale.items) {
-            ProductSums& p = byProduct[item.barcode];
-            p.barcode = item.barcode;
-            p.name = item.name;
-            p.quantity += item.quantity;
-            p.amount += item.amount;
-        }
-    }
+    printReport(out, sumJournalSales(sales, from, to), from, to, utf8);
+}
+
+void printReport(FILE* out, const SalesSums& sums, const std::string& from, const std::string& to, bool utf8)
+{
+    const std::map<std::string, Sums>& byDay = sums.byDay;
+    const std::map<std::string, Sums>& byCashier = sums.byCashier;
+    const std::map<std::string, SalesSums::ProductRow>& byProduct = sums.byProduct;
+    const Sums& all = sums.all;
     // Columns grow to the widest amount, so no row wraps or runs into the next column.
     int width = 14;
     auto fit = [&](ReportSum amount) { width = std::max(width, static_cast<int>(formatReportSum(amount).size())); };
@@ -141,7 +120,7 @@ void printReport(FILE* out, const std::vector<JournalSale>& sales, const std::st
 
     std::vector<ProductSums> products;
     for (const auto& [barcode, p] : byProduct)
-        products.push_back(p);
+        products.push_back({barcode, p.name, p.quantity, p.amount});
     std::stable_sort(products.begin(), products.end(), [](const ProductSums& a, const ProductSums& b) {
         return a.amount != b.amount ? a.amount > b.amount : a.quantity > b.quantity;
     });

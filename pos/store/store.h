@@ -11,6 +11,7 @@
 #pragma once
 
 #include "store/records.h"
+#include "store/sales_sums.h"
 
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ LogRead readActivityLog(std::string& text);
 bool readSalesJournal(JournalRead& journal, std::string& why);
 // The numbers of the receipts the store holds, in no order.
 std::vector<int> storedReceiptNumbers();
+// The report's sums from `from` to `to` (calendar dates YYYY-MM-DD) of the
+// sales of `journal`, as readSalesJournal read it: added up here from its
+// sales on the text store, by the server on the database (and held against
+// the journal's own totals there). False with the reason in `why`.
+bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
+              std::string& why);
 
 // Writes `content` as the new file `fileName` beside the store (an export):
 // only when no file, folder or link of that name exists, so no store file or

@@ -70,6 +70,11 @@ void appendActivity(const std::string& line) { STORE_CALL(appendActivity(line));
 LogRead readActivityLog(std::string& text) { return STORE_CALL(readActivityLog(text)); }
 bool readSalesJournal(JournalRead& journal, std::string& why) { return STORE_CALL(readSalesJournal(journal, why)); }
 std::vector<int> storedReceiptNumbers() { return STORE_CALL(storedReceiptNumbers()); }
+bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
+              std::string& why)
+{
+    return STORE_CALL(sumSales(journal, from, to, sums, why));
+}
 
 void resetStore()
 {

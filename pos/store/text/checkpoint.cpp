@@ -105,11 +105,16 @@ CheckpointRead readCheckpoint(Checkpoint& checkpoint)
     return parseCheckpoint(text, checkpoint) ? CheckpointRead::Ok : CheckpointRead::Damaged;
 }
 
-bool writeCheckpoint(const Checkpoint& checkpoint, bool durable)
+std::string checkpointRecord(const Checkpoint& checkpoint)
 {
     std::string record = checkpointText(checkpoint);
     record.resize(RECORD_SIZE - 1, ' ');
-    record += '\n';
+    return record + '\n';
+}
+
+bool writeCheckpoint(const Checkpoint& checkpoint, bool durable)
+{
+    const std::string record = checkpointRecord(checkpoint);
     // In place when the file is there: one small write, which a stopped
     // program makes whole or not at all; the first one is made whole beside it.
     FILE* f = std::fopen(CHECKPOINT_FILE, "r+b");

@@ -29,6 +29,9 @@ CheckpointRead readCheckpoint(Checkpoint& checkpoint);
 // `durable`: synced before the answer.
 bool writeCheckpoint(const Checkpoint& checkpoint, bool durable);
 
+// The whole fixed-size record as the file holds it.
+std::string checkpointRecord(const Checkpoint& checkpoint);
+
 // The record as it is written (without its padding), and its reading.
 std::string checkpointText(const Checkpoint& checkpoint);
 bool parseCheckpoint(const std::string& text, Checkpoint& checkpoint);

@@ -48,6 +48,13 @@ std::vector<int> text_store::storedReceiptNumbers()
     return numbers;
 }
 
+bool text_store::sumSales(const JournalRead& journal, const std::string& from, const std::string& to,
+                          SalesSums& sums, std::string&)
+{
+    sums = sumJournalSales(journal.sales, from, to);
+    return true;
+}
+
 bool writeNewFile(const std::string& fileName, const std::string& content, std::string& why)
 {
 #ifdef _WIN32

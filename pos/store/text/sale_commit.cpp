@@ -277,7 +277,7 @@ void removeLeftoverFiles()
         std::string target;
         if (!isTemporaryFileOf(name, target))
             continue;
-        if (target == PRODUCTS_FILE || target == "cashiers.txt" || target == "admins.txt" ||
+        if (target == PRODUCTS_FILE || target == CASHIERS_FILE || target == ADMINS_FILE ||
             target == CHECKPOINT_FILE || receiptNumberOf(target) > 0)
             std::remove(name.c_str());
     }

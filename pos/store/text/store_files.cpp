@@ -34,9 +34,6 @@ char currentCashier[20] = "Unknown";
 
 namespace {
 
-const char* const CASHIERS_FILE = "cashiers.txt";
-const char* const ADMINS_FILE = "admins.txt";
-
 void reportUnreadable(const std::string& error)
 {
     std::printf("\xE2\x9D\x8C Cannot read %s. The file was left as it is; mend or move it and try again.\n",
@@ -224,13 +221,13 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     return syncFolderHere();
 }
 
-bool createNewFile(const char* fileName, const std::string& content, bool& exists)
+bool createNewFile(const char* fileName, const std::string& content, bool& exists, bool secret)
 {
     exists = false;
     if (storeLockRefused())
         return false;
     const FolderStamp before = currentFolderStamp();
-    int fd = openNewFile(fileName, 0666);
+    int fd = openNewFile(fileName, secret ? 0600 : 0666);
     if (fd < 0) {
         exists = errno == EEXIST;
         return false;

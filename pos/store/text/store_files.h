@@ -20,6 +20,9 @@ bool readProductsInto(Product* table, int& count);
 // The text of products.txt holding `table`.
 std::string productsFileText(const Product* table, int count);
 constexpr const char* PRODUCTS_FILE = "products.txt";
+constexpr const char* CASHIERS_FILE = "cashiers.txt";
+constexpr const char* ADMINS_FILE = "admins.txt";
+constexpr const char* ACTIVITY_LOG_FILE = "cashier_logs.txt";
 
 // Replaces `fileName` in the working folder as one step: the content goes to
 // a new temporary file of a unique name beside it (FILE.<16 hex>.tmp), which
@@ -32,7 +35,9 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
 // through a file, folder or link that holds the name (`exists` tells that
 // case apart). Synced before the answer. A stop can leave the file short (a
 // caller that can write it again says how it tells); a failed write removes it.
-bool createNewFile(const char* fileName, const std::string& content, bool& exists);
+// `secret` as for replaceFileAtomically.
+bool createNewFile(const char* fileName, const std::string& content, bool& exists,
+                   bool secret = false);
 
 // True when `name` is a temporary file of replaceFileAtomically, for a file
 // named `target`.

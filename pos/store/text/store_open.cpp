@@ -7,12 +7,6 @@
 
 #include <cstdio>
 
-namespace {
-
-const char* const LOG_FILE = "cashier_logs.txt";
-
-} // namespace
-
 namespace text_store {
 
 bool openStore()
@@ -28,7 +22,7 @@ bool openStore()
 
 void appendActivity(const std::string& line)
 {
-    FILE* log = std::fopen(LOG_FILE, "a");
+    FILE* log = std::fopen(ACTIVITY_LOG_FILE, "a");
     if (!log)
         return;
     // One write for the whole line, so lines of two programs never interleave.
@@ -40,7 +34,7 @@ void appendActivity(const std::string& line)
 LogRead readActivityLog(std::string& text)
 {
     std::string error;
-    switch (readWholeFile(LOG_FILE, text, error)) {
+    switch (readWholeFile(ACTIVITY_LOG_FILE, text, error)) {
     case FileRead::Missing: return LogRead::Missing;
     case FileRead::Failed: return LogRead::Failed;
     case FileRead::Ok: break;

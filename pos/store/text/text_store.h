@@ -24,6 +24,8 @@ void appendActivity(const std::string& line);
 LogRead readActivityLog(std::string& text);
 bool readSalesJournal(JournalRead& journal, std::string& why);
 std::vector<int> storedReceiptNumbers();
+bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
+              std::string& why);
 void resetStore();
 
 } // namespace text_store

@@ -12,7 +12,9 @@ TEST_F(PosProcessTest, UnknownCommandsAndOptionsAreRefusedWithTheUsage)
         std::string problem;
     } cases[] = {
         {{"db", "vacuum"}, "pos db: unknown db command vacuum\n"},
-        {{"db"}, "pos db: name one of: init\n"},
+        {{"db"}, "pos db: name one of: init, import, export DIR\n"},
+        {{"db", "import", "now"}, "pos db: unexpected argument now\n"},
+        {{"db", "export"}, "pos db: export needs the folder to write the text store into (pos db export DIR)\n"},
         {{"database"}, "pos: unknown command database\n"},
         {{"--bogus"}, "pos: unknown option --bogus\n"},
         {{"report2"}, "pos: unknown command report2\n"},

@@ -3,6 +3,7 @@
 #include "../pos_fixture.h"
 #include "test_database.h"
 
+#include "shop/report_tables.h"
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
@@ -183,6 +184,59 @@ TEST_P(StoreBackendTest, TheActivityLogKeepsEveryLineInOrder)
     EXPECT_EQ(log, "ana - Logged in at 09:00:00 06/12/2026\nana - Logged out at 17:00:00 06/12/2026\n");
 }
 
+// The report's sums, however the store adds them up, are those of the
+// journal's sales: printed, they match the report made from the sales read.
+TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 50);
+    Product& biogesic = addProduct("B2", "Biogesic", 550, 50);
+    const struct {
+        const char* time;
+        const char* cashier;
+        std::vector<std::pair<Product*, int>> lines;
+    } sold[] = {
+        {"2026-11-30T23:59:59+08:00", "ana", {{&aspirin, 1}}},
+        {"2026-12-01T08:00:00+08:00", "ben", {{&aspirin, 2}, {&biogesic, 3}}},
+        {"2026-12-01T19:30:00+08:00", "ana", {{&biogesic, 1}, {&aspirin, 1}, {&biogesic, 2}}},
+        {"2026-12-03T00:00:00+08:00", "ben", {{&biogesic, 4}}},
+    };
+    for (const auto& s : sold) {
+        JournalSale sale = saleOf(s.lines, 100000);
+        sale.time = s.time;
+        sale.cashier = s.cashier;
+        ASSERT_GT(commitSale(sale).receipt, 0);
+        std::snprintf(biogesic.name, sizeof biogesic.name, "Biogesic %s", s.cashier); // the last sale's name shows
+    }
+    JournalRead journal;
+    std::string why;
+    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    const struct {
+        const char* from;
+        const char* to;
+        long long sales;
+    } ranges[] = {
+        {"2000-01-01", "2099-12-31", 4}, {"2026-12-01", "2026-12-01", 2}, {"2026-12-01", "2026-12-03", 3},
+        {"2026-12-02", "2026-12-02", 0}, {"2026-11-30", "2026-11-30", 1},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::string(r.from) + " to " + r.to);
+        SalesSums sums;
+        ASSERT_TRUE(sumSales(journal, r.from, r.to, sums, why)) << why;
+        EXPECT_EQ(sums.all.sales, r.sales);
+        auto printed = [&](auto&& what) {
+            char* text = nullptr;
+            size_t size = 0;
+            FILE* out = open_memstream(&text, &size);
+            printReport(out, what, r.from, r.to, true);
+            std::fclose(out);
+            std::string result(text, size);
+            std::free(text);
+            return result;
+        };
+        EXPECT_EQ(printed(sums), printed(journal.sales));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database),
                          [](const ::testing::TestParamInfo<Home>& info) {
                              return info.param == Home::TextFiles ? "TextFiles" : "Database";
@@ -224,6 +278,34 @@ TEST_P(DatabaseStoreTest, ASaleIsRefusedByTheStockInTheDatabaseNotTheOneInMemory
     EXPECT_EQ(outcome.available, 1);
     EXPECT_EQ(other.exec("SELECT stock FROM products").number(0, 0), 1);
     EXPECT_EQ(other.exec("SELECT count(*) FROM sales").number(0, 0), 0);
+}
+
+TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnseen)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 9);
+    for (int i = 0; i < 2; ++i) {
+        JournalSale sale = saleOf({{&aspirin, 1}}, 5000);
+        ASSERT_GT(commitSale(sale).receipt, 0);
+    }
+    JournalRead journal;
+    std::string why;
+    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    PgConnection other(conninfo_);
+    ASSERT_TRUE(other.connect(why)) << why;
+    SalesSums sums;
+    ASSERT_TRUE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why)) << why;
+    const std::pair<const char*, const char*> changes[] = {
+        {"UPDATE sales SET total = total - 1000, taxable = taxable - 1000 WHERE seq = 1",
+         "UPDATE sales SET total = total + 1000, taxable = taxable + 1000 WHERE seq = 1"},
+        {"UPDATE sale_items SET quantity = 3 WHERE receipt = 2", "UPDATE sale_items SET quantity = 1 WHERE receipt = 2"},
+    };
+    for (const auto& [change, undo] : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(other.exec(change).ok());
+        EXPECT_FALSE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why));
+        EXPECT_NE(why.find("do not add up to its journal lines"), std::string::npos) << why;
+        ASSERT_TRUE(other.exec(undo).ok());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, DatabaseStoreTest, ::testing::Values(Home::Database),

@@ -1,0 +1,33 @@
+#include "store/sales_sums.h"
+
+namespace {
+
+void add(SalesSums::Row& row, const JournalSale& sale)
+{
+    ++row.sales;
+    row.gross += sale.total;
+    row.taxable += sale.taxable;
+    row.vat += sale.vat;
+}
+
+} // namespace
+
+SalesSums sumJournalSales(const std::vector<JournalSale>& sales, const std::string& from, const std::string& to)
+{
+    SalesSums sums;
+    for (const JournalSale& sale : sales) {
+        const std::string day = sale.time.substr(0, 10);
+        if (day < from || day > to)
+            continue;
+        add(sums.byDay[day], sale);
+        add(sums.byCashier[sale.cashier], sale);
+        add(sums.all, sale);
+        for (const JournalItem& item : sale.items) {
+            SalesSums::ProductRow& p = sums.byProduct[item.barcode];
+            p.name = item.name;
+            p.quantity += item.quantity;
+            p.amount += item.amount;
+        }
+    }
+    return sums;
+}
