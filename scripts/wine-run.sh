@@ -45,6 +45,7 @@ fi
 # program writes to a file instead, shown as it grows, and the run ends with
 # the program itself.
 out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+started=$EPOCHREALTIME
 exec 3<&0
 "$wine" "$@" <&3 >"$out" 2>&1 &
 pid=$!
@@ -53,4 +54,12 @@ trap 'exit 143' TERM INT
 tail -s 0.1 -n +1 -f --pid="$pid" "$out"
 status=0
 wait "$pid" || status=$?
+# A program that fails without a word (one killed by a signal, or one Wine
+# could not start) would leave the reader with nothing to go on.
+if [ "$status" != 0 ] && [ ! -s "$out" ]; then
+  how="exit status $status"
+  [ "$status" -le 128 ] || how+=" (as a Unix signal: SIG$(kill -l "$status" 2>/dev/null || echo "?"))"
+  took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+  echo "wine-run.sh: $1 ended after $took s with $how and wrote nothing" >&2
+fi
 exit "$status"
