@@ -14,6 +14,12 @@ int refuseDb(const std::string& why)
     return 1;
 }
 
+int refuseDatabaseOnThisBuild()
+{
+    return refuseDb(std::string(STORE_CONFIG_FILE) +
+                    " names a database, and this build of pos keeps its store in the folder's text files only");
+}
+
 bool readDatabaseConfig(StoreConfig& config)
 {
     std::string why;
@@ -52,8 +58,7 @@ int runInit()
     }
     return refuseDb(why);
 #else
-    return refuseDb(std::string(STORE_CONFIG_FILE) +
-                  " names a database, and this build of pos keeps its store in the folder's text files only");
+    return refuseDatabaseOnThisBuild();
 #endif
 }
 

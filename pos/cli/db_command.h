@@ -14,6 +14,8 @@ int runDb(const CommandArguments& arguments);
 int refuseDb(const std::string& why);
 // The folder's store.conf; false (refused, said why) when there is none or it cannot be used.
 bool readDatabaseConfig(StoreConfig& config);
+// A build without the database store (Windows): store.conf names what it cannot serve.
+int refuseDatabaseOnThisBuild();
 
 int runDbImport();
 int runDbExport(const std::string& folder);

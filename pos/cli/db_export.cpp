@@ -107,8 +107,7 @@ int runDbExport(const std::string& folderName)
     StoreConfig config;
     if (!readDatabaseConfig(config))
         return 1;
-    return refuseDb(std::string(STORE_CONFIG_FILE) +
-                    " names a database, and this build of pos keeps its store in the folder's text files only");
+    return refuseDatabaseOnThisBuild();
 }
 
 #endif

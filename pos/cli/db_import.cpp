@@ -114,8 +114,7 @@ int runDbImport()
     StoreConfig config;
     if (!readDatabaseConfig(config))
         return 1;
-    return refuseDb(std::string(STORE_CONFIG_FILE) +
-                    " names a database, and this build of pos keeps its store in the folder's text files only");
+    return refuseDatabaseOnThisBuild();
 }
 
 #endif

@@ -57,16 +57,7 @@ protected:
         }
     }
 
-    PgResult sql(const std::string& statement)
-    {
-        PgConnection connection(conninfo_);
-        std::string why;
-        if (!connection.connect(why))
-            ADD_FAILURE() << why;
-        PgResult result = connection.exec(statement);
-        EXPECT_TRUE(result.ok()) << statement << ": " << result.error();
-        return result;
-    }
+    PgResult sql(const std::string& statement) { return runTestSql(conninfo_, statement); }
 
     long long number(const std::string& query) { return sql(query).number(0, 0); }
 

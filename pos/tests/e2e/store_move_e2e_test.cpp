@@ -76,16 +76,7 @@ protected:
         ASSERT_EQ(init.status, 0) << init.err;
     }
 
-    PgResult sql(const std::string& statement)
-    {
-        PgConnection connection(conninfo_);
-        std::string why;
-        if (!connection.connect(why))
-            ADD_FAILURE() << why;
-        PgResult result = connection.exec(statement);
-        EXPECT_TRUE(result.ok()) << statement << ": " << result.error();
-        return result;
-    }
+    PgResult sql(const std::string& statement) { return runTestSql(conninfo_, statement); }
 
     // Every row of the store's tables (or that a table is missing), as one
     // text: what "nothing changed" compares.

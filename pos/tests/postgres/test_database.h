@@ -4,6 +4,7 @@
 #pragma once
 
 #include "private_pg_server.h"
+#include "store/postgres/pg_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -29,4 +30,17 @@ inline ::testing::AssertionResult makeTestDatabase(std::string& conninfo)
         return ::testing::AssertionFailure() << server.error();
     conninfo = server.conninfo(name);
     return ::testing::AssertionSuccess();
+}
+
+// One statement on the database `conninfo` names, on a connection of its own;
+// a failure to connect or to run it fails the test.
+inline PgResult runTestSql(const std::string& conninfo, const std::string& statement)
+{
+    PgConnection connection(conninfo);
+    std::string why;
+    if (!connection.connect(why))
+        ADD_FAILURE() << why;
+    PgResult result = connection.exec(statement);
+    EXPECT_TRUE(result.ok()) << statement << ": " << result.error();
+    return result;
 }
