@@ -44,8 +44,8 @@ JournalSale saleNumber(int n)
     sale.receipt = n;
     sale.time = journalTime(1700000000LL + n * 90LL); // a sale every ninety seconds: about three years
     sale.cashier = n % 3 ? "ana" : "ben";
-    sale.items.push_back({"A1", "Paracetamol 500mg", 1 + n % 3, 550, (1 + n % 3) * 550LL});
-    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
+    sale.items.push_back({"A1", "Paracetamol 500mg", 1 + n % 3, 550, (1 + n % 3) * 550LL, {}});
+    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450, {}});
     sale.total = sale.items[0].amount + sale.items[1].amount;
     sale.taxable = taxableOf(sale.total);
     sale.vat = sale.total - sale.taxable;

@@ -29,8 +29,8 @@ JournalSale sampleSale(int receipt)
     sale.receipt = receipt;
     sale.time = journalTime(1765000000);
     sale.cashier = "ana";
-    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100});
-    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450});
+    sale.items.push_back({"A1", "Paracetamol 500mg", 2, 550, 1100, {}});
+    sale.items.push_back({"B2", "Vitamin C", 2, 1225, 2450, {}});
     sale.total = 3550;
     sale.taxable = taxableOf(sale.total);
     sale.vat = sale.total - sale.taxable;

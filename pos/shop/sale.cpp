@@ -239,7 +239,7 @@ JournalSale saleOfCart(const SaleTotals& totals, Centavos cash, Centavos change)
     sale.cashier = currentCashier;
     for (int i = 0; i < cartCount; ++i) {
         const Product& product = *cart[i].product;
-        sale.items.push_back({product.barcode, product.name, cart[i].quantity, product.price, lineAmount(cart[i])});
+        sale.items.push_back({product.barcode, product.name, cart[i].quantity, product.price, lineAmount(cart[i]), {}});
     }
     sale.total = totals.total;
     sale.taxable = totals.taxable;

@@ -39,6 +39,24 @@ extern int adminCount;
 extern int cashierLoggedIn;
 extern char currentCashier[20];
 
+// One delivery of a product kept apart: its lot code, its expiry date and
+// the units of it still on hand. A lot is expired from the day after its
+// expiry date: on that date itself it may still be sold.
+struct Lot {
+    std::string barcode;
+    std::string code;   // as the supplier prints it on the box
+    std::string expiry; // YYYY-MM-DD
+    int quantity = 0;
+};
+extern std::vector<Lot> lots;
+
+// The units one sale line took from one lot.
+struct LotTaken {
+    std::string code;
+    std::string expiry;
+    int quantity = 0;
+};
+
 // One line of a sale as it was charged.
 struct JournalItem {
     std::string barcode;
@@ -46,6 +64,10 @@ struct JournalItem {
     int quantity = 0;
     Centavos unitPrice = 0;
     Centavos amount = 0;
+    // For a product kept in lots: the lots the units came from, first
+    // expiring first (their quantities add up to `quantity`). Empty for a
+    // product without lots.
+    std::vector<LotTaken> lots;
 };
 
 // One sale: what its journal line holds and its receipt shows.

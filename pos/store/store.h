@@ -13,6 +13,7 @@
 #include "store/records.h"
 #include "store/sales_sums.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,15 @@ bool saveAdmins();
 // from it, the sale gets the next receipt number, and its record, receipt and
 // stock change are kept together. A program stopped at any moment leaves the
 // whole sale (finished at the next start or change) or none of it.
+//
+// A line of a product kept in lots takes its units from the lots in date on
+// the sale's day (the date of its `time`), the one expiring first first, and
+// records them in its `lots`; expired units are never sold.
 struct SaleOutcome {
     int receipt = 0;     // the number given, 0 when nothing was recorded
     int shortLine = -1;  // the first line whose product has too little stock
-    int available = 0;   // that product's stock (0 when it is gone)
+    int available = 0;   // that product's stock (0 when it is gone); for a product in lots, its units in date
+    int expired = 0;     // for a product in lots: its units on hand that expired
 };
 SaleOutcome commitSale(JournalSale& sale);
 
@@ -93,6 +99,32 @@ std::vector<int> storedReceiptNumbers();
 // the journal's own totals there). False with the reason in `why`.
 bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
               std::string& why);
+
+// ---- Lots and expiry dates ----
+// The lots table, loaded with the other tables (by reloadStore, openStore
+// and loadLots) and held in `lots`, ordered by barcode, expiry date, code.
+// A product with lots has a stock equal to the sum of their quantities;
+// every change below keeps it so, in the same step.
+bool loadLots();
+
+// A delivery, in one change under the lock: adds `delivery.quantity` units
+// to the lot of that barcode and code (a new lot when there is none) and
+// the same to the product's stock, and appends `logLine` (one line, without
+// its line end) to the stock log. False with the reason in `why` (no such
+// product, that lot code already held with another expiry date, a stock
+// beyond what a product can hold): nothing changed.
+bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why);
+
+// Writes off, in one change under the lock, every lot expired on `today`
+// (YYYY-MM-DD; its expiry date is before it) that still holds units: its
+// quantity becomes 0, its product's stock goes down as much, and
+// `logLine(lot)` is appended to the stock log for each. `writtenOff` gets
+// the lots as they were. False with the reason in `why`: nothing changed.
+bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,
+                     std::vector<Lot>& writtenOff, std::string& why);
+
+// The stock log (deliveries and write-offs): the whole text.
+LogRead readStockLog(std::string& text);
 
 // Writes `content` as the new file `fileName` beside the store (an export):
 // only when no file, folder or link of that name exists, so no store file or

@@ -16,6 +16,8 @@ struct StoreContents {
     // default master admin, which is not stored until pos first starts.
     std::vector<Admin> admins;
     std::string activityLog; // the whole log, each line with its line end
+    std::vector<Lot> lots;   // by barcode, expiry date, code
+    std::string stockLog;    // the whole stock log, each line with its line end
     std::vector<std::pair<int, std::string>> receipts; // number and exact text, by number
     std::vector<std::string> journalLines;             // as the journal holds them, without line ends
     JournalRead journal;                               // the same lines read: sales, hashes, chain

@@ -283,7 +283,7 @@ TEST(ReportTables, TotalsPerDayCashierAndProductWithBars)
     std::vector<JournalSale> sales;
     for (int n = 1; n <= 4; ++n)
         sales.push_back(saleNumber(n));
-    sales[2].items.push_back({"B2", "Balm", 1, 9000, 9000}); // sold once, for the most
+    sales[2].items.push_back({"B2", "Balm", 1, 9000, 9000, {}}); // sold once, for the most
     const std::string text = printed([&](FILE* out) { printReport(out, sales, "2026-12-01", "2026-12-03", false); });
     // Sales 1..4 fall on days 2, 3, 1, 2.
     EXPECT_NE(text.find("2026-12-01                1           7.50           6.70           0.80\n"), std::string::npos)
@@ -319,7 +319,7 @@ TEST(ReportTables, SumsPastSixtyFourBitsNeitherWrapNorCrash)
     // The largest sale the till accepts, many times on one day: the day's
     // gross passes 2^63 centavos, which only a forged journal could hold.
     JournalSale largest = saleNumber(1);
-    largest.items[0] = {"A1", "Max", 10000, MAX_PRICE_CENTAVOS, 10000 * MAX_PRICE_CENTAVOS};
+    largest.items[0] = {"A1", "Max", 10000, MAX_PRICE_CENTAVOS, 10000 * MAX_PRICE_CENTAVOS, {}};
     largest.total = 10000 * MAX_PRICE_CENTAVOS;
     largest.taxable = taxableOf(largest.total);
     largest.vat = largest.total - largest.taxable;

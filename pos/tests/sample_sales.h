@@ -13,7 +13,7 @@ inline JournalSale saleNumber(int n)
     sale.receipt = n;
     sale.time = "2026-12-0" + std::to_string(n % 3 + 1) + "T10:1" + std::to_string(n % 10) + ":00+08:00";
     sale.cashier = n % 2 ? "ana" : "ben";
-    sale.items.push_back({"A1", "Aspirin \"500\"", n, 250, 250LL * n});
+    sale.items.push_back({"A1", "Aspirin \"500\"", n, 250, 250LL * n, {}});
     sale.total = 250LL * n;
     sale.taxable = taxableOf(sale.total);
     sale.vat = sale.total - sale.taxable;

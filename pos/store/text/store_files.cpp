@@ -25,6 +25,7 @@
 
 Product products[MAX_PRODUCTS];
 int productCount = 0;
+std::vector<Lot> lots;
 Cashier cashiers[MAX_CASHIERS];
 int cashierCount = 0;
 Admin admins[MAX_ADMINS];

@@ -161,7 +161,7 @@ TEST_F(LostCommitTest, ASaleWhoseCommitAnswerWasLostIsRecordedOnce)
     JournalSale sale;
     sale.time = "2026-12-06T14:16:09+08:00";
     sale.cashier = "ana";
-    sale.items.push_back({"A1", "Aspirin", 3, 200, 600});
+    sale.items.push_back({"A1", "Aspirin", 3, 200, 600, {}});
     sale.total = 600;
     sale.taxable = taxableOf(600);
     sale.vat = 600 - sale.taxable;

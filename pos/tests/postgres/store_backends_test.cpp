@@ -56,7 +56,7 @@ protected:
         sale.cashier = "ana";
         for (auto [product, quantity] : lines) {
             const Centavos amount = quantity * product->price;
-            sale.items.push_back({product->barcode, product->name, quantity, product->price, amount});
+            sale.items.push_back({product->barcode, product->name, quantity, product->price, amount, {}});
             sale.total += amount;
         }
         sale.taxable = taxableOf(sale.total);
