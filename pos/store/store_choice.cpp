@@ -75,6 +75,20 @@ bool sumSales(const JournalRead& journal, const std::string& from, const std::st
 {
     return STORE_CALL(sumSales(journal, from, to, sums, why));
 }
+// TEMPORARY until the database side of lots is merged: text store only.
+#undef STORE_CALL
+#define STORE_CALL(call) (text_store::call)
+bool loadLots() { return STORE_CALL(loadLots()); }
+bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why)
+{
+    return STORE_CALL(receiveLot(delivery, logLine, why));
+}
+bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,
+                     std::vector<Lot>& writtenOff, std::string& why)
+{
+    return STORE_CALL(writeOffExpired(today, logLine, writtenOff, why));
+}
+LogRead readStockLog(std::string& text) { return STORE_CALL(readStockLog(text)); }
 
 void resetStore()
 {
