@@ -9,14 +9,6 @@
 
 namespace {
 
-int digitsAt(const std::string& text, size_t at, size_t count)
-{
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 bool nameIsTaken(const std::string& fileName)
 {
     // lstat: a dangling link is a name taken too, since writing through it
@@ -59,20 +51,6 @@ bool readHeadsFile(const std::string& fileName, std::vector<ChainHead>& heads, s
 }
 
 } // namespace
-
-bool isCalendarDate(const std::string& text)
-{
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= lengths[month - 1];
-}
 
 bool readReportOptions(const CommandArguments& arguments, const std::string& today, ReportOptions& options,
                        std::string& problem)

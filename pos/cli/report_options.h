@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "shop/journal_check.h"
+#include "store/calendar_date.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,3 @@ struct ReportOptions {
 // with it described in `problem` (for the usage message).
 bool readReportOptions(const CommandArguments& arguments, const std::string& today, ReportOptions& options,
                        std::string& problem);
-
-// True for a YYYY-MM-DD text naming a day of the Gregorian calendar.
-bool isCalendarDate(const std::string& text);
