@@ -101,6 +101,99 @@ TEST(Journal, NumbersBeyondWhatPosWritesAreABrokenLine)
     }
 }
 
+// The journal's hashes cover every byte: a line of a sale without lots must
+// stay exactly what pos has always written, or older journals stop verifying.
+TEST(Journal, ALineWithoutLotsIsWrittenAsItAlwaysWas)
+{
+    const std::string line = journalLine(saleNumber(2), "");
+    const std::string body = "{\"prev\":\"" + std::string(64, '0') +
+                             "\",\"receipt\":2,\"time\":\"2026-12-03T10:12:00+08:00\",\"cashier\":\"ben\",\"lines\":["
+                             "{\"barcode\":\"A1\",\"name\":\"Aspirin \\\"500\\\"\",\"quantity\":2,\"unit_price\":250,"
+                             "\"amount\":500}],\"total\":500,\"taxable\":446,\"vat\":54,\"cash\":100000,\"change\":99500";
+    EXPECT_EQ(line, body + ",\"hash\":\"" + sha256Hex(body) + "\"}");
+}
+
+TEST(Journal, TheLotsASaleLineTookReadBack)
+{
+    JournalSale sale = saleNumber(3);
+    sale.items.push_back({"B2", "Bandage", 2, 0, 0, {{"B-7", "2027-03-31", 2}}});
+    sale.items[0].lots = {{"L.1/a", "2026-12-31", 1}, {"L-2", "2027-01-15", 2}};
+    const std::string line = journalLine(sale, "");
+    EXPECT_NE(line.find("\"amount\":750,\"lots\":[{\"lot\":\"L.1/a\",\"expiry\":\"2026-12-31\",\"quantity\":1},"
+                        "{\"lot\":\"L-2\",\"expiry\":\"2027-01-15\",\"quantity\":2}]}"),
+              std::string::npos)
+        << line;
+    const JournalRead read = readJournal(line + "\n");
+    ASSERT_EQ(read.brokenLine, 0) << read.why;
+    ASSERT_EQ(read.sales.size(), 1u);
+    ASSERT_EQ(read.sales[0].items.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::vector<LotTaken>& got = read.sales[0].items[i].lots;
+        const std::vector<LotTaken>& want = sale.items[i].lots;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].code, want[k].code);
+            EXPECT_EQ(got[k].expiry, want[k].expiry);
+            EXPECT_EQ(got[k].quantity, want[k].quantity);
+        }
+    }
+}
+
+// Sale 3 sells 3 units; its line given the lots field `lots`, hashed anew.
+std::string saleThreeWithLots(const std::string& lots)
+{
+    std::string line = journalLine(saleNumber(3), "");
+    const size_t at = line.find("\"amount\":750}") + 12;
+    line.insert(at, ",\"lots\":" + lots);
+    const size_t hash = line.rfind(",\"hash\":\"");
+    return line.substr(0, hash) + ",\"hash\":\"" + sha256Hex(line.substr(0, hash)) + "\"}";
+}
+
+TEST(Journal, ALotsFieldPosCouldNotHaveWrittenIsABrokenLine)
+{
+    const struct {
+        const char* lots;
+        bool good;
+    } cases[] = {
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":3}])", true},
+        {R"([{"lot":"A.1/2","expiry":"2028-02-29","quantity":1},{"lot":"B-9","expiry":"2027-02-28","quantity":2}])", true},
+        {R"([{"quantity":3,"expiry":"2027-01-31","lot":"L1"}])", true}, // any order of names, as everywhere
+        {R"([])", false},
+        {R"("L1")", false},
+        {R"({"lot":"L1","expiry":"2027-01-31","quantity":3})", false},
+        {R"([3])", false},
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":2}])", false},                  // units short
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":4}])", false},                  // units over
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":3},{"lot":"L2","expiry":"2027-01-31","quantity":0}])", false},
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":4},{"lot":"L2","expiry":"2027-01-31","quantity":-1}])", false},
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":9223372036854775807},{"lot":"L2","expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":"L 1","expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":"","expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":"L123456789012345678901234567890","expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":7,"expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":"L1","expiry":"2027-02-30","quantity":3}])", false},
+        {R"([{"lot":"L1","expiry":"2027-1-31","quantity":3}])", false},
+        {R"([{"lot":"L1","expiry":"31/01/2027","quantity":3}])", false},
+        {R"([{"lot":"L1","quantity":3}])", false},
+        {R"([{"expiry":"2027-01-31","quantity":3}])", false},
+        {R"([{"lot":"L1","expiry":"2027-01-31"}])", false},
+        {R"([{"lot":"L1","expiry":"2027-01-31","quantity":"3"}])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lots);
+        const JournalRead read = readJournal(saleThreeWithLots(c.lots) + "\n");
+        if (c.good) {
+            EXPECT_EQ(read.brokenLine, 0) << read.why;
+            ASSERT_EQ(read.sales.size(), 1u);
+            EXPECT_FALSE(read.sales[0].items[0].lots.empty());
+        } else {
+            EXPECT_EQ(read.brokenLine, 1);
+            EXPECT_EQ(read.why, "the line is not a sale");
+            EXPECT_TRUE(read.sales.empty());
+        }
+    }
+}
+
 // A day's gross far beyond what a bar's arithmetic could multiply.
 TEST(Report, TheLargestDaysStillDrawTheirBars)
 {

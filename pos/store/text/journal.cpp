@@ -1,6 +1,8 @@
 #include "store/text/journal.h"
 
 #include "outside/commands.h"
+#include "store/calendar_date.h"
+#include "store/lot_rules.h"
 #include "store/text/fault_point.h"
 
 #ifdef _WIN32
@@ -224,6 +226,27 @@ bool textOf(const Json& object, const char* name, std::string& out)
 
 bool inRange(long long value, long long limit) { return value >= -limit && value <= limit; }
 
+// The lots a sale line's units came from: valid codes and dates, each lot
+// at least one unit, together the line's quantity.
+bool lotsFrom(const Json& lots, JournalItem& item)
+{
+    if (lots.kind != Json::Array || lots.items.empty())
+        return false;
+    long long units = 0;
+    for (const Json& lot : lots.items) {
+        LotTaken taken;
+        long long quantity = 0;
+        if (lot.kind != Json::Object || !textOf(lot, "lot", taken.code) || !textOf(lot, "expiry", taken.expiry) ||
+            !numberOf(lot, "quantity", quantity) || !validLotCode(taken.code) || !isCalendarDate(taken.expiry) ||
+            quantity < 1 || quantity > item.quantity - units)
+            return false;
+        units += quantity;
+        taken.quantity = static_cast<int>(quantity);
+        item.lots.push_back(std::move(taken));
+    }
+    return units == item.quantity;
+}
+
 // A sale line holds only values pos itself can write: a receipt number and
 // quantities within int, amounts within what one sale can reach.
 bool saleFrom(const Json& line, JournalSale& sale)
@@ -254,6 +277,9 @@ bool saleFrom(const Json& line, JournalSale& sale)
             !inRange(entry.amount, MAX_SALE_CENTAVOS))
             return false;
         entry.quantity = static_cast<int>(quantity);
+        const Json* lots = item.member("lots");
+        if (lots && !lotsFrom(*lots, entry))
+            return false;
         sale.items.push_back(std::move(entry));
     }
     return true;
@@ -384,8 +410,19 @@ std::string journalLine(const JournalSale& sale, const std::string& previous)
         const JournalItem& item = sale.items[i];
         line += std::string(i ? "," : "") + "{\"barcode\":\"" + jsonEscape(item.barcode) + "\",\"name\":\"" +
                 jsonEscape(item.name) + "\",\"quantity\":" + std::to_string(item.quantity) +
-                ",\"unit_price\":" + std::to_string(item.unitPrice) + ",\"amount\":" + std::to_string(item.amount) +
-                "}";
+                ",\"unit_price\":" + std::to_string(item.unitPrice) + ",\"amount\":" + std::to_string(item.amount);
+        // Only a product kept in lots names them: other lines stay as they
+        // always were, so the hashes of older journals still hold.
+        if (!item.lots.empty()) {
+            line += ",\"lots\":[";
+            for (size_t k = 0; k < item.lots.size(); ++k) {
+                const LotTaken& lot = item.lots[k];
+                line += std::string(k ? "," : "") + "{\"lot\":\"" + jsonEscape(lot.code) + "\",\"expiry\":\"" +
+                        jsonEscape(lot.expiry) + "\",\"quantity\":" + std::to_string(lot.quantity) + "}";
+            }
+            line += "]";
+        }
+        line += "}";
     }
     line += "],\"total\":" + std::to_string(sale.total) + ",\"taxable\":" + std::to_string(sale.taxable) +
             ",\"vat\":" + std::to_string(sale.vat) + ",\"cash\":" + std::to_string(sale.cash) +
