@@ -161,7 +161,7 @@ protected:
                 << "the checkout notes products.txt as changed";
         }
         if (inLots_) {
-            ASSERT_NE(std::find(steps.begin(), steps.end(), "lots-taken"), steps.end())
+            ASSERT_NE(std::find(steps.begin(), steps.end(), "save-written:lots.txt"), steps.end())
                 << "the checkout takes from the lots";
         }
         const auto recorded = std::find(steps.begin(), steps.end(), "journal-written");
