@@ -5,6 +5,8 @@
 #include "pos_process.h"
 
 #include <filesystem>
+#include <regex>
+#include <thread>
 
 namespace {
 
@@ -213,6 +215,43 @@ TEST_F(StockCommandTest, AStoppedDeliveryLeavesTheStockEqualToItsLots)
         for (const auto& [file, content] : workSnapshot())
             EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
     }
+}
+
+// Ten checkouts at once want 20 units of a product with 16 in two lots: the
+// lock lets each take only what is still there, first expiring first, and
+// no lot ever goes below zero.
+TEST_F(StockCommandTest, CountersSellingFromTheSameLotsAtOnceNeverTakeALotBelowZero)
+{
+    writeWorkFile("products.txt", "A1,Aspirin,2.50,16\n");
+    writeWorkFile("lots.txt", "A1,FIRST,2099-01-31,10\nA1,NEXT,2099-06-30,6\n");
+    constexpr int COUNTERS = 10;
+    PosResult runs[COUNTERS];
+    std::vector<std::thread> counters;
+    RunOptions slow;
+    slow.timeout = std::chrono::seconds(120);
+    for (int i = 0; i < COUNTERS; ++i) {
+        counters.emplace_back([&, i] {
+            runs[i] = runPos(typed({"2", "ana", "secret", "1", "A1", "2", "2", "100", "3", "3"}), slow);
+        });
+    }
+    for (std::thread& counter : counters)
+        counter.join();
+    int sold = 0;
+    for (const PosResult& run : runs) {
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        sold += countOf(run.out, "Receipt saved as") == 1 ? 2 : 0;
+    }
+    EXPECT_EQ(sold, 16) << "every unit in date is sold, none twice";
+    EXPECT_EQ(readWorkFile("lots.txt"), "A1,FIRST,2099-01-31,0\nA1,NEXT,2099-06-30,0\n");
+    EXPECT_EQ(readWorkFile("products.txt"), "A1,Aspirin,2.50,0\n");
+    // The journal names the lots of each sale: ten units from FIRST, six from NEXT.
+    int fromFirst = 0, fromNext = 0;
+    const std::regex taken("\"lot\":\"(FIRST|NEXT)\",\"expiry\":\"[0-9-]+\",\"quantity\":([0-9]+)");
+    const std::string journal = readWorkFile("sales_journal.jsonl");
+    for (std::sregex_iterator it(journal.begin(), journal.end(), taken), end; it != end; ++it)
+        ((*it)[1] == "FIRST" ? fromFirst : fromNext) += std::stoi((*it)[2]);
+    EXPECT_EQ(fromFirst, 10);
+    EXPECT_EQ(fromNext, 6);
 }
 
 } // namespace
