@@ -48,7 +48,8 @@ bool appendStockLog(const std::string& lines)
 
 // The change of `changed` (the lots after it) with the products table as
 // changed in memory: lots.txt, then the log lines, then products.txt. What
-// fails before the log is undone; after it, matchStockToLots mends the stock.
+// fails before the log is undone; after it the change is made (lots.txt
+// holds it) and matchStockToLots mends the stock at the next change.
 bool saveLotChange(const std::vector<Lot>& changed, const std::string& logLines, std::string& why)
 {
     const std::string before = lotsFileText(lots);
@@ -64,11 +65,10 @@ bool saveLotChange(const std::vector<Lot>& changed, const std::string& logLines,
     }
     faultPoint("stock-logged");
     lots = changed;
-    if (!replaceFileAtomically(PRODUCTS_FILE, productsFileText(products, productCount), false)) {
-        why = std::string(PRODUCTS_FILE) + " cannot be written (the lots are kept; the stock follows them at the next "
-                                           "start)";
-        return false;
-    }
+    if (!replaceFileAtomically(PRODUCTS_FILE, productsFileText(products, productCount), false))
+        std::printf("\xE2\x9A\xA0 %s could not be written now; the stock follows the lots at the next change or "
+                    "start.\n",
+                    PRODUCTS_FILE);
     return true;
 }
 
