@@ -35,13 +35,14 @@ Product* productOf(const std::string& barcode)
     return nullptr;
 }
 
-// One write per line, as the activity log: lines of two programs never mix.
+// One write for all the lines, as the activity log: lines of two programs
+// never mix. Text mode, as the other store files: CR LF on Windows.
 bool appendStockLog(const std::string& lines)
 {
-    FILE* log = std::fopen(STOCK_LOG_FILE, "ab");
+    FILE* log = std::fopen(STOCK_LOG_FILE, "a");
     if (!log)
         return false;
-    std::setvbuf(log, nullptr, _IOFBF, lines.size() + 16);
+    std::setvbuf(log, nullptr, _IOFBF, lines.size() * 2 + 16);
     bool ok = std::fwrite(lines.data(), 1, lines.size(), log) == lines.size();
     return std::fclose(log) == 0 && ok;
 }
