@@ -100,7 +100,7 @@ TEST_F(LotsTest, ASaleTakesFirstExpiringFirstAcrossTwoOfThreeLots)
         << "the journal line names the lots taken";
     Checkpoint checkpoint;
     ASSERT_EQ(readCheckpoint(checkpoint), CheckpointRead::Ok);
-    EXPECT_EQ(checkpoint.lots, lotsNote(readBytes("lots.txt"))) << "the checkpoint knows lots.txt as the sale left it";
+    EXPECT_EQ(checkpoint.lots, lotsNote(readFile("lots.txt"))) << "the checkpoint knows lots.txt as the sale left it";
 }
 
 TEST_F(LotsTest, ALotIsSoldOnItsExpiryDateAndNeverAfter)
