@@ -50,7 +50,7 @@ TEST_F(StockCommandTest, BadArgumentsAreRefusedBeforeAnythingIsAskedOrChanged)
         {{"sell", "A1"}, "unknown stock action sell"},
         {{"receive"}, "receive needs a barcode"},
         {{"receive", "A1", "--lot", "L2", "--expiry", "2027-01-31"}, "receive needs --qty"},
-        {{"receive", "A1", "--lot", "L 2", "--expiry", "2027-01-31", "--qty", "1"}, "--lot L 2 is not a lot code"},
+        {{"receive", "A1", "--lot", "L_2", "--expiry", "2027-01-31", "--qty", "1"}, "--lot L_2 is not a lot code"},
         {{"receive", "A1", "--lot", "L2", "--expiry", "2027-02-29", "--qty", "1"},
          "--expiry 2027-02-29 is not a date (YYYY-MM-DD)"},
         {{"receive", "A1", "--lot", "L2", "--expiry", "31/01/2027", "--qty", "1"},
