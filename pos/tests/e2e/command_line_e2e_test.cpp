@@ -29,7 +29,7 @@ TEST_F(PosProcessTest, UnknownCommandsAndOptionsAreRefusedWithTheUsage)
         EXPECT_EQ(run.out, "") << "no menu, no prompt";
         EXPECT_EQ(run.err.rfind(c.problem + "usage: pos ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find("\n       pos report [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--csv FILE] "
-                               "[--expect N:HASH|FILE]...\n"),
+                               "[--lots-csv FILE] [--expect N:HASH|FILE]...\n"),
                   std::string::npos)
             << run.err;
         EXPECT_TRUE(workSnapshot().empty()) << "not even the default admins.txt";
