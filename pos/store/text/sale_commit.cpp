@@ -473,9 +473,9 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
     };
     takeStock(sale, table, count);
     const std::string products = productsFileText(table, count);
-    // lots.txt before products.txt, their data synced side by side: a crash
-    // may keep either rename without the other, as each file's state is told
-    // apart on its own (the checkpoint's `lots` and `products`).
+    // lots.txt before products.txt, the folder synced once after both: a
+    // crash may keep either rename without the other, as each file's state
+    // is told apart on its own (the checkpoint's `lots` and `products`).
     std::vector<FileContent> files;
     if (takesLots)
         files.push_back({LOTS_FILE, lotsText});

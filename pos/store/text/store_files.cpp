@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -243,19 +242,10 @@ size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folde
 #endif
         ok = ok && writeAllTo(fds[i], files[i].content);
     }
-    // Side by side: the file system commits the syncs together, so the sale
-    // waits on the disk about once for all of them.
-    std::vector<char> synced(files.size(), 0);
-    if (ok) {
-        std::vector<std::thread> others;
-        for (size_t i = 1; i < files.size(); ++i)
-            others.emplace_back([&, i] { synced[i] = syncFd(fds[i]) == 0; });
-        synced[0] = syncFd(fds[0]) == 0;
-        for (std::thread& other : others)
-            other.join();
-    }
+    // All data first, then the renames: no rename ever names a file whose
+    // data may still be missing after a crash.
     for (size_t i = 0; i < files.size(); ++i) {
-        ok = ok && synced[i];
+        ok = ok && syncFd(fds[i]) == 0;
         if (fds[i] >= 0)
             ok = closeFd(fds[i]) == 0 && ok;
     }

@@ -47,8 +47,8 @@ bool stockFollowsLots(Product* table, int count, const std::vector<Lot>& lots);
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
 
 // Replaces each of `files` as replaceFileAtomically does, in their order,
-// with their data synced side by side and the folder synced once after the
-// last rename. Answers how many were renamed: all of them, or the first few
+// with the folder synced once after the last rename (one wait on the disk
+// fewer per file than one save after another). Answers how many were renamed: all of them, or the first few
 // (none after a failed one, whose temporary file is gone). `folderSynced`
 // is false when the folder sync (or anything before it) failed.
 struct FileContent {
