@@ -195,32 +195,8 @@ bool syncFolder() { return syncFolderHere(); }
 
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret)
 {
-    if (storeLockRefused())
-        return false;
-    const FolderStamp before = currentFolderStamp();
-    std::string tempName;
-    int fd = openTemporaryFile(fileName, secret, tempName);
-    if (fd < 0)
-        return false;
-#ifndef _WIN32
-    // The new file takes over the permissions of the one it replaces, as a
-    // rewrite in place would keep them.
-    struct stat old;
-    if (stat(fileName, &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-#endif
-    bool ok = writeAllTo(fd, content) && syncFd(fd) == 0;
-    ok = closeFd(fd) == 0 && ok;
-    if (ok)
-        faultPoint("save-written", fileName);
-    ok = ok && renameOver(tempName.c_str(), fileName);
-    if (!ok) {
-        std::remove(tempName.c_str());
-        folderChangedHere(FolderStamp{}); // forget the kept receipt scan
-        return false;
-    }
-    folderChangedHere(before);
-    return syncFolderHere();
+    bool folderSynced = false;
+    return replaceFilesAtomically({{fileName, content, secret}}, folderSynced) == 1 && folderSynced;
 }
 
 size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced)
@@ -233,9 +209,11 @@ size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folde
     std::vector<int> fds(files.size(), -1);
     bool ok = true;
     for (size_t i = 0; ok && i < files.size(); ++i) {
-        fds[i] = openTemporaryFile(files[i].name, false, tempNames[i]);
+        fds[i] = openTemporaryFile(files[i].name, files[i].secret, tempNames[i]);
         ok = fds[i] >= 0;
 #ifndef _WIN32
+        // The new file takes over the permissions of the one it replaces, as a
+        // rewrite in place would keep them.
         struct stat old;
         if (ok && stat(files[i].name, &old) == 0)
             fchmod(fds[i], old.st_mode & 07777);

@@ -54,6 +54,7 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
 struct FileContent {
     const char* name;
     std::string content;
+    bool secret = false;
 };
 size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced);
 
