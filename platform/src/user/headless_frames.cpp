@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "gdi/zero_rows.h"
 #include "libs/picture_libraries.h"
 #include "user/headless_backend.h"
 
@@ -223,11 +224,26 @@ bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, 
 void write_frame_if_changed(Surface& s) {
   const char* folder = frames_folder();
   if (!folder) return;
+  const int width = std::max(1, s.window->client_width);
+  const int height = std::max(1, s.window->client_height);
   {
+    // Only what was copied into shown since the last frame can differ from
+    // it: compared, and brought over when it does.
     std::lock_guard<std::mutex> lock(s.shown_mutex);
-    if (s.frames_written > 0 && std::equal(s.shown.begin(), s.shown.end(), s.last_frame.begin(), s.last_frame.end()))
-      return;
-    s.last_frame.assign(s.shown.begin(), s.shown.end());
+    const RECT box = s.changed;
+    s.changed = RECT{0, 0, 0, 0};
+    const size_t box_width = box.right > box.left ? static_cast<size_t>(box.right - box.left) : 0;
+    auto row_at = [&](auto& pixels, int y) { return pixels.data() + static_cast<size_t>(y) * width + box.left; };
+    bool same = true;
+    for (int y = box.top; same && y < box.bottom; ++y)
+      same = std::memcmp(row_at(s.shown, y), row_at(s.last_frame, y), box_width * 4) == 0;
+    if (same && s.frames_written > 0) return;
+    for (int y = box.top; y < box.bottom; ++y) {
+      if (s.frames_written == 0)  // the frame before the first is all black, in untouched pages
+        gdi::copy_row_onto_zero(row_at(s.last_frame, y), row_at(s.shown, y), box_width);
+      else
+        std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);
+    }
   }
   char name[64];
   if (s.number == 0) {
@@ -240,8 +256,6 @@ void write_frame_if_changed(Surface& s) {
   std::string path = std::string(folder) + name;
   std::string part = path + ".part";
   std::string error;
-  const int width = std::max(1, s.window->client_width);
-  const int height = std::max(1, s.window->client_height);
   if (!write_png_bgrx(part, s.last_frame.data(), width, height, &error) ||
       (std::rename(part.c_str(), path.c_str()) != 0 && (error = std::strerror(errno), true))) {
     std::fprintf(stderr, "bgi: cannot write the frame %s: %s\n", path.c_str(), error.c_str());

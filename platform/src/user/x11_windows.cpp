@@ -226,6 +226,7 @@ bool Backend::create_window(Window& w) {
   }
   w.pixels = n->image->data;
   w.stride = n->image->bytes_per_line;
+  w.pixels_zero = std::make_shared<std::atomic<bool>>(true);  // a new segment, or calloc's
   xlib().XFlush(display_);
   return true;
 }
