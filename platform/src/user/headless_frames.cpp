@@ -234,10 +234,10 @@ void write_frame_if_changed(Surface& s) {
     s.changed = RECT{0, 0, 0, 0};
     const size_t box_width = box.right > box.left ? static_cast<size_t>(box.right - box.left) : 0;
     auto row_at = [&](auto& pixels, int y) { return pixels.data() + static_cast<size_t>(y) * width + box.left; };
-    bool same = true;
+    bool same = s.frames_written > 0;  // the first frame is written whatever it holds
     for (int y = box.top; same && y < box.bottom; ++y)
       same = std::memcmp(row_at(s.shown, y), row_at(s.last_frame, y), box_width * 4) == 0;
-    if (same && s.frames_written > 0) return;
+    if (same) return;
     for (int y = box.top; y < box.bottom; ++y) {
       if (s.frames_written == 0)  // the frame before the first is all black, in untouched pages
         gdi::copy_row_onto_zero(row_at(s.last_frame, y), row_at(s.shown, y), box_width);
