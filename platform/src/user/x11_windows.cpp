@@ -210,12 +210,12 @@ bool Backend::create_window(Window& w) {
   n->frame = xlib().XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
                                   InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XSetWindowAttributes c{};
-  c.background_pixmap = None;  // the back buffer repaints it; no flash of background
+  c.background_pixel = BlackPixel(display_, screen_);  // the new back buffer's colour; see black_background
   c.bit_gravity = NorthWestGravity;
   c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask | EnterWindowMask;
   n->client = xlib().XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixmap | CWBitGravity | CWEventMask, &c);
+                                   CWBackPixel | CWBitGravity | CWEventMask, &c);
   n->gc = xlib().XCreateGC(display_, n->client, 0, nullptr);
   set_hints(w, *n);
   n->pending_cursor = w.cls->info.hCursor;
@@ -309,6 +309,12 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
   XCall x11_call;
   if (!w.native) return;
   NativeWindow& n = native(w);
+  if (n.black_background.load()) {
+    // The screen shows the black background wherever it was exposed, which
+    // is all an untouched back buffer holds.
+    if (w.pixels_zero && w.pixels_zero->load(std::memory_order_relaxed)) return;
+    if (n.black_background.exchange(false)) xlib().XSetWindowBackgroundPixmap(display_, n.client, None);
+  }
   for (const RECT& r0 : rects) {
     int left = std::max<int>(0, r0.left), top = std::max<int>(0, r0.top);
     int right = std::min<int>(n.image->width, r0.right), bottom = std::min<int>(n.image->height, r0.bottom);
