@@ -151,6 +151,8 @@ TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
   EXPECT_TRUE((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize));
   EXPECT_EQ(hints.min_width, hints.max_width);
   EXPECT_EQ(hints.min_height, hints.max_height);
+  EXPECT_EQ(hints.min_width, x.attributes(frame).width);  // fixed at the frame's own size
+  EXPECT_EQ(hints.min_height, x.attributes(frame).height);
 
   Atom motif = XInternAtom(x.display(), "_MOTIF_WM_HINTS", False);
   Atom type;

@@ -145,8 +145,9 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   class_hint.res_class = res_class.data();
   xlib().XSetClassHint(display_, n.frame, &class_hint);
 
-  XWindowAttributes attrs;
-  xlib().XGetWindowAttributes(display_, n.frame, &attrs);
+  // The size the frame was made with (asking the server costs a round trip).
+  const int frame_width = std::max(1, w.client_width) + 2 * n.client_x;
+  const int frame_height = std::max(1, w.client_height) + 2 * n.client_y;
   XSizeHints* size = xlib().XAllocSizeHints();
   size->flags = PPosition | USPosition | PWinGravity;
   size->x = w.outer_x;
@@ -154,8 +155,8 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   size->win_gravity = NorthWestGravity;  // the arguments place the outer frame
   if (!(style & WS_THICKFRAME)) {
     size->flags |= PMinSize | PMaxSize;
-    size->min_width = size->max_width = attrs.width;
-    size->min_height = size->max_height = attrs.height;
+    size->min_width = size->max_width = frame_width;
+    size->min_height = size->max_height = frame_height;
   }
   XWMHints* wm = xlib().XAllocWMHints();
   wm->flags = InputHint | StateHint;
