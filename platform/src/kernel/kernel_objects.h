@@ -36,31 +36,70 @@ struct Event final : Object {
 // the owner back to 0. Slow-path waiters count themselves in `waiters`
 // (under the kernel lock) so a release knows to wake them.
 //
+// A thread that keeps taking a mutex nobody else wants is given a bias on
+// it (see grant_bias): `owner` then holds kBiased and that thread's id, and
+// the thread takes and releases it with plain stores, kBiasHeld set while it
+// owns it. No other thread writes a biased word until it has revoked the
+// bias (revoke_bias), which turns it back into a plain owner or 0.
+//
 // The lock-free path reaches a mutex through a raw pointer that a CloseHandle
 // on another thread may make stale at any moment, so a mutex's memory is
 // never given back: make_mutex recycles it, and only once it is unowned
 // (owner set to kRecycledOwner, which no thread takes by compare-and-swap
 // from 0). A taker that finds its handle closed under it gives the mutex back.
-constexpr DWORD kRecycledOwner = 0xFFFFFFFF;
+constexpr DWORD kBiased = 0x80000000;
+constexpr DWORD kBiasHeld = 0x40000000;
+constexpr DWORD kOwnerIdMask = 0x3FFFFFFF;  // thread ids are counted from 1 and stay below
+constexpr DWORD kRecycledOwner = kOwnerIdMask;
+
+// The thread that owns a mutex whose `owner` reads `word`; 0 when free.
+constexpr DWORD owner_of(DWORD word) {
+  if (word & kBiased) return (word & kBiasHeld) ? word & kOwnerIdMask : 0;
+  return word;
+}
+
+// Raised by a thread while it reads or writes the word of a mutex biased to
+// it, so a revoking thread knows to wait for the plain stores to land. One
+// per thread that ever held a bias; never freed (a revoker may still look at
+// the flag of a thread that has ended), used again by later threads.
+struct BiasFlag {
+  std::atomic<bool> busy{false};
+  BiasFlag* next_free = nullptr;
+};
+
+// Takes in a row by one thread before it is first given a bias.
+constexpr unsigned kFirstBiasRun = 16;
 
 struct Mutex final : Object {
   Mutex() : Object(ObjectKind::mutex) {}
-  std::atomic<DWORD> owner{0};  // thread id, 0 when free
+  std::atomic<DWORD> owner{0};  // thread id, 0 when free; see kBiased
   DWORD recursion = 0;          // touched by the owner only
   std::atomic<bool> abandoned{false};  // owner ended holding it; told to the next thread that takes it
   std::atomic<int> waiters{0};
+  std::atomic<int> revokers{0};           // threads revoking the bias now
+  std::atomic<BiasFlag*> bias_flag{nullptr};  // the biased thread's flag, stored before the bias
+  // Who took it last and how many times in a row (first levels only), and
+  // how long a run must be before it earns a bias. Touched by the owner only.
+  DWORD run_thread = 0;
+  unsigned run_length = 0;
+  unsigned bias_after = kFirstBiasRun;
+  unsigned bias_uses = 0;  // takes on the present bias; by the biased owner only
   // The owner's list of what it owns runs through its mutexes, so taking
   // and releasing one allocates nothing. Touched by the owner only.
   Mutex* owned_prev = nullptr;
   Mutex* owned_next = nullptr;
 };
 
-// The calling thread: its id (0 until it needs one) and the mutexes it owns.
-// Plain thread-locals, reached without a guard on the lock-free path.
+// The calling thread: its id (0 until it needs one), the mutexes it owns and
+// its bias flag (null until it is first given a bias, and again once its end
+// is recorded). Plain thread-locals, reached without a guard on the
+// lock-free path.
 struct CurrentThread {
   DWORD id = 0;
   bool end_watched = false;  // watch_current_thread_end has run
+  bool ended = false;        // its end is recorded: no more biases
   Mutex* first_owned = nullptr;
+  BiasFlag* bias_flag = nullptr;
 };
 extern constinit thread_local CurrentThread t_current;
 
@@ -108,7 +147,9 @@ inline Mutex* find_mutex_unlocked(HANDLE handle) {
 
 // Takes the mutex for the calling thread `me` if it is free or already its
 // own, without the kernel lock. WAIT_OBJECT_0 or WAIT_ABANDONED_0 when taken,
-// WAIT_TIMEOUT when another thread owns it.
+// WAIT_TIMEOUT when another thread owns it, kBiasedElsewhere when it is
+// biased to another thread (free or not: revoke_bias, then try again).
+constexpr DWORD kBiasedElsewhere = 0x7FFFFFFF;
 inline DWORD try_take_mutex(Mutex& mutex, DWORD me);
 // The owner lets go of one level; at the last, wakes slow-path waiters.
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held = false);
@@ -153,6 +194,13 @@ void set_current_exit_code(DWORD code);
 // A mutex becomes owned by / is released by the calling thread, which keeps
 // the list of what it owns (its own list: no lock needed; an owned mutex is
 // never recycled, so the owner's end can abandon it).
+inline void link_owned_mutex(CurrentThread& me, Mutex* mutex) {
+  mutex->owned_prev = nullptr;
+  mutex->owned_next = me.first_owned;
+  if (me.first_owned) me.first_owned->owned_prev = mutex;
+  me.first_owned = mutex;
+}
+
 inline void note_mutex_owned(Mutex* mutex) {
   CurrentThread& me = t_current;
   if (!me.end_watched) watch_current_thread_end();
@@ -175,32 +223,112 @@ inline void note_mutex_released(Mutex* mutex) {
 // Wakes the waiters counted on a mutex just freed.
 void wake_mutex_waiters(bool kernel_lock_held);
 
+// Set while the program starts when the system gives process-wide memory
+// barriers (membarrier). A waiter then counts itself and issues one, so the
+// owner's release needs no fence of its own between freeing the mutex and
+// reading the count; and biases are given only then. Without them the
+// release's store is sequentially consistent (a bus-locked instruction).
+extern std::atomic<bool> g_waiters_fence;
+// A full memory barrier on every running thread of the process.
+void barrier_on_all_threads();
+// After a wait counted itself in `waiters`, before it looks at the owners.
+void fence_against_releases();
+
+// Biases. The biased thread raises its flag, then reads `revokers`; a
+// revoker raises `revokers`, issues barrier_on_all_threads, then reads the
+// flag. So either the revoker sees the flag (and waits for it to come down,
+// the thread's plain stores then seen) or the thread sees the revoker and
+// takes the ordinary way. The barrier gives both sides their ordering: the
+// biased thread's own fences are compiler fences only.
+//
+// No waiter ever sleeps on a biased mutex: a bias is withdrawn at once when
+// a waiter is counted, and a waiter revokes before it sleeps. So a release on
+// the bias wakes nobody.
+
+// The calling thread `me` has just taken `mutex` the ordinary way, the
+// `bias_after`th time in a row: biases it to `me` unless threads wait for it.
+void grant_bias(Mutex& mutex, DWORD me);
+// Makes a biased mutex an ordinary one again (owned by the biased thread if
+// it held it, else free). Any thread but the biased one, before it takes the
+// mutex or looks at whether it is free.
+void revoke_bias(Mutex& mutex);
+// A thread's flag, once its end is recorded.
+void give_back_bias_flag(BiasFlag* flag);
+
+// A first-level take by the thread the mutex is biased to. False when the
+// bias is being revoked: the ordinary way serves.
+inline bool take_on_bias(Mutex& mutex, DWORD me) {
+  CurrentThread& self = t_current;
+  BiasFlag* flag = self.bias_flag;
+  if (!flag) return false;
+  const DWORD mine = me | kBiased;
+  bool taken = false;
+  flag->busy.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (mutex.revokers.load(std::memory_order_relaxed) == 0 && mutex.owner.load(std::memory_order_relaxed) == mine) {
+    mutex.owner.store(mine | kBiasHeld, std::memory_order_relaxed);
+    taken = true;
+  }
+  flag->busy.store(false, std::memory_order_release);
+  if (!taken) return false;
+  mutex.recursion = 1;
+  ++mutex.bias_uses;
+  link_owned_mutex(self, &mutex);  // a thread with a bias has its end watched
+  return true;
+}
+
+// The last-level release by the biased owner, `word` being its held word.
+// False when the bias is being revoked.
+inline bool release_on_bias(Mutex& mutex, DWORD word) {
+  BiasFlag* flag = t_current.bias_flag;
+  if (!flag) return false;
+  bool released = false;
+  flag->busy.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (mutex.revokers.load(std::memory_order_relaxed) == 0 && mutex.owner.load(std::memory_order_relaxed) == word) {
+    mutex.owner.store(word & ~kBiasHeld, std::memory_order_release);
+    released = true;
+  }
+  flag->busy.store(false, std::memory_order_release);
+  return released;
+}
+
 inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
   DWORD current = mutex.owner.load(std::memory_order_relaxed);
-  if (current == me) {
+  if (owner_of(current) == me) {
     ++mutex.recursion;
     return WAIT_OBJECT_0;
   }
-  if (current != 0 || !mutex.owner.compare_exchange_strong(current, me)) return WAIT_TIMEOUT;
+  if (current == (me | kBiased) && take_on_bias(mutex, me)) return WAIT_OBJECT_0;
+  // Free, or biased to this thread but being revoked (to free, or taken
+  // unbiased here first).
+  do {
+    if (current != 0 && current != (me | kBiased)) return (current & kBiased) ? kBiasedElsewhere : WAIT_TIMEOUT;
+  } while (!mutex.owner.compare_exchange_weak(current, me));
   mutex.recursion = 1;
   note_mutex_owned(&mutex);
+  if (mutex.run_thread != me) {
+    mutex.run_thread = me;
+    mutex.run_length = 1;
+  } else if (++mutex.run_length >= mutex.bias_after) {
+    grant_bias(mutex, me);
+  }
   // Read before it is written: the flag is almost always clear.
   if (mutex.abandoned.load(std::memory_order_relaxed) && mutex.abandoned.exchange(false)) return WAIT_ABANDONED_0;
   return WAIT_OBJECT_0;
 }
 
-// Set by the first make_mutex when the system gives process-wide memory
-// barriers (membarrier): a waiter then counts itself and issues one, so the
-// owner's release needs no fence of its own between freeing the mutex and
-// reading the count. Without them the release's store is sequentially
-// consistent (a bus-locked instruction).
-extern std::atomic<bool> g_waiters_fence;
-// After a wait counted itself in `waiters`, before it looks at the owners.
-void fence_against_releases();
+// The last level of a biased hold let go while the bias is being revoked.
+void release_revoked_hold(Mutex& mutex, DWORD word, bool kernel_lock_held);
 
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
   if (--mutex.recursion != 0) return;
   note_mutex_released(&mutex);
+  const DWORD word = mutex.owner.load(std::memory_order_relaxed);
+  if (word & kBiased) {
+    if (!release_on_bias(mutex, word)) release_revoked_hold(mutex, word, kernel_lock_held);
+    return;
+  }
   if (g_waiters_fence.load(std::memory_order_relaxed)) {
     mutex.owner.store(0, std::memory_order_release);
     // Keeps the compiler from reading the count first; the processor's
