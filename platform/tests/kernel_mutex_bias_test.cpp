@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -128,18 +129,30 @@ TEST(KernelMutexBias, TheThreadThatKeepsTakingItOwnsItAsAnyOwner) {
 // One thread takes and releases the mutex as fast as it can, earning a bias
 // again and again, while another takes it now and then, each take revoking
 // the bias under the first thread's feet. A plain count of holds and a mark
-// of who holds, both guarded only by the mutex, catch any two holds at once.
-// Every round starts from a fresh mutex the first thread has taken alone.
+// of who holds, both guarded only by the mutex, catch any two holds at once;
+// a wait that ends only at its time-out (its waker's release lost, the bias
+// kept) is caught too. Every round starts from a fresh mutex the first
+// thread has taken alone.
 TEST(KernelMutexBias, ThreadsTakingInTurnsWithABiasRevokedUnderThemExcludeEachOther) {
   constexpr int kRounds = 400, kTakesEach = 4000;
   long count = 0;              // plain on purpose
   volatile int holder = 0;     // the same
-  std::atomic<int> overlaps{0};
+  std::atomic<int> faults{0};
+  // Holds are a few instructions long: a wait that lasts until its time-out
+  // was never woken.
+  auto take = [&](HANDLE m) {
+    const auto start = std::chrono::steady_clock::now();
+    const DWORD taken = WaitForSingleObject(m, kMustHappenMs);
+    if (taken == WAIT_OBJECT_0 && elapsed_ms(start) < kMustHappenMs) return true;
+    ++faults;
+    if (taken == WAIT_OBJECT_0) ReleaseMutex(m);
+    return false;
+  };
   auto hold = [&](int me) {
     holder = me;
     for (int look = 0; look < 4; ++look) {
       if (holder != me) {
-        ++overlaps;
+        ++faults;
         break;
       }
     }
@@ -154,7 +167,7 @@ TEST(KernelMutexBias, ThreadsTakingInTurnsWithABiasRevokedUnderThemExcludeEachOt
       while (round_started.load() != round) std::this_thread::yield();
       HANDLE m = round_mutex.load();
       for (int i = 0; i < kTakesEach / 40; ++i) {
-        if (WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) ++overlaps;
+        if (!take(m)) break;
         hold(2);
         ReleaseMutex(m);
         // Leaves the first thread room to earn its bias back.
@@ -170,13 +183,13 @@ TEST(KernelMutexBias, ThreadsTakingInTurnsWithABiasRevokedUnderThemExcludeEachOt
     round_mutex = mutex;
     round_started = round;
     for (int i = 0; i < kTakesEach; ++i) {
-      WaitForSingleObject(mutex, INFINITE);
+      if (!take(mutex)) break;
       hold(1);
       ReleaseMutex(mutex);
     }
     while (round_done.load() != round) std::this_thread::yield();
+    ASSERT_EQ(faults.load(), 0) << "round " << round;
     ASSERT_EQ(count, kTakesEach + kTakesEach / 40) << "round " << round;
-    ASSERT_EQ(overlaps.load(), 0) << "round " << round;
   }
   other.join();
 }
