@@ -239,7 +239,8 @@ void fence_against_releases();
 // flag. So either the revoker sees the flag (and waits for it to come down,
 // the thread's plain stores then seen) or the thread sees the revoker and
 // takes the ordinary way. The barrier gives both sides their ordering: the
-// biased thread's own fences are compiler fences only.
+// biased thread's own fences are compiler fences only. It reads `revokers`
+// with acquire, so a revocation just finished is seen with the word it left.
 //
 // No waiter ever sleeps on a biased mutex: a bias is withdrawn at once when
 // a waiter is counted, and a waiter revokes before it sleeps. So a release on
@@ -265,7 +266,7 @@ inline bool take_on_bias(Mutex& mutex, DWORD me) {
   bool taken = false;
   flag->busy.store(true, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (mutex.revokers.load(std::memory_order_relaxed) == 0 && mutex.owner.load(std::memory_order_relaxed) == mine) {
+  if (mutex.revokers.load(std::memory_order_acquire) == 0 && mutex.owner.load(std::memory_order_relaxed) == mine) {
     mutex.owner.store(mine | kBiasHeld, std::memory_order_relaxed);
     taken = true;
   }
@@ -285,7 +286,7 @@ inline bool release_on_bias(Mutex& mutex, DWORD word) {
   bool released = false;
   flag->busy.store(true, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (mutex.revokers.load(std::memory_order_relaxed) == 0 && mutex.owner.load(std::memory_order_relaxed) == word) {
+  if (mutex.revokers.load(std::memory_order_acquire) == 0 && mutex.owner.load(std::memory_order_relaxed) == word) {
     mutex.owner.store(word & ~kBiasHeld, std::memory_order_release);
     released = true;
   }
