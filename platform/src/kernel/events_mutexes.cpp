@@ -107,11 +107,6 @@ namespace {
   return TRUE;
 }
 
-[[gnu::noinline]] BOOL release_revoked(kernel::Mutex& mutex, DWORD word) {
-  kernel::release_revoked_hold(mutex, word, false);
-  return TRUE;
-}
-
 }  // namespace
 
 // No kernel lock unless a thread waits for the mutex. The last release of a
@@ -122,9 +117,8 @@ extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
     const DWORD word = mutex->owner.load(std::memory_order_relaxed);
     if (me != 0 && word == (me | kernel::kBiased | kernel::kBiasHeld) && mutex->recursion == 1) {
       mutex->recursion = 0;
-      kernel::note_mutex_released(mutex);
-      if (kernel::release_on_bias(*mutex, word)) return TRUE;
-      return release_revoked(*mutex, word);
+      kernel::release_on_bias(*mutex, word, false);
+      return TRUE;
     }
   }
   return release_mutex(hMutex);

@@ -50,19 +50,11 @@ struct ThreadEndRecord {
         mutex->owned_prev = mutex->owned_next = nullptr;
         mutex->recursion = 0;
         mutex->abandoned.store(true);
-        // Held on a bias, the word may be turned into a plain owner by a
-        // revoker meanwhile.
-        DWORD word = mutex->owner.load();
-        while (!mutex->owner.compare_exchange_weak(word, 0)) {
-        }
+        mutex->owner.store(0);
         mutex = next;
       }
       t_current.first_owned = nullptr;
-      t_current.ended = true;
-      if (t_current.bias_flag) {
-        give_back_bias_flag(t_current.bias_flag);
-        t_current.bias_flag = nullptr;
-      }
+      end_biases_of_current_thread(t_current.id);
       // Without t_ending the thread called exit(): the process is ending
       // and the thread with it, not before it. Waiters on the handle (which
       // would go on as if the thread were gone) are left waiting.

@@ -39,8 +39,9 @@ struct Event final : Object {
 // A thread that keeps taking a mutex nobody else wants is given a bias on
 // it (see grant_bias): `owner` then holds kBiased and that thread's id, and
 // the thread takes and releases it with plain stores, kBiasHeld set while it
-// owns it. No other thread writes a biased word until it has revoked the
-// bias (revoke_bias), which turns it back into a plain owner or 0.
+// owns it. No other thread writes a held biased word; a free one is turned
+// back into 0 by revoke_bias. Biased mutexes are kept in a list of their own
+// (not their owner's), so a biased take and release touch nothing else.
 //
 // The lock-free path reaches a mutex through a raw pointer that a CloseHandle
 // on another thread may make stale at any moment, so a mutex's memory is
@@ -70,24 +71,31 @@ struct BiasFlag {
 // Takes in a row by one thread before it is first given a bias.
 constexpr unsigned kFirstBiasRun = 16;
 
-struct Mutex final : Object {
+// What a take and a release touch comes first, in one cache line.
+struct alignas(64) Mutex final : Object {
   Mutex() : Object(ObjectKind::mutex) {}
   std::atomic<DWORD> owner{0};  // thread id, 0 when free; see kBiased
   DWORD recursion = 0;          // touched by the owner only
   std::atomic<bool> abandoned{false};  // owner ended holding it; told to the next thread that takes it
   std::atomic<int> waiters{0};
-  std::atomic<int> revokers{0};           // threads revoking the bias now
-  std::atomic<BiasFlag*> bias_flag{nullptr};  // the biased thread's flag, stored before the bias
-  // Who took it last and how many times in a row (first levels only), and
-  // how long a run must be before it earns a bias. Touched by the owner only.
-  DWORD run_thread = 0;
-  unsigned run_length = 0;
-  unsigned bias_after = kFirstBiasRun;
-  unsigned bias_uses = 0;  // takes on the present bias; by the biased owner only
+  std::atomic<int> revokers{0};  // threads revoking the bias now
   // The owner's list of what it owns runs through its mutexes, so taking
-  // and releasing one allocates nothing. Touched by the owner only.
+  // and releasing one allocates nothing. Touched by the owner only. A mutex
+  // held on a bias is not in it.
   Mutex* owned_prev = nullptr;
   Mutex* owned_next = nullptr;
+  std::atomic<BiasFlag*> bias_flag{nullptr};  // the biased thread's flag, stored before the bias
+  // Who took it last and how many times in a row (first levels only):
+  // touched by the owner only. How long a run must be before it earns a
+  // bias, and when the last bias was given: also changed by revokers.
+  DWORD run_thread = 0;
+  unsigned run_length = 0;
+  std::atomic<unsigned> bias_after{kFirstBiasRun};
+  std::atomic<int64_t> biased_at_ns{0};
+  // In the list of mutexes that have been biased (see mutex_bias.cpp), under its lock.
+  bool bias_listed = false;
+  Mutex* bias_prev = nullptr;
+  Mutex* bias_next = nullptr;
 };
 
 // The calling thread: its id (0 until it needs one), the mutexes it owns and
@@ -147,8 +155,8 @@ inline Mutex* find_mutex_unlocked(HANDLE handle) {
 
 // Takes the mutex for the calling thread `me` if it is free or already its
 // own, without the kernel lock. WAIT_OBJECT_0 or WAIT_ABANDONED_0 when taken,
-// WAIT_TIMEOUT when another thread owns it, kBiasedElsewhere when it is
-// biased to another thread (free or not: revoke_bias, then try again).
+// WAIT_TIMEOUT when another thread owns it, kBiasedElsewhere when it is free
+// but biased to another thread (revoke_bias, then try again).
 constexpr DWORD kBiasedElsewhere = 0x7FFFFFFF;
 inline DWORD try_take_mutex(Mutex& mutex, DWORD me);
 // The owner lets go of one level; at the last, wakes slow-path waiters.
@@ -194,13 +202,6 @@ void set_current_exit_code(DWORD code);
 // A mutex becomes owned by / is released by the calling thread, which keeps
 // the list of what it owns (its own list: no lock needed; an owned mutex is
 // never recycled, so the owner's end can abandon it).
-inline void link_owned_mutex(CurrentThread& me, Mutex* mutex) {
-  mutex->owned_prev = nullptr;
-  mutex->owned_next = me.first_owned;
-  if (me.first_owned) me.first_owned->owned_prev = mutex;
-  me.first_owned = mutex;
-}
-
 inline void note_mutex_owned(Mutex* mutex) {
   CurrentThread& me = t_current;
   if (!me.end_watched) watch_current_thread_end();
@@ -242,25 +243,28 @@ void fence_against_releases();
 // biased thread's own fences are compiler fences only. It reads `revokers`
 // with acquire, so a revocation just finished is seen with the word it left.
 //
-// No waiter ever sleeps on a biased mutex: a bias is withdrawn at once when
-// a waiter is counted, and a waiter revokes before it sleeps. So a release on
-// the bias wakes nobody.
+// A held bias is left to its owner: a waiter sleeps on it as on any owned
+// mutex, and the release on the bias wakes it (the waiter's barrier pairs
+// with that release as with any other).
 
 // The calling thread `me` has just taken `mutex` the ordinary way, the
 // `bias_after`th time in a row: biases it to `me` unless threads wait for it.
 void grant_bias(Mutex& mutex, DWORD me);
-// Makes a biased mutex an ordinary one again (owned by the biased thread if
-// it held it, else free). Any thread but the biased one, before it takes the
-// mutex or looks at whether it is free.
+// Makes a free biased mutex an ordinary free one; leaves a held one as it is.
+// Any thread but the biased one, before it takes the mutex or looks at
+// whether it is free.
 void revoke_bias(Mutex& mutex);
-// A thread's flag, once its end is recorded.
-void give_back_bias_flag(BiasFlag* flag);
+// A hold on the bias let go by a thread whose end is already recorded (its
+// flag is gone): the mutex is made free and unbiased, its waiters woken.
+void release_biased_slowly(Mutex& mutex, bool kernel_lock_held);
+// The calling thread is ending: the biases it holds are abandoned, the
+// others dropped, and its flag is given back. Kernel lock held.
+void end_biases_of_current_thread(DWORD me);
 
 // A first-level take by the thread the mutex is biased to. False when the
 // bias is being revoked: the ordinary way serves.
 inline bool take_on_bias(Mutex& mutex, DWORD me) {
-  CurrentThread& self = t_current;
-  BiasFlag* flag = self.bias_flag;
+  BiasFlag* flag = t_current.bias_flag;
   if (!flag) return false;
   const DWORD mine = me | kBiased;
   bool taken = false;
@@ -271,27 +275,23 @@ inline bool take_on_bias(Mutex& mutex, DWORD me) {
     taken = true;
   }
   flag->busy.store(false, std::memory_order_release);
-  if (!taken) return false;
-  mutex.recursion = 1;
-  ++mutex.bias_uses;
-  link_owned_mutex(self, &mutex);  // a thread with a bias has its end watched
-  return true;
+  if (taken) mutex.recursion = 1;
+  return taken;
 }
 
-// The last-level release by the biased owner, `word` being its held word.
-// False when the bias is being revoked.
-inline bool release_on_bias(Mutex& mutex, DWORD word) {
+// The last-level release of a hold on the bias, `word` being the held word.
+inline void release_on_bias(Mutex& mutex, DWORD word, bool kernel_lock_held) {
   BiasFlag* flag = t_current.bias_flag;
-  if (!flag) return false;
-  bool released = false;
+  if (!flag) return release_biased_slowly(mutex, kernel_lock_held);
+  // Nobody else writes a held word: the flag only keeps a revoker from
+  // reading it half way to free.
   flag->busy.store(true, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (mutex.revokers.load(std::memory_order_acquire) == 0 && mutex.owner.load(std::memory_order_relaxed) == word) {
-    mutex.owner.store(word & ~kBiasHeld, std::memory_order_release);
-    released = true;
-  }
+  mutex.owner.store(word & ~kBiasHeld, std::memory_order_release);
   flag->busy.store(false, std::memory_order_release);
-  return released;
+  // As any release: the waiter's barrier orders this read after the store.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (mutex.waiters.load(std::memory_order_relaxed) > 0) wake_mutex_waiters(kernel_lock_held);
 }
 
 inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
@@ -304,32 +304,30 @@ inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
   // Free, or biased to this thread but being revoked (to free, or taken
   // unbiased here first).
   do {
-    if (current != 0 && current != (me | kBiased)) return (current & kBiased) ? kBiasedElsewhere : WAIT_TIMEOUT;
+    if (current != 0 && current != (me | kBiased))
+      return (current & (kBiased | kBiasHeld)) == kBiased ? kBiasedElsewhere : WAIT_TIMEOUT;
   } while (!mutex.owner.compare_exchange_weak(current, me));
   mutex.recursion = 1;
   note_mutex_owned(&mutex);
+  // Read before it is written: the flag is almost always clear.
+  if (mutex.abandoned.load(std::memory_order_relaxed) && mutex.abandoned.exchange(false)) {
+    mutex.run_thread = 0;  // a take that may be given back earns no bias
+    return WAIT_ABANDONED_0;
+  }
   if (mutex.run_thread != me) {
     mutex.run_thread = me;
     mutex.run_length = 1;
-  } else if (++mutex.run_length >= mutex.bias_after) {
+  } else if (++mutex.run_length >= mutex.bias_after.load(std::memory_order_relaxed)) {
     grant_bias(mutex, me);
   }
-  // Read before it is written: the flag is almost always clear.
-  if (mutex.abandoned.load(std::memory_order_relaxed) && mutex.abandoned.exchange(false)) return WAIT_ABANDONED_0;
   return WAIT_OBJECT_0;
 }
 
-// The last level of a biased hold let go while the bias is being revoked.
-void release_revoked_hold(Mutex& mutex, DWORD word, bool kernel_lock_held);
-
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
   if (--mutex.recursion != 0) return;
-  note_mutex_released(&mutex);
   const DWORD word = mutex.owner.load(std::memory_order_relaxed);
-  if (word & kBiased) {
-    if (!release_on_bias(mutex, word)) release_revoked_hold(mutex, word, kernel_lock_held);
-    return;
-  }
+  if (word & kBiased) return release_on_bias(mutex, word, kernel_lock_held);
+  note_mutex_released(&mutex);
   if (g_waiters_fence.load(std::memory_order_relaxed)) {
     mutex.owner.store(0, std::memory_order_release);
     // Keeps the compiler from reading the count first; the processor's

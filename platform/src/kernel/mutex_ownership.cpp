@@ -83,8 +83,7 @@ std::shared_ptr<Mutex> make_mutex() {
       mutex->bias_flag.store(nullptr);
       mutex->run_thread = 0;
       mutex->run_length = 0;
-      mutex->bias_after = kFirstBiasRun;
-      mutex->bias_uses = 0;
+      mutex->bias_after.store(kFirstBiasRun);
       mutex->owner.store(0);
     }
   }

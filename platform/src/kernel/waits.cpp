@@ -15,7 +15,7 @@ using kernel::KernelState;
 using kernel::Object;
 using kernel::ObjectKind;
 
-// A mutex biased to another thread loses its bias here: the wait is
+// A free mutex biased to another thread loses its bias here: the wait is
 // counted among its waiters, so it gets none again until the wait ends.
 bool is_signalled(Object& object, DWORD me) {
   switch (object.kind) {
@@ -160,7 +160,7 @@ inline std::optional<DWORD> take_mutex_lock_free(HANDLE handle, DWORD millisecon
   kernel::Mutex* mutex = kernel::find_mutex_unlocked(handle);
   if (!mutex) return std::nullopt;
   const DWORD taken = kernel::try_take_mutex(*mutex, kernel::current_thread_id());
-  // Biased to another thread: the slow way revokes the bias.
+  // Free but biased to another thread: the slow way revokes the bias.
   if (taken == kernel::kBiasedElsewhere) return std::nullopt;
   if (kernel::find_mutex_unlocked(handle) == mutex) {
     if (taken != WAIT_TIMEOUT || milliseconds == 0) return taken;
