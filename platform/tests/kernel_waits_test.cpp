@@ -273,8 +273,15 @@ TEST(KernelMutexes, ReleaseRacingABlockingWaitWakesTheWaiter) {
 // owner had taken it alone many times before (and so holds it on a bias).
 TEST(KernelMutexes, OwnerEndingWithoutReleaseAbandonsTheMutex) {
   enum class Ending { returns, exit_thread, foreign_thread_returns };
-  for (int takes_before : {0, 200})
-  for (Ending ending : {Ending::returns, Ending::exit_thread, Ending::foreign_thread_returns}) {
+  struct Case {
+    int takes_before;
+    Ending ending;
+  };
+  const Case cases[] = {{0, Ending::returns},   {0, Ending::exit_thread},   {0, Ending::foreign_thread_returns},
+                        {200, Ending::returns}, {200, Ending::exit_thread}, {200, Ending::foreign_thread_returns}};
+  for (const Case& c : cases) {
+    const int takes_before = c.takes_before;
+    const Ending ending = c.ending;
     SCOPED_TRACE(static_cast<int>(ending));
     SCOPED_TRACE(takes_before);
     Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
