@@ -148,6 +148,7 @@ TEST_F(LostCommitTest, ASaleWhoseCommitAnswerWasLostIsRecordedOnce)
         ASSERT_EQ(setUpSchema(setUp, version, why), SchemaSetUp::Created) << why;
         ASSERT_TRUE(setUp.exec("INSERT INTO admins VALUES (1, 'orvapharmacy', 'orva123', 1)").ok());
         ASSERT_TRUE(setUp.exec("INSERT INTO products VALUES (1, 'A1', 'Aspirin', 200, 10)").ok());
+        ASSERT_TRUE(setUp.exec("INSERT INTO lots VALUES ('A1', 'L1', '2099-01-31', 10)").ok());
     }
     CommitAnswerCutter cutter(testPgServer().socketFolder());
     ASSERT_TRUE(cutter.ready());
@@ -177,6 +178,7 @@ TEST_F(LostCommitTest, ASaleWhoseCommitAnswerWasLostIsRecordedOnce)
     ASSERT_TRUE(check.connect(why)) << why;
     EXPECT_EQ(check.exec("SELECT count(*) FROM sales").number(0, 0), 1);
     EXPECT_EQ(check.exec("SELECT stock FROM products").number(0, 0), 7);
+    EXPECT_EQ(check.exec("SELECT quantity FROM lots").number(0, 0), 7);
     EXPECT_EQ(readFile("receipt0001.txt"), receiptText(sale));
     resetStore();
 }
