@@ -91,7 +91,8 @@ bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& wh
     StoreLock lock;
     if (!lockHeld(why))
         return false;
-    PgResult found = query("SELECT p.stock, to_char(l.expiry, 'YYYY-MM-DD'), l.quantity FROM products p"
+    PgResult found = query("SELECT p.stock, to_char(l.expiry, 'YYYY-MM-DD'), l.quantity,"
+                           " (SELECT count(*) FROM lots WHERE barcode = $1) FROM products p"
                            " LEFT JOIN lots l ON l.barcode = p.barcode AND l.code = $2 WHERE p.barcode = $1",
                            {delivery.barcode, delivery.code});
     if (!found.ok()) {
@@ -100,6 +101,14 @@ bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& wh
     }
     if (found.rows() == 0) {
         why = "no product has the barcode " + delivery.barcode;
+        return false;
+    }
+    // A product's stock is its lots' sum from its first lot on: units it
+    // holds already would be in no lot.
+    if (found.number(0, 3) == 0 && found.number(0, 0) != 0) {
+        why = delivery.barcode + " has a stock of " + found.text(0, 0) +
+              " that is in no lot; set its stock to 0 in the menus (Add/Update Product) and receive those units as "
+              "lots";
         return false;
     }
     const bool held = !found.isNull(0, 1);

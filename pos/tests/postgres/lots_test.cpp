@@ -166,6 +166,7 @@ TEST_F(DatabaseLotsTest, ASaleOfProductsWithAndWithoutLotsIsOneStepAndAShortLine
 TEST_F(DatabaseLotsTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
 {
     addProduct("AMX", "Amoxicillin", 1200, 0);
+    addProduct("GZ", "Gauze", 300, 7);
     const long long changesBefore = sql("SELECT count(*) FROM applied_changes").number(0, 0);
     receive("AMX", "A1", "2027-01-31", 6);
     receive("AMX", "A1", "2027-01-31", 4); // more of the same lot
@@ -174,6 +175,7 @@ TEST_F(DatabaseLotsTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
     ASSERT_EQ(lots.size(), 1u) << "the lots in memory follow";
     EXPECT_EQ(lots[0].quantity, 10);
     EXPECT_EQ(products[0].stock, 10);
+    EXPECT_EQ(products[1].stock, 7);
 
     const struct {
         const char* label;
@@ -184,6 +186,8 @@ TEST_F(DatabaseLotsTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
         {"a lot held with another expiry date", {"AMX", "A1", "2027-02-28", 1}, "expiry date 2027-01-31"},
         {"more than a lot may hold", {"AMX", "A1", "2027-01-31", MAX_LOT_QUANTITY}, "more than a product can hold"},
         {"no units", {"AMX", "A3", "2027-01-31", 0}, "units"},
+        {"a product with stock in no lot", {"GZ", "G1", "2027-01-31", 1},
+         "GZ has a stock of 7 that is in no lot; set its stock to 0"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.label);
