@@ -5,7 +5,8 @@
 // stock move by differences (quantity = quantity - n), never by values read
 // earlier, so a sale made meanwhile at another counter is never undone; a
 // difference that would take a lot below zero is refused by the table's
-// CHECK and nothing is kept.
+// CHECK and nothing is kept. As a sale does (pg_sale.cpp), each locks the
+// product's row before it reads or changes the product's lots.
 #include "store/postgres/pg_store.h"
 
 #include "store/lot_rules.h"
@@ -91,10 +92,13 @@ bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& wh
     StoreLock lock;
     if (!lockHeld(why))
         return false;
-    PgResult found = query("SELECT p.stock, to_char(l.expiry, 'YYYY-MM-DD'), l.quantity,"
-                           " (SELECT count(*) FROM lots WHERE barcode = $1) FROM products p"
-                           " LEFT JOIN lots l ON l.barcode = p.barcode AND l.code = $2 WHERE p.barcode = $1",
-                           {delivery.barcode, delivery.code});
+    PgResult locked = query("SELECT stock FROM products WHERE barcode = $1 FOR UPDATE", {delivery.barcode});
+    PgResult found = !locked.ok() ? std::move(locked)
+                                  : query("SELECT p.stock, to_char(l.expiry, 'YYYY-MM-DD'), l.quantity,"
+                                          " (SELECT count(*) FROM lots WHERE barcode = $1) FROM products p"
+                                          " LEFT JOIN lots l ON l.barcode = p.barcode AND l.code = $2"
+                                          " WHERE p.barcode = $1",
+                                          {delivery.barcode, delivery.code});
     if (!found.ok()) {
         why = found.error();
         return false;
@@ -123,14 +127,14 @@ bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& wh
         return false;
     }
     std::vector<Statement> change = logAppend(logLine);
+    change.push_back({"UPDATE products SET stock = stock + $2 WHERE barcode = $1",
+                      {delivery.barcode, text(delivery.quantity)}});
     if (held)
         change.push_back({"UPDATE lots SET quantity = quantity + $3 WHERE barcode = $1 AND code = $2",
                           {delivery.barcode, delivery.code, text(delivery.quantity)}});
     else
         change.push_back({"INSERT INTO lots (barcode, code, expiry, quantity) VALUES ($1, $2, CAST($3 AS DATE), $4)",
                           {delivery.barcode, delivery.code, delivery.expiry, text(delivery.quantity)}});
-    change.push_back({"UPDATE products SET stock = stock + $2 WHERE barcode = $1",
-                      {delivery.barcode, text(delivery.quantity)}});
     if (!applyChange(change, why))
         return false;
     // The tables in memory as the change left them (the change is kept either way).
@@ -146,11 +150,13 @@ bool writeOffExpired(const std::string& today, const std::function<std::string(c
     StoreLock lock;
     if (!lockHeld(why))
         return false;
-    // Locked until the change commits: no sale takes from them meanwhile.
-    PgResult rows = query(std::string(SELECT_LOTS) +
-                              " WHERE expiry < CAST($1 AS DATE) AND quantity > 0 ORDER BY barcode, expiry, code"
-                              " FOR UPDATE",
-                          {today});
+    // Their products locked until the change commits: no sale takes from
+    // their lots meanwhile. Deliveries wait for the store lock this holds.
+    const std::string expiredLots = " WHERE expiry < CAST($1 AS DATE) AND quantity > 0";
+    PgResult locked = query("SELECT stock FROM products WHERE barcode IN (SELECT barcode FROM lots" + expiredLots +
+                                ") ORDER BY barcode FOR UPDATE",
+                            {today});
+    PgResult rows = !locked.ok() ? std::move(locked) : query(SELECT_LOTS + expiredLots, {today});
     std::vector<Lot> expired;
     if (!rows.ok() || !lotsFromRows(rows, expired, why)) {
         if (!rows.ok())
@@ -161,10 +167,10 @@ bool writeOffExpired(const std::string& today, const std::function<std::string(c
         return true;
     std::vector<Statement> change;
     for (const Lot& lot : expired) {
-        change.push_back({"UPDATE lots SET quantity = quantity - $3 WHERE barcode = $1 AND code = $2",
-                          {lot.barcode, lot.code, text(lot.quantity)}});
         change.push_back({"UPDATE products SET stock = stock - $2 WHERE barcode = $1",
                           {lot.barcode, text(lot.quantity)}});
+        change.push_back({"UPDATE lots SET quantity = quantity - $3 WHERE barcode = $1 AND code = $2",
+                          {lot.barcode, lot.code, text(lot.quantity)}});
         for (Statement& line : logAppend(logLine(lot)))
             change.push_back(std::move(line));
     }

@@ -9,11 +9,14 @@
 //
 // A line of a product kept in lots also takes its units from the lots in
 // date on the sale's day, first expiring first: the lots of the sale's
-// products are read FOR UPDATE in the first round trip (one statement, so a
-// sale of products without lots costs no extra trip), the units are shared
-// out here and taken in the second trip with the COMMIT. The row locks keep
-// a write-off or a delivery from changing those lots meanwhile, and the
-// table's CHECK refuses a lot below zero should anything else.
+// products are read in the first round trip (one statement, so a sale of
+// products without lots costs no extra trip), the units are shared out here
+// and taken in the second trip with the COMMIT. The lots are read after the
+// stock's update has locked their product's row, and whatever changes a
+// product's lots (a sale, a delivery, a write-off, a deletion) locks that
+// row first: so the lots read are those the sale takes from, without a lock
+// on every lot. Should anything still take a lot below zero, the table's
+// CHECK refuses it and nothing is recorded.
 #include "store/postgres/pg_store.h"
 
 #include "store/lot_rules.h"
@@ -50,7 +53,7 @@ PgConnection::Statement itemsInsert(const JournalSale& sale)
     return insert;
 }
 
-// The lots of the sale's products, locked until the sale ends.
+// The lots of the sale's products.
 PgConnection::Statement lotsOfSale(const JournalSale& sale)
 {
     std::set<std::string> barcodes;
@@ -63,8 +66,7 @@ PgConnection::Statement lotsOfSale(const JournalSale& sale)
         select.values.push_back(barcode);
         select.sql += (select.values.size() > 1 ? ", $" : "$") + std::to_string(select.values.size());
     }
-    // One order for every taker of lot locks, so two never wait on each other.
-    select.sql += ") ORDER BY barcode, expiry, code FOR UPDATE";
+    select.sql += ")";
     return select;
 }
 
@@ -100,18 +102,18 @@ SaleOutcome pg_store::commitSale(JournalSale& sale)
     const std::string day = sale.time.substr(0, 10);
     auto body = [&](PgConnection& db) -> TxBodyResult {
         outcome = SaleOutcome{};
-        // One round trip: the head's lock, the highest receipt held, the
-        // lots of the sale's products, and each line's stock taken only
-        // where there is enough.
+        // One round trip: the head's lock, the highest receipt held, each
+        // line's stock taken only where there is enough, and then the lots
+        // of the sale's products.
         std::vector<PgConnection::Statement> first = {
             {"SELECT sales, last_line, last_receipt FROM store_head WHERE id = 1 FOR UPDATE", {}},
             {"SELECT COALESCE(MAX(number), 0) FROM receipts", {}},
-            lotsOfSale(sale),
         };
-        constexpr size_t FIRST_LINE = 3;
+        constexpr size_t FIRST_LINE = 2;
         for (const JournalItem& item : sale.items)
             first.push_back({"UPDATE products SET stock = stock - $2 WHERE barcode = $1 AND stock >= $2",
                              {item.barcode, text(item.quantity)}});
+        first.push_back(lotsOfSale(sale));
         std::vector<PgResult> answers = db.execAll(first);
         for (PgResult& answer : answers) {
             if (!answer.ok())
@@ -119,7 +121,7 @@ SaleOutcome pg_store::commitSale(JournalSale& sale)
         }
         if (answers[0].rows() != 1)
             return {TxEnd::Failed, PgResult(nullptr, "the store's head row is missing")};
-        std::map<std::string, std::vector<Lot>> lotsLeft = lotsByProduct(answers[2]);
+        std::map<std::string, std::vector<Lot>> lotsLeft = lotsByProduct(answers.back());
         std::vector<PgConnection::Statement> lotTakes;
         for (size_t i = 0; i < sale.items.size(); ++i) {
             JournalItem& item = sale.items[i];

@@ -129,9 +129,10 @@ std::vector<pg_store::Statement> productChanges()
     for (const Product& product : storedProducts) {
         before[product.barcode] = &product;
         if (!now.count(product.barcode)) {
-            // Its lots go with it: their units were its stock.
-            changes.push_back({"DELETE FROM lots WHERE barcode = $1", {product.barcode}});
+            // Its lots go with it (their units were its stock), after its
+            // row, locked first as every change of a product's lots does.
             changes.push_back({"DELETE FROM products WHERE barcode = $1", {product.barcode}});
+            changes.push_back({"DELETE FROM lots WHERE barcode = $1", {product.barcode}});
         }
     }
     for (int i = 0; i < productCount; ++i) {
