@@ -7,6 +7,7 @@
 #include "store/text/store_lines.h"
 #include "store/text/text_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -298,11 +299,27 @@ bool loadAdmins(bool createMissing)
 bool reloadStore()
 {
     // A sale another program committed but could not complete is completed first.
-    return (!storeLockHeld() || finishCommittedSales()) && loadProducts() && loadCashiers() && loadAdmins();
+    if (!storeLockHeld())
+        return loadProducts() && loadCashiers() && loadAdmins() && loadLots();
+    return finishCommittedSales() && loadProducts() && loadCashiers() && loadAdmins() && loadLots() &&
+           matchStockToLots();
 }
 
 bool saveProducts()
 {
+    // A deleted product's lots go with it, first (lot_store.cpp says why).
+    std::vector<Lot> kept;
+    for (const Lot& lot : lots) {
+        if (std::any_of(products, products + productCount, [&](const Product& p) { return lot.barcode == p.barcode; }))
+            kept.push_back(lot);
+    }
+    if (kept.size() != lots.size()) {
+        if (!replaceFileAtomically(LOTS_FILE, lotsFileText(kept), false)) {
+            std::printf("Error saving product data!\n");
+            return false;
+        }
+        lots = std::move(kept);
+    }
     if (replaceFileAtomically(PRODUCTS_FILE, allLines(products, productCount), false))
         return true;
     std::printf("Error saving product data!\n");
@@ -328,6 +345,7 @@ bool saveAdmins()
 void resetStore()
 {
     productCount = 0;
+    lots.clear();
     cashierCount = 0;
     adminCount = 0;
     cashierLoggedIn = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class FileRead { Ok, Missing, Failed };
 
@@ -23,6 +24,20 @@ constexpr const char* PRODUCTS_FILE = "products.txt";
 constexpr const char* CASHIERS_FILE = "cashiers.txt";
 constexpr const char* ADMINS_FILE = "admins.txt";
 constexpr const char* ACTIVITY_LOG_FILE = "cashier_logs.txt";
+constexpr const char* LOTS_FILE = "lots.txt";
+constexpr const char* STOCK_LOG_FILE = "stock_log.txt";
+
+// lots.txt into `table` (no file: no lots), ordered by barcode, expiry
+// date, code: false, with the message printed, when it cannot be read.
+bool readLotsInto(std::vector<Lot>& table);
+
+// Under the lock, after the sales are complete: each product kept in lots
+// gets the sum of its lots as its stock, saved when that changes anything.
+// lots.txt is always replaced before products.txt, so this mends what a
+// stop between the two left (lots.txt is then the one ahead).
+bool matchStockToLots();
+// The same for `table`: true when a stock was changed.
+bool stockFollowsLots(Product* table, int count, const std::vector<Lot>& lots);
 
 // Replaces `fileName` in the working folder as one step: the content goes to
 // a new temporary file of a unique name beside it (FILE.<16 hex>.tmp), which
