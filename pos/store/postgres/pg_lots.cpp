@@ -117,13 +117,13 @@ bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& wh
     }
     const bool held = !found.isNull(0, 1);
     if (held && found.text(0, 1) != delivery.expiry) {
-        why = "lot " + delivery.code + " of " + delivery.barcode + " is already held with the expiry date " +
-              found.text(0, 1);
+        why = "lot " + delivery.code + " of " + delivery.barcode + " is held with the expiry date " + found.text(0, 1);
         return false;
     }
-    if (found.number(0, 0) + delivery.quantity > INT_MAX ||
-        (held && found.number(0, 2) + delivery.quantity > MAX_LOT_QUANTITY)) {
-        why = "the stock of " + delivery.barcode + " would be more than a product can hold";
+    const long long lotUnits = found.number(0, 2) + delivery.quantity;
+    if (lotUnits > MAX_LOT_QUANTITY || found.number(0, 0) + delivery.quantity > INT_MAX) {
+        why = "that would put more than " + std::to_string(lotUnits > MAX_LOT_QUANTITY ? MAX_LOT_QUANTITY : INT_MAX) +
+              " units in " + (lotUnits > MAX_LOT_QUANTITY ? "one lot" : "one product's stock");
         return false;
     }
     std::vector<Statement> change = logAppend(logLine);

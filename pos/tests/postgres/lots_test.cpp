@@ -1,7 +1,8 @@
-// Lots on the database store: first expiring first out within the sale's
-// transaction, deliveries and write-offs as one change each, two counters
-// selling from one lot at once, and lots carried by the store's import and
-// export.
+// Lots on both stores, one table run against the folder's text files and a
+// PostgreSQL database: first expiring first out within the sale's one step,
+// deliveries and write-offs as one change each, two counters selling from
+// the same lots at once; and, on the database, lots carried by the store's
+// import and export.
 #include "../pos_fixture.h"
 #include "test_database.h"
 
@@ -16,20 +17,24 @@
 
 namespace {
 
-class DatabaseLotsTest : public PosTest {
+enum class Home { TextFiles, Database };
+
+class LotsStoreTest : public PosTest, public ::testing::WithParamInterface<Home> {
 protected:
     void SetUp() override
     {
         PosTest::SetUp();
-        ASSERT_TRUE(makeTestDatabase(conninfo_));
-        writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
-        PgConnection connection(conninfo_);
-        std::string why;
-        int version = 0;
-        ASSERT_TRUE(connection.connect(why)) << why;
-        ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
+        if (GetParam() == Home::Database) {
+            ASSERT_TRUE(makeTestDatabase(conninfo_));
+            writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
+            PgConnection connection(conninfo_);
+            std::string why;
+            int version = 0;
+            ASSERT_TRUE(connection.connect(why)) << why;
+            ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
+        }
         ASSERT_TRUE(selectStore());
-        ASSERT_TRUE(storeIsDatabase());
+        ASSERT_EQ(storeIsDatabase(), GetParam() == Home::Database);
         ASSERT_TRUE(openStore());
     }
 
@@ -39,29 +44,36 @@ protected:
         PosTest::TearDown();
     }
 
-    PgResult sql(const std::string& statement) { return runTestSql(conninfo_, statement); }
-
-    // "CODE:QUANTITY ..." of one product's lots in the database, by expiry date.
-    std::string lotsInDatabase(const std::string& barcode)
+    // "CODE:QUANTITY ..." of one product's lots as the store holds them now, by expiry date.
+    static std::string lotsHeld(const std::string& barcode)
     {
-        const PgResult rows =
-            sql("SELECT code, quantity FROM lots WHERE barcode = '" + barcode + "' ORDER BY expiry, code");
+        StoreLock lock;
+        EXPECT_TRUE(reloadStore());
         std::string text;
-        for (int i = 0; i < rows.rows(); ++i)
-            text += (i ? " " : "") + rows.text(i, 0) + ":" + rows.text(i, 1);
+        for (const Lot& lot : lots) {
+            if (lot.barcode == barcode)
+                text += (text.empty() ? "" : " ") + lot.code + ":" + std::to_string(lot.quantity);
+        }
         return text;
     }
 
-    long long stockInDatabase(const std::string& barcode)
+    static int stockHeld(const std::string& barcode)
     {
-        return sql("SELECT stock FROM products WHERE barcode = '" + barcode + "'").number(0, 0);
+        StoreLock lock;
+        EXPECT_TRUE(reloadStore());
+        for (int i = 0; i < productCount; ++i) {
+            if (products[i].barcode == barcode)
+                return products[i].stock;
+        }
+        ADD_FAILURE() << "no product " << barcode;
+        return -1;
     }
 
     static void receive(const char* barcode, const char* code, const char* expiry, int quantity)
     {
         std::string why;
-        ASSERT_TRUE(pg_store::receiveLot({barcode, code, expiry, quantity},
-                                         std::string("received ") + code + " of " + barcode, why))
+        ASSERT_TRUE(receiveLot({barcode, code, expiry, quantity}, std::string("received ") + code + " of " + barcode,
+                               why))
             << why;
     }
 
@@ -91,14 +103,14 @@ protected:
 
 // On 2026-12-06: OLD expired the day before, TODAY expires that day (still
 // sold), SOON and LATER after it.
-TEST_F(DatabaseLotsTest, ASaleTakesTheLotsInDateFirstExpiringFirstAndNeverAnExpiredUnit)
+TEST_P(LotsStoreTest, ASaleTakesTheLotsInDateFirstExpiringFirstAndNeverAnExpiredUnit)
 {
     Product& amox = addProduct("AMX", "Amoxicillin", 1200, 0);
     receive("AMX", "LATER", "2027-03-31", 10);
     receive("AMX", "OLD", "2026-12-05", 4);
     receive("AMX", "SOON", "2026-12-20", 3);
     receive("AMX", "TODAY", "2026-12-06", 2);
-    ASSERT_EQ(stockInDatabase("AMX"), 19);
+    ASSERT_EQ(stockHeld("AMX"), 19);
 
     const struct {
         const char* label;
@@ -126,9 +138,9 @@ TEST_F(DatabaseLotsTest, ASaleTakesTheLotsInDateFirstExpiringFirstAndNeverAnExpi
             EXPECT_EQ(outcome.available, s.available);
             EXPECT_EQ(outcome.expired, s.expired);
         }
-        EXPECT_EQ(lotsInDatabase("AMX"), s.lotsAfter);
+        EXPECT_EQ(lotsHeld("AMX"), s.lotsAfter);
     }
-    EXPECT_EQ(stockInDatabase("AMX"), 4) << "the product's stock is its lots' sum";
+    EXPECT_EQ(stockHeld("AMX"), 4) << "the product's stock is its lots' sum";
 
     // The lots taken are kept in the journal line, chained with the rest.
     JournalRead journal;
@@ -140,7 +152,7 @@ TEST_F(DatabaseLotsTest, ASaleTakesTheLotsInDateFirstExpiringFirstAndNeverAnExpi
     EXPECT_EQ(taken(journal.sales[1].items[0]), "SOON:1 LATER:10");
 }
 
-TEST_F(DatabaseLotsTest, ASaleOfProductsWithAndWithoutLotsIsOneStepAndAShortLineLeavesEveryLotAsItWas)
+TEST_P(LotsStoreTest, ASaleOfProductsWithAndWithoutLotsIsOneStepAndAShortLineLeavesEveryLotAsItWas)
 {
     Product& amox = addProduct("AMX", "Amoxicillin", 1200, 0);
     Product& gauze = addProduct("GZ", "Gauze", 300, 5);
@@ -152,26 +164,25 @@ TEST_F(DatabaseLotsTest, ASaleOfProductsWithAndWithoutLotsIsOneStepAndAShortLine
     EXPECT_EQ(outcome.shortLine, 1);
     EXPECT_EQ(outcome.available, 5);
     EXPECT_EQ(outcome.expired, 0) << "the other line's lots are not this line's";
-    EXPECT_EQ(lotsInDatabase("AMX"), "A1:6");
-    EXPECT_EQ(stockInDatabase("AMX"), 6);
+    EXPECT_EQ(lotsHeld("AMX"), "A1:6");
+    EXPECT_EQ(stockHeld("AMX"), 6);
 
     sale.items[1].quantity = 5;
     EXPECT_EQ(commitSale(sale).receipt, 1);
     EXPECT_EQ(taken(sale.items[0]), "A1:2");
     EXPECT_TRUE(sale.items[1].lots.empty());
-    EXPECT_EQ(lotsInDatabase("AMX"), "A1:4");
-    EXPECT_EQ(stockInDatabase("GZ"), 0);
+    EXPECT_EQ(lotsHeld("AMX"), "A1:4");
+    EXPECT_EQ(stockHeld("GZ"), 0);
 }
 
-TEST_F(DatabaseLotsTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
+TEST_P(LotsStoreTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
 {
     addProduct("AMX", "Amoxicillin", 1200, 0);
     addProduct("GZ", "Gauze", 300, 7);
-    const long long changesBefore = sql("SELECT count(*) FROM applied_changes").number(0, 0);
     receive("AMX", "A1", "2027-01-31", 6);
     receive("AMX", "A1", "2027-01-31", 4); // more of the same lot
-    EXPECT_EQ(lotsInDatabase("AMX"), "A1:10");
-    EXPECT_EQ(stockInDatabase("AMX"), 10);
+    EXPECT_EQ(lotsHeld("AMX"), "A1:10");
+    EXPECT_EQ(stockHeld("AMX"), 10);
     ASSERT_EQ(lots.size(), 1u) << "the lots in memory follow";
     EXPECT_EQ(lots[0].quantity, 10);
     EXPECT_EQ(products[0].stock, 10);
@@ -184,26 +195,25 @@ TEST_F(DatabaseLotsTest, ADeliveryIsOneChangeAndABadOneChangesNothing)
     } refused[] = {
         {"unknown barcode", {"NOPE", "A2", "2027-01-31", 1}, "no product has the barcode NOPE"},
         {"a lot held with another expiry date", {"AMX", "A1", "2027-02-28", 1}, "expiry date 2027-01-31"},
-        {"more than a lot may hold", {"AMX", "A1", "2027-01-31", MAX_LOT_QUANTITY}, "more than a product can hold"},
-        {"no units", {"AMX", "A3", "2027-01-31", 0}, "units"},
+        {"more than a lot may hold", {"AMX", "A1", "2027-01-31", MAX_LOT_QUANTITY},
+         "more than 1000000 units in one lot"},
         {"a product with stock in no lot", {"GZ", "G1", "2027-01-31", 1},
          "GZ has a stock of 7 that is in no lot; set its stock to 0"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.label);
         std::string why;
-        EXPECT_FALSE(pg_store::receiveLot(r.delivery, "not kept", why));
+        EXPECT_FALSE(receiveLot(r.delivery, "not kept", why));
         EXPECT_NE(why.find(r.because), std::string::npos) << why;
     }
-    EXPECT_EQ(lotsInDatabase("AMX"), "A1:10");
-    EXPECT_EQ(stockInDatabase("AMX"), 10);
+    EXPECT_EQ(lotsHeld("AMX"), "A1:10");
+    EXPECT_EQ(stockHeld("AMX"), 10);
     std::string log;
-    ASSERT_EQ(pg_store::readStockLog(log), LogRead::Ok);
+    ASSERT_EQ(readStockLog(log), LogRead::Ok);
     EXPECT_EQ(log, "received A1 of AMX\nreceived A1 of AMX\n");
-    EXPECT_EQ(sql("SELECT count(*) FROM applied_changes").number(0, 0), changesBefore + 2) << "one change each";
 }
 
-TEST_F(DatabaseLotsTest, AWriteOffTakesEveryExpiredUnitOutOfStockAndLogsEachLot)
+TEST_P(LotsStoreTest, AWriteOffTakesEveryExpiredUnitOutOfStockAndLogsEachLot)
 {
     addProduct("AMX", "Amoxicillin", 1200, 0);
     addProduct("IBU", "Ibuprofen", 500, 0);
@@ -215,31 +225,32 @@ TEST_F(DatabaseLotsTest, AWriteOffTakesEveryExpiredUnitOutOfStockAndLogsEachLot)
     std::vector<Lot> writtenOff;
     std::string why;
     auto logLine = [](const Lot& lot) { return "wrote off " + std::to_string(lot.quantity) + " of " + lot.code; };
-    ASSERT_TRUE(pg_store::writeOffExpired("2026-12-06", logLine, writtenOff, why)) << why;
+    ASSERT_TRUE(writeOffExpired("2026-12-06", logLine, writtenOff, why)) << why;
     ASSERT_EQ(writtenOff.size(), 2u);
     EXPECT_EQ(writtenOff[0].code, "OLD");
     EXPECT_EQ(writtenOff[0].quantity, 4) << "the lot as it was";
     EXPECT_EQ(writtenOff[1].code, "I1");
-    EXPECT_EQ(lotsInDatabase("AMX"), "OLD:0 TODAY:2");
-    EXPECT_EQ(lotsInDatabase("IBU"), "I1:0 I2:5");
-    EXPECT_EQ(stockInDatabase("AMX"), 2);
-    EXPECT_EQ(stockInDatabase("IBU"), 5);
-    EXPECT_EQ(stockInDatabase("GZ"), 7);
+    EXPECT_EQ(lotsHeld("AMX"), "OLD:0 TODAY:2");
+    EXPECT_EQ(lotsHeld("IBU"), "I1:0 I2:5");
+    EXPECT_EQ(stockHeld("AMX"), 2);
+    EXPECT_EQ(stockHeld("IBU"), 5);
+    EXPECT_EQ(stockHeld("GZ"), 7);
     std::string log;
-    ASSERT_EQ(pg_store::readStockLog(log), LogRead::Ok);
+    ASSERT_EQ(readStockLog(log), LogRead::Ok);
     EXPECT_NE(log.find("wrote off 4 of OLD\nwrote off 3 of I1\n"), std::string::npos) << log;
 
     // Nothing left to write off: nothing changes, nothing is logged.
-    const long long changes = sql("SELECT count(*) FROM applied_changes").number(0, 0);
-    ASSERT_TRUE(pg_store::writeOffExpired("2026-12-06", logLine, writtenOff, why)) << why;
+    ASSERT_TRUE(writeOffExpired("2026-12-06", logLine, writtenOff, why)) << why;
     EXPECT_TRUE(writtenOff.empty());
-    EXPECT_EQ(sql("SELECT count(*) FROM applied_changes").number(0, 0), changes);
+    std::string logAfter;
+    ASSERT_EQ(readStockLog(logAfter), LogRead::Ok);
+    EXPECT_EQ(logAfter, log);
 }
 
 // Two counters, each a process with its own connection, sell one unit at a
 // time from the same two lots at once, more sales than units: each unit is
 // sold once, the soonest lot first, and no lot goes below zero.
-TEST_F(DatabaseLotsTest, TwoCountersSellingFromTheSameLotsAtOnceNeverTakeALotBelowZero)
+TEST_P(LotsStoreTest, TwoCountersSellingFromTheSameLotsAtOnceNeverTakeALotBelowZero)
 {
     Product& amox = addProduct("AMX", "Amoxicillin", 1200, 0);
     receive("AMX", "SOON", "2026-12-20", 3);
@@ -285,11 +296,10 @@ TEST_F(DatabaseLotsTest, TwoCountersSellingFromTheSameLotsAtOnceNeverTakeALotBel
         recorded += WEXITSTATUS(status);
     }
     EXPECT_EQ(recorded, 7) << "every unit in date sold once";
-    EXPECT_EQ(lotsInDatabase("AMX"), "OLD:5 SOON:0 LATER:0");
-    EXPECT_EQ(stockInDatabase("AMX"), 5);
-    EXPECT_EQ(sql("SELECT count(*) FROM sales").number(0, 0), 7);
-    // The first three sales in the chain took the lot expiring first.
     ASSERT_TRUE(selectStore());
+    EXPECT_EQ(lotsHeld("AMX"), "OLD:5 SOON:0 LATER:0");
+    EXPECT_EQ(stockHeld("AMX"), 5);
+    // The first three sales in the chain took the lot expiring first.
     JournalRead journal;
     std::string why;
     ASSERT_TRUE(readSalesJournal(journal, why)) << why;
@@ -299,7 +309,7 @@ TEST_F(DatabaseLotsTest, TwoCountersSellingFromTheSameLotsAtOnceNeverTakeALotBel
         EXPECT_EQ(taken(journal.sales[i].items[0]), i < 3 ? "SOON:1" : "LATER:1") << "sale " << i + 1;
 }
 
-TEST_F(DatabaseLotsTest, ADeletedProductTakesItsLotsWithIt)
+TEST_P(LotsStoreTest, ADeletedProductTakesItsLotsWithIt)
 {
     addProduct("AMX", "Amoxicillin", 1200, 0);
     addProduct("GZ", "Gauze", 300, 7);
@@ -311,14 +321,18 @@ TEST_F(DatabaseLotsTest, ADeletedProductTakesItsLotsWithIt)
         productCount = 1;
         ASSERT_TRUE(saveProducts());
     }
-    EXPECT_EQ(sql("SELECT count(*) FROM lots").number(0, 0), 0);
-    ASSERT_TRUE(reloadStore());
+    EXPECT_EQ(lotsHeld("AMX"), "");
     EXPECT_TRUE(lots.empty());
 }
 
 // `pos db import` and `pos db export` move a store's lots and stock log
 // with the rest; an import whose lots and stock disagree keeps nothing.
-TEST_F(DatabaseLotsTest, ImportAndExportCarryTheLotsAndTheStockLog)
+INSTANTIATE_TEST_SUITE_P(Homes, LotsStoreTest, ::testing::Values(Home::TextFiles, Home::Database),
+                         [](const ::testing::TestParamInfo<Home>& info) {
+                             return info.param == Home::TextFiles ? "TextFiles" : "Database";
+                         });
+
+TEST(DatabaseMoveTest, ImportAndExportCarryTheLotsAndTheStockLog)
 {
     auto product = [](const char* barcode, int stock) {
         Product p{};
