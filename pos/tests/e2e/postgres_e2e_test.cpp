@@ -379,6 +379,48 @@ TEST_F(PostgresStoreTest, AServerStoppedUnderARunningCounterCostsNoSaleAndNoCart
     EXPECT_TRUE(workFileExists("receipt0001.txt"));
 }
 
+// Two counters with the last units in date of a lot in their carts finish
+// at once: one sale goes through, the other cashier is told how many units
+// are in date and how many expired, and keeps the cart.
+TEST_F(PostgresStoreTest, TwoCountersFinishingWithTheLastUnitsOfALotAtOnceSellThemOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(initStore("(1, 'AMX', 'Amoxicillin', 1200, 6)"));
+    ASSERT_TRUE(sql("INSERT INTO lots VALUES ('AMX', 'OLD', '2000-01-31', 2), ('AMX', 'NEW', '2099-12-31', 4)").ok());
+    LivePos ana(work(), programEnvironment()), ben(work(), programEnvironment());
+    for (auto [counter, cashier] : {std::pair{&ana, "ana"}, std::pair{&ben, "ben"}}) {
+        for (const char* line : {"2", cashier, "secret", "1", "AMX", "3", "2"})
+            counter->type(line);
+        ASSERT_TRUE(counter->waitFor("Enter cash amount: ")) << cashier;
+    }
+    ana.type("50");
+    ben.type("50");
+    ASSERT_TRUE(ana.waitFor("=== CASHIER MENU ===", 3));
+    ASSERT_TRUE(ben.waitFor("=== CASHIER MENU ===", 3));
+    const std::string refusal =
+        "\xE2\x9D\x8C Not enough stock in date for Amoxicillin! (In date: 1, expired: 2; expired units are never sold)";
+    LivePos& sold = ana.shown.find("Receipt saved as receipt0001.txt") != std::string::npos ? ana : ben;
+    LivePos& refused = &sold == &ana ? ben : ana;
+    EXPECT_NE(sold.shown.find("Receipt saved as receipt0001.txt"), std::string::npos) << sold.shown;
+    EXPECT_NE(refused.shown.find(refusal), std::string::npos) << refused.shown;
+    EXPECT_EQ(number("SELECT count(*) FROM sales"), 1);
+    EXPECT_EQ(number("SELECT quantity FROM lots WHERE code = 'NEW'"), 1);
+    EXPECT_EQ(number("SELECT quantity FROM lots WHERE code = 'OLD'"), 2) << "expired units are never sold";
+    EXPECT_EQ(number("SELECT stock FROM products"), 3);
+
+    // The cart is kept: finishing again is refused again, and nothing is recorded.
+    refused.type("2");
+    refused.type("50");
+    ASSERT_TRUE(refused.waitFor("=== CASHIER MENU ===", 4));
+    EXPECT_EQ(countOf(refused.shown, refusal), 2u) << refused.shown;
+    for (LivePos* counter : {&ana, &ben}) {
+        counter->type("3");
+        counter->type("3");
+        EXPECT_EQ(counter->finish(), 0) << counter->shown;
+    }
+    EXPECT_EQ(number("SELECT count(*) FROM sales"), 1);
+    EXPECT_EQ(number("SELECT min(quantity) FROM lots"), 1);
+}
+
 TEST_F(PostgresStoreTest, ACounterKilledAtAnyStepOfACheckoutLeavesTheWholeSaleOrNone)
 {
     ASSERT_NO_FATAL_FAILURE(initStore("(1, 'A1', 'Aspirin', 200, 50), (2, 'B2', 'Bandage', 350, 20)"));
