@@ -207,7 +207,16 @@ TEST_F(StoreMoveTest, AStoreWithLotsAndItsStockLogComesBackByteForByte)
     ASSERT_EQ(list.status, 0) << list.err;
     EXPECT_TRUE(inOrder(list.out, {"L-A", "2027-06-30", "0", "L-B", "2027-09-30", "0"})) << list.out;
     EXPECT_EQ(sql("SELECT stock FROM products WHERE barcode = 'D4'").number(0, 0), 0);
-    EXPECT_EQ(sql("SELECT count(*) FROM stock_log").number(0, 0), 5);
+    ASSERT_EQ(stock({"receive", "E5", "--lot", "E-2", "--expiry", "2026-12-31", "--qty", "4"}, "2026-12-13").status,
+              0);
+    const PosResult expiring = stock({"expiring", "--days", "30"}, "2026-12-13");
+    EXPECT_TRUE(inOrder(expiring.out, {"E-2", "1 lot, 4 units, value P200.00\n"})) << expiring.out << expiring.err;
+    const PosResult writtenOff = stock({"write-off-expired"}, "2027-01-02");
+    ASSERT_EQ(writtenOff.status, 0) << writtenOff.err;
+    EXPECT_NE(writtenOff.out.find("Written off: 4 units of E5, lot E-2, expired on 2026-12-31\n"), std::string::npos)
+        << writtenOff.out;
+    EXPECT_EQ(sql("SELECT stock FROM products WHERE barcode = 'E5'").number(0, 0), 0);
+    EXPECT_EQ(sql("SELECT count(*) FROM stock_log").number(0, 0), 7);
     EXPECT_EQ(report(work()).find("broken"), std::string::npos);
 }
 
