@@ -1,20 +1,22 @@
 #include "store/calendar_date.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
 
-int digitsAt(const std::string& text, size_t at, size_t count)
+bool digitsAt(const std::string& text, size_t at, size_t count, int& value)
 {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i)
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
         value = value * 10 + (text[i] - '0');
-    return value;
+    }
+    return true;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's
-// days_from_civil), and back: exact for every year a date here can name.
+// Days since 1970-01-01 of a proleptic Gregorian date (the well-known
+// days-from-civil reckoning over 400-year eras), and back.
 long long daysFromCivil(long long y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -42,13 +44,10 @@ void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d)
 
 bool isCalendarDate(const std::string& text)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+    int year = 0, month = 0, day = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digitsAt(text, 0, 4, year) ||
+        !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day))
         return false;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int lengths[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= lengths[month - 1];
@@ -56,11 +55,13 @@ bool isCalendarDate(const std::string& text)
 
 std::string datePlusDays(const std::string& date, int days)
 {
-    const long long from = daysFromCivil(digitsAt(date, 0, 4), static_cast<unsigned>(digitsAt(date, 5, 2)),
-                                         static_cast<unsigned>(digitsAt(date, 8, 2)));
+    int year = 0, month = 0, day = 0;
+    digitsAt(date, 0, 4, year);
+    digitsAt(date, 5, 2, month);
+    digitsAt(date, 8, 2, day);
     long long y = 0;
     unsigned m = 0, d = 0;
-    civilFromDays(from + days, y, m, d);
+    civilFromDays(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + days, y, m, d);
     if (y < 1)
         return "0001-01-01";
     if (y > 9999)

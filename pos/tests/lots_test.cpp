@@ -93,6 +93,11 @@ TEST_F(LotsTest, ASaleTakesFirstExpiringFirstAcrossTwoOfThreeLots)
     EXPECT_EQ(taken(sale.items[0]), "FIRST:5 NEXT:2 ");
     EXPECT_EQ(readFile("lots.txt"), "A1,FIRST,2027-01-31,0\nA1,NEXT,2027-03-31,1\nA1,LATE,2027-06-30,10\n");
     EXPECT_EQ(readFile("products.txt"), "A1,Aspirin,2.00,11\n");
+    EXPECT_NE(readFile("sales_journal.jsonl")
+                  .find("\"lots\":[{\"lot\":\"FIRST\",\"expiry\":\"2027-01-31\",\"quantity\":5},"
+                        "{\"lot\":\"NEXT\",\"expiry\":\"2027-03-31\",\"quantity\":2}]"),
+              std::string::npos)
+        << "the journal line names the lots taken";
     Checkpoint checkpoint;
     ASSERT_EQ(readCheckpoint(checkpoint), CheckpointRead::Ok);
     EXPECT_EQ(checkpoint.lots, lotsNote(readBytes("lots.txt"))) << "the checkpoint knows lots.txt as the sale left it";

@@ -35,20 +35,22 @@ Product* productOf(const std::string& barcode)
     return nullptr;
 }
 
-// One write per line, as the activity log: lines of two programs never mix.
+// One write for all the lines, as the activity log: lines of two programs
+// never mix. Text mode, as the other store files: CR LF on Windows.
 bool appendStockLog(const std::string& lines)
 {
-    FILE* log = std::fopen(STOCK_LOG_FILE, "ab");
+    FILE* log = std::fopen(STOCK_LOG_FILE, "a");
     if (!log)
         return false;
-    std::setvbuf(log, nullptr, _IOFBF, lines.size() + 16);
+    std::setvbuf(log, nullptr, _IOFBF, lines.size() * 2 + 16);
     bool ok = std::fwrite(lines.data(), 1, lines.size(), log) == lines.size();
     return std::fclose(log) == 0 && ok;
 }
 
 // The change of `changed` (the lots after it) with the products table as
 // changed in memory: lots.txt, then the log lines, then products.txt. What
-// fails before the log is undone; after it, matchStockToLots mends the stock.
+// fails before the log is undone; after it the change is made (lots.txt
+// holds it) and matchStockToLots mends the stock at the next change.
 bool saveLotChange(const std::vector<Lot>& changed, const std::string& logLines, std::string& why)
 {
     const std::string before = lotsFileText(lots);
@@ -64,11 +66,10 @@ bool saveLotChange(const std::vector<Lot>& changed, const std::string& logLines,
     }
     faultPoint("stock-logged");
     lots = changed;
-    if (!replaceFileAtomically(PRODUCTS_FILE, productsFileText(products, productCount), false)) {
-        why = std::string(PRODUCTS_FILE) + " cannot be written (the lots are kept; the stock follows them at the next "
-                                           "start)";
-        return false;
-    }
+    if (!replaceFileAtomically(PRODUCTS_FILE, productsFileText(products, productCount), false))
+        std::printf("\xE2\x9A\xA0 %s could not be written now; the stock follows the lots at the next change or "
+                    "start.\n",
+                    PRODUCTS_FILE);
     return true;
 }
 

@@ -471,30 +471,27 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
         forgetReceiptScan();
         cutJournalTo(appended.before);
     };
-    if (takesLots) {
-        if (!replaceFileAtomically(LOTS_FILE, lotsText, false)) {
-            std::vector<Lot> there;
-            if (!readLotsInto(there) || lotsFileText(there) != lotsText) {
-                undoSale();
-                return outcome;
-            }
-        }
-        faultPoint("lots-taken");
-    }
     takeStock(sale, table, count);
     const std::string products = productsFileText(table, count);
-    if (!replaceFileAtomically(PRODUCTS_FILE, products, false)) {
-        Product there[MAX_PRODUCTS];
-        int thereCount = 0;
-        if (!readProductsInto(there, thereCount) || productsFileText(there, thereCount) != products) {
-            // Not replaced: nothing of the sale may stay. Should lots.txt
-            // not go back either, the next start finishes nothing (the
-            // line is gone) and the stock follows the lots taken.
-            if (takesLots)
-                replaceFileAtomically(LOTS_FILE, lotsBefore, false);
-            undoSale();
-            return outcome;
-        }
+    // lots.txt before products.txt, their data synced side by side: a crash
+    // may keep either rename without the other, as each file's state is told
+    // apart on its own (the checkpoint's `lots` and `products`).
+    std::vector<FileContent> files;
+    if (takesLots)
+        files.push_back({LOTS_FILE, lotsText});
+    files.push_back({PRODUCTS_FILE, products});
+    bool folderSynced = false;
+    const size_t renamed = replaceFilesAtomically(files, folderSynced);
+    if (renamed < files.size()) {
+        // products.txt was not replaced: nothing of the sale may stay. Should
+        // lots.txt not go back either, the next start finishes nothing (the
+        // line is gone) and the stock follows the lots taken.
+        if (renamed > 0)
+            replaceFileAtomically(LOTS_FILE, lotsBefore, false);
+        undoSale();
+        return outcome;
+    }
+    if (!folderSynced) {
         // Replaced, but the folder could not be synced: the sale stands,
         // and the checkpoint stays before it, so the next change checks it.
         outcome.receipt = sale.receipt;

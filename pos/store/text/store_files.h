@@ -46,6 +46,17 @@ bool stockFollowsLots(Product* table, int count, const std::vector<Lot>& lots);
 // readable by their owner only. False when anything failed.
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
 
+// Replaces each of `files` as replaceFileAtomically does, in their order,
+// with their data synced side by side and the folder synced once after the
+// last rename. Answers how many were renamed: all of them, or the first few
+// (none after a failed one, whose temporary file is gone). `folderSynced`
+// is false when the folder sync (or anything before it) failed.
+struct FileContent {
+    const char* name;
+    std::string content;
+};
+size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced);
+
 // Writes `content` as a new file `fileName`, made here and now: never
 // through a file, folder or link that holds the name (`exists` tells that
 // case apart). Synced before the answer. A stop can leave the file short (a
