@@ -19,6 +19,9 @@ namespace {
 
 enum class Home { TextFiles, Database };
 
+// The store's journal as the report reads it, every sale kept.
+bool readWholeJournal(JournalRead& journal, std::string& why) { return readSalesJournal(journal, why); }
+
 class LotsStoreTest : public PosTest, public ::testing::WithParamInterface<Home> {
 protected:
     void SetUp() override
@@ -145,7 +148,7 @@ TEST_P(LotsStoreTest, ASaleTakesTheLotsInDateFirstExpiringFirstAndNeverAnExpired
     // The lots taken are kept in the journal line, chained with the rest.
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     EXPECT_EQ(journal.brokenLine, 0) << journal.why;
     ASSERT_EQ(journal.sales.size(), 2u);
     EXPECT_EQ(taken(journal.sales[0].items[0]), "TODAY:2 SOON:2");
@@ -302,7 +305,7 @@ TEST_P(LotsStoreTest, TwoCountersSellingFromTheSameLotsAtOnceNeverTakeALotBelowZ
     // The first three sales in the chain took the lot expiring first.
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     ASSERT_EQ(journal.sales.size(), 7u);
     EXPECT_EQ(journal.brokenLine, 0) << journal.why;
     for (size_t i = 0; i < journal.sales.size(); ++i)
