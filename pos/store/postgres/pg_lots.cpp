@@ -9,6 +9,7 @@
 // product's row before it reads or changes the product's lots.
 #include "store/postgres/pg_store.h"
 
+#include "store/calendar_date.h"
 #include "store/lot_rules.h"
 
 #include <algorithm>
@@ -85,8 +86,11 @@ bool loadLots() { return lockReady() && takeLots(query(SELECT_LOTS)); }
 
 bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why)
 {
-    if (delivery.quantity <= 0 || delivery.quantity > MAX_LOT_QUANTITY || !validLotCode(delivery.code)) {
-        why = "a lot of 1 to " + std::to_string(MAX_LOT_QUANTITY) + " units with a valid lot code is needed";
+    // What the command checked already; the server would read other date forms too.
+    if (delivery.quantity <= 0 || delivery.quantity > MAX_LOT_QUANTITY || !validLotCode(delivery.code) ||
+        !isCalendarDate(delivery.expiry)) {
+        why = "a lot of 1 to " + std::to_string(MAX_LOT_QUANTITY) +
+              " units with a valid lot code and expiry date (YYYY-MM-DD) is needed";
         return false;
     }
     StoreLock lock;
