@@ -6,6 +6,8 @@
 // BM_ReceiptFolderScan is the one scan of the folder that the first sale
 // after a start makes (and every sale after another counter changed the folder).
 // BM_OpenStore is the start of pos in the large folder (its CPU time counts).
+// The third argument of BM_FinishSale keeps Paracetamol in that many lots
+// (lots.txt), so that a sale of a product in lots compares with one without.
 #include "shop/sale.h"
 #include "store/store.h"
 #include "store/text/journal.h"
@@ -67,8 +69,8 @@ void BM_FinishSale(benchmark::State& state)
 {
     namespace fs = std::filesystem;
     const fs::path start = fs::current_path();
-    const fs::path folder =
-        start / ("pos-sale-bench-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
+    const fs::path folder = start / ("pos-sale-bench-" + std::to_string(state.range(0)) + "-" +
+                                     std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)));
     fs::remove_all(folder);
     fs::create_directory(folder);
     fs::current_path(folder);
@@ -76,6 +78,14 @@ void BM_FinishSale(benchmark::State& state)
     if (FILE* f = std::fopen("products.txt", "w")) {
         std::fputs("A1,Paracetamol 500mg,5.50,100000000\nB2,Vitamin C,12.25,100000000\n", f);
         std::fclose(f);
+    }
+    if (const long long lotCount = state.range(2); lotCount > 0) {
+        // Full lots a month apart from 2030 on; the stock follows them at the first reload.
+        if (FILE* f = std::fopen("lots.txt", "w")) {
+            for (long long n = 0; n < lotCount; ++n)
+                std::fprintf(f, "A1,LOT-%03lld,%04lld-%02lld-28,1000000\n", n, 2030 + n / 12, 1 + n % 12);
+            std::fclose(f);
+        }
     }
     ::sync(); // the receipts are old: none of their writing may fall into the timing
     resetStore();
@@ -110,7 +120,13 @@ void BM_FinishSale(benchmark::State& state)
     fs::current_path(start);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_FinishSale)->Args({0, 0})->Args({10000, 100000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishSale)
+    ->ArgNames({"receipts", "sales", "lots"})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 50})
+    ->Args({10000, 100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // pos starting in a folder of 10,000 receipts and a 100,000-sale journal
 // whose last sale is complete: lock, check the checkpoint, tidy, load.

@@ -2,6 +2,7 @@
 
 #include "cli/db_command.h"
 #include "cli/report_command.h"
+#include "cli/stock_command.h"
 
 #include <cstdio>
 
@@ -18,6 +19,9 @@ struct CommandRow {
     std::vector<OptionRow> options;
     const char* words; // how the usage shows its words; nullptr when it takes none
     int (*run)(const CommandArguments& arguments);
+    // The usage lines, for a command whose words choose its options; nullptr:
+    // made from the options and words.
+    const char* usage = nullptr;
 };
 
 // Every command pos knows. A new one is a row here and a function.
@@ -28,16 +32,27 @@ const std::vector<CommandRow>& commands()
          {{"--from", "YYYY-MM-DD", false},
           {"--to", "YYYY-MM-DD", false},
           {"--csv", "FILE", false},
+          {"--lots-csv", "FILE", false},
           {"--expect", "N:HASH|FILE", true}},
          nullptr,
          runReport},
         {"db", {}, "init | import | export DIR", runDb},
+        {"stock",
+         {{"--lot", "CODE", false}, {"--expiry", "YYYY-MM-DD", false}, {"--qty", "N", false}, {"--days", "N", false}},
+         "receive BARCODE | list [BARCODE] | expiring | write-off-expired",
+         runStock,
+         "pos stock receive BARCODE --lot CODE --expiry YYYY-MM-DD --qty N\n"
+         "       pos stock list [BARCODE]\n"
+         "       pos stock expiring [--days N]\n"
+         "       pos stock write-off-expired"},
     };
     return rows;
 }
 
 std::string usageOf(const CommandRow& row)
 {
+    if (row.usage)
+        return row.usage;
     std::string line = std::string("pos ") + row.name;
     for (const OptionRow& option : row.options) {
         line += std::string(" [") + option.name;

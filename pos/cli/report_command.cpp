@@ -3,9 +3,11 @@
 #include "cli/report_login.h"
 #include "cli/report_options.h"
 #include "shop/journal_check.h"
+#include "shop/lots.h"
 #include "shop/receipt_cross_check.h"
 #include "shop/report_tables.h"
 #include "shop/sales_csv.h"
+#include "store/calendar_date.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -16,12 +18,28 @@
 
 namespace {
 
-std::string today()
+// The pharmacist's morning list: lots expiring within the next 30 days and
+// expired stock still on hand. Only for a store that keeps lots, so that the
+// report of one that does not is as it was.
+bool printLotsDue(const ReportOptions& options)
 {
-    std::time_t now = std::time(nullptr);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
-    return text;
+    StoreLock lock;
+    if (!lock.held() || !loadProducts() || !loadLots())
+        return false;
+    if (!lots.empty()) {
+        const std::string today = localToday();
+        std::printf("\nLots expiring by %s and expired stock on hand:\n%s", datePlusDays(today, 30).c_str(),
+                    lotsTable(lotsExpiringBy(datePlusDays(today, 30), today)).c_str());
+    }
+    if (options.lotsCsvFile.empty())
+        return true;
+    std::string why;
+    if (!writeNewFile(options.lotsCsvFile, lotsCsv(lotsExpiringBy("9999-12-31", localToday())), why)) {
+        std::fprintf(stderr, "\xE2\x9D\x8C Cannot write %s: %s\n", options.lotsCsvFile.c_str(), why.c_str());
+        return false;
+    }
+    std::printf("\nLots written to %s\n", options.lotsCsvFile.c_str());
+    return true;
 }
 
 bool terminalSpeaksUtf8()
@@ -63,7 +81,7 @@ int runReport(const CommandArguments& arguments)
 {
     ReportOptions options;
     std::string problem;
-    if (!readReportOptions(arguments, today(), options, problem))
+    if (!readReportOptions(arguments, localToday(), options, problem))
         return refuseArguments("report", problem);
     if (!selectStore() || !reportLogin())
         return 1;
@@ -103,5 +121,5 @@ int runReport(const CommandArguments& arguments)
         }
         std::printf("\nSales written to %s\n", options.csvFile.c_str());
     }
-    return 0;
+    return printLotsDue(options) ? 0 : 1;
 }

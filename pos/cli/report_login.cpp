@@ -28,7 +28,7 @@ bool readLineFrom(FILE* in, std::string& line)
 
 } // namespace
 
-bool reportLogin()
+bool reportLogin(std::string* admin)
 {
     std::string username, password;
     std::fputs("Username: ", stderr);
@@ -45,8 +45,11 @@ bool reportLogin()
     if (!loadAdmins(false))
         return false;
     for (int i = 0; i < adminCount; ++i) {
-        if (username == admins[i].username && password == admins[i].password)
+        if (username == admins[i].username && password == admins[i].password) {
+            if (admin)
+                *admin = username;
             return true;
+        }
     }
     waitAfterWrongPassword();
     std::fputs("Invalid credentials!\n", stderr);

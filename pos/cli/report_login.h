@@ -4,6 +4,9 @@
 // pipe both in, one per line. A wrong pair waits a second before the answer.
 #pragma once
 
-// True when an admin of admins.txt gave the pair; otherwise the refusal has
-// been shown (or the admins file could not be read, which says why).
-bool reportLogin();
+#include <string>
+
+// True when an admin of admins.txt gave the pair (`admin`, when given, gets
+// the name); otherwise the refusal has been shown (or the admins file could
+// not be read, which says why).
+bool reportLogin(std::string* admin = nullptr);

@@ -75,12 +75,20 @@ bool readReportOptions(const CommandArguments& arguments, const std::string& tod
     }
 
     options.csvFile = arguments.value("--csv");
-    if (arguments.has("--csv") && options.csvFile.empty()) {
-        problem = "--csv needs a file name";
-        return false;
+    options.lotsCsvFile = arguments.value("--lots-csv");
+    for (const char* option : {"--csv", "--lots-csv"}) {
+        const std::string file = arguments.value(option);
+        if (arguments.has(option) && file.empty()) {
+            problem = std::string(option) + " needs a file name";
+            return false;
+        }
+        if (!file.empty() && nameIsTaken(file)) {
+            problem = file + " already exists: the report never replaces a file, give a new name";
+            return false;
+        }
     }
-    if (!options.csvFile.empty() && nameIsTaken(options.csvFile)) {
-        problem = options.csvFile + " already exists: the report never replaces a file, give a new name";
+    if (!options.csvFile.empty() && options.csvFile == options.lotsCsvFile) {
+        problem = "--csv and --lots-csv name the same file " + options.csvFile;
         return false;
     }
 

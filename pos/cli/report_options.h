@@ -1,6 +1,6 @@
 // The options of `pos report`, checked before anything is asked or read:
-// real calendar dates, a range that runs forwards, a CSV file that does not
-// exist yet (a report never replaces a file), and the chain heads the owner
+// real calendar dates, a range that runs forwards, CSV files (sales, lots)
+// that do not exist yet (a report never replaces a file), and the chain heads the owner
 // noted (given as N:HASH or as a file of them).
 #pragma once
 
@@ -14,6 +14,7 @@
 struct ReportOptions {
     std::string from, to; // YYYY-MM-DD, both included
     std::string csvFile;  // empty: no CSV
+    std::string lotsCsvFile; // empty: no lots CSV
     std::vector<ChainHead> expected;
 };
 

@@ -2,6 +2,7 @@
 
 #include "outside/commands.h"
 #include "console/console.h"
+#include "shop/lots.h"
 #include "shop/sale.h"
 #include "store/store.h"
 
@@ -115,6 +116,14 @@ void addOrUpdateProduct()
             return;
         followProductChanges(false);
         if (Product* existing = findProduct(barcode)) {
+            // A product kept in lots has their sum as its stock: its units
+            // come and go with its lots only.
+            if (keptInLots(barcode) && amount != 0) {
+                std::printf("\xE2\x9D\x8C %s is kept in lots: its stock changes only with them (pos stock receive, "
+                            "pos stock write-off-expired). Nothing changed.\n",
+                            existing->name);
+                return;
+            }
             long long stock = static_cast<long long>(existing->stock) + amount;
             if (stock > INT_MAX || stock < INT_MIN) {
                 std::printf("\xE2\x9D\x8C Stock out of range! Nothing changed.\n");
@@ -162,6 +171,14 @@ void deleteProduct()
     Product* found = findProduct(barcode);
     if (!found) {
         std::printf("Product not found!\n");
+        return;
+    }
+    // Units on hand in lots would leave the stock unaccounted for; empty
+    // lots go with the product (the store drops them).
+    if (const LotUnits units = lotUnitsOf(found->barcode, localToday()); units.inDate + units.expired > 0) {
+        std::printf("\xE2\x9D\x8C %s still holds %d units in lots: sell them or write them off first. Nothing "
+                    "changed.\n",
+                    found->name, units.inDate + units.expired);
         return;
     }
     int slot = static_cast<int>(found - products);

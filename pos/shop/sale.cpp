@@ -4,6 +4,7 @@
 #include "outside/commands.h"
 #include "shop/alert.h"
 #include "shop/inventory.h"
+#include "shop/lots.h"
 
 #include <climits>
 #include <cstdlib>
@@ -40,6 +41,24 @@ int cartQuantityOf(const char* barcode)
 void refuseShortStock(int available)
 {
     std::printf("\xE2\x9D\x8C Not enough stock available! (Current: %d)\n", available);
+}
+
+// A product kept in lots: expired units are on the shelf but never sold.
+void refuseShortInDate(const char* name, int inDate, int expired)
+{
+    std::printf("\xE2\x9D\x8C Not enough stock in date for %s! (In date: %d, expired: %d; expired units are never "
+                "sold)\n",
+                name, inDate, expired);
+}
+
+// Says why `wanted` units of `product` cannot be sold, `available` being
+// what the cart may still take of it.
+void refuseShort(const Product& product, int available)
+{
+    if (keptInLots(product.barcode))
+        refuseShortInDate(product.name, available, lotUnitsOf(product.barcode, localToday()).expired);
+    else
+        refuseShortStock(available);
 }
 
 } // namespace
@@ -81,7 +100,7 @@ Centavos lineAmount(const CartItem& line) { return line.quantity * line.product-
 
 int stockForCart(const Product& product)
 {
-    const long long left = static_cast<long long>(product.stock) - cartQuantityOf(product.barcode);
+    const long long left = static_cast<long long>(unitsForSale(product)) - cartQuantityOf(product.barcode);
     return static_cast<int>(left < INT_MIN ? INT_MIN : left);
 }
 
@@ -138,7 +157,7 @@ void addToCart(Product& product)
     }
     const int available = stockForCart(*current);
     if (quantity > available) {
-        refuseShortStock(available);
+        refuseShort(*current, available);
         return;
     }
     // Within the stock, so within int.
@@ -189,8 +208,9 @@ void printReceipt()
     // What another counter sold meanwhile is told before the cash is taken.
     bool enough = true;
     for (int i = 0; i < cartCount; ++i) {
-        if (cart[i].quantity > cart[i].product->stock) {
-            refuseShortStock(cart[i].product->stock);
+        const int forSale = unitsForSale(*cart[i].product);
+        if (cart[i].quantity > forSale) {
+            refuseShort(*cart[i].product, forSale);
             enough = false;
         }
     }
@@ -253,7 +273,12 @@ SaleOutcome recordSale(const SaleTotals& totals, Centavos cash, Centavos change)
 {
     JournalSale sale = saleOfCart(totals, cash, change);
     const SaleOutcome outcome = commitSale(sale);
-    if (outcome.shortLine >= 0)
+    if (outcome.shortLine < 0)
+        return outcome;
+    const JournalItem& line = sale.items[static_cast<size_t>(outcome.shortLine)];
+    if (outcome.expired > 0 || keptInLots(line.barcode.c_str()))
+        refuseShortInDate(line.name.c_str(), outcome.available, outcome.expired);
+    else
         refuseShortStock(outcome.available);
     return outcome;
 }

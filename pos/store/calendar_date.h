@@ -5,3 +5,7 @@
 
 // True for a YYYY-MM-DD text naming a day of the Gregorian calendar.
 bool isCalendarDate(const std::string& text);
+
+// The date `days` days after `date` (a calendar date; `days` may be negative),
+// kept within the years 0001 to 9999.
+std::string datePlusDays(const std::string& date, int days);

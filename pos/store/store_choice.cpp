@@ -75,6 +75,17 @@ bool sumSales(const JournalRead& journal, const std::string& from, const std::st
 {
     return STORE_CALL(sumSales(journal, from, to, sums, why));
 }
+bool loadLots() { return STORE_CALL(loadLots()); }
+bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why)
+{
+    return STORE_CALL(receiveLot(delivery, logLine, why));
+}
+bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,
+                     std::vector<Lot>& writtenOff, std::string& why)
+{
+    return STORE_CALL(writeOffExpired(today, logLine, writtenOff, why));
+}
+LogRead readStockLog(std::string& text) { return STORE_CALL(readStockLog(text)); }
 
 void resetStore()
 {

@@ -10,13 +10,27 @@ int highestJournalReceipt(const JournalRead& journal)
     return highest;
 }
 
+namespace {
+
+size_t lineCount(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+           (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+} // namespace
+
 std::string contentsSummary(const StoreContents& c)
 {
-    const size_t logLines = static_cast<size_t>(std::count(c.activityLog.begin(), c.activityLog.end(), '\n')) +
-                            (!c.activityLog.empty() && c.activityLog.back() != '\n' ? 1 : 0);
     const std::pair<size_t, const char*> counts[] = {
-        {c.products.size(), "products"}, {c.cashiers.size(), "cashiers"}, {c.admins.size(), "admins"},
-        {logLines, "log lines"},         {c.receipts.size(), "receipts"}, {c.journal.sales.size(), "sales"},
+        {c.products.size(), "products"},
+        {c.cashiers.size(), "cashiers"},
+        {c.admins.size(), "admins"},
+        {lineCount(c.activityLog), "log lines"},
+        {c.lots.size(), "lots"},
+        {lineCount(c.stockLog), "stock log lines"},
+        {c.receipts.size(), "receipts"},
+        {c.journal.sales.size(), "sales"},
     };
     std::string text;
     for (const auto& [count, name] : counts) {

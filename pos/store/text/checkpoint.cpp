@@ -18,9 +18,9 @@ namespace {
 
 constexpr size_t RECORD_SIZE = 256;
 
-bool isHash(const std::string& text)
+bool isHash(const std::string& text, size_t size = 64)
 {
-    if (text.size() != 64)
+    if (text.size() != size)
         return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
@@ -68,7 +68,8 @@ bool takeWord(const std::string& text, size_t& at, const char* name, std::string
 std::string checkpointText(const Checkpoint& c)
 {
     const std::string body = "applied=" + std::to_string(c.applied) + " head=" + (c.head.empty() ? "-" : c.head) +
-                             " highest=" + std::to_string(c.highest) + " products=" + c.products;
+                             " highest=" + std::to_string(c.highest) + " products=" + c.products +
+                             (c.lots.empty() ? "" : " lots=" + c.lots);
     return body + " sum=" + sha256Hex(body).substr(0, 16);
 }
 
@@ -85,13 +86,21 @@ bool parseCheckpoint(const std::string& text, Checkpoint& c)
     long long highest = 0;
     c = Checkpoint{};
     if (!takeNumber(body, at, "applied", c.applied) || !takeWord(body, at, "head", c.head) ||
-        !takeNumber(body, at, "highest", highest) || !takeWord(body, at, "products", c.products) ||
-        at != body.size() || !(c.head == "-" || isHash(c.head)) || !isHash(c.products) || highest >= INT_MAX)
+        !takeNumber(body, at, "highest", highest) || !takeWord(body, at, "products", c.products))
+        return false;
+    if (at != body.size() && (!takeWord(body, at, "lots", c.lots) || !isHash(c.lots, 32)))
+        return false;
+    if (at != body.size() || !(c.head == "-" || isHash(c.head)) || !isHash(c.products) || highest >= INT_MAX)
         return false;
     c.highest = static_cast<int>(highest);
     if (c.head == "-")
         c.head.clear();
     return true;
+}
+
+std::string lotsNote(const std::string& lotsText)
+{
+    return lotsText.empty() ? std::string() : sha256Hex(lotsText).substr(0, 32);
 }
 
 CheckpointRead readCheckpoint(Checkpoint& checkpoint)

@@ -5,8 +5,10 @@
 //
 // One fixed-size line, rewritten in place (a stop cannot leave half of it),
 // ending in a checksum so that a damaged one is never trusted:
-//   applied=BYTES head=SHA highest=N products=SHA sum=16HEX
-// `products` is products.txt as those sales left it. A change of products.txt
+//   applied=BYTES head=SHA highest=N products=SHA [lots=32HEX] sum=16HEX
+// `products` is products.txt as those sales left it, `lots` lots.txt (left
+// out while the store keeps no lots, so that the record fits its 256 bytes
+// with a hash cut to 128 bits, plenty to tell two states of one file apart). A change of products.txt
 // outside the sales is noted here before the next sale, so every other change
 // is the stock step of a sale after `applied`, and a stopped one can be told
 // from products.txt itself (sale_commit.cpp).
@@ -21,7 +23,11 @@ struct Checkpoint {
     std::string head;           // SHA-256 of the line ending there ("-" when none)
     int highest = 0;            // the highest receipt number of those sales
     std::string products;       // SHA-256 of productsFileText() as those sales left it
+    std::string lots;           // lotsNote() of lots.txt as those sales left it
 };
+
+// What the checkpoint keeps of lots.txt's text: empty for no lots.
+std::string lotsNote(const std::string& lotsText);
 
 enum class CheckpointRead { Ok, Missing, Damaged };
 CheckpointRead readCheckpoint(Checkpoint& checkpoint);

@@ -1,11 +1,13 @@
 #include "store/text/sale_commit.h"
 
+#include "store/lot_rules.h"
 #include "store/store.h"
 #include "store/text/checkpoint.h"
 #include "store/text/fault_point.h"
 #include "store/text/journal.h"
 #include "store/text/receipt_files.h"
 #include "store/text/store_files.h"
+#include "store/text/store_lines.h"
 #include "store/text/text_store.h"
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <tuple>
+#include <iterator>
 
 namespace {
 
@@ -68,12 +72,14 @@ bool startCheckpoint(Checkpoint& checkpoint)
         return false;
     Product table[MAX_PRODUCTS];
     int count = 0;
-    if (!readProductsInto(table, count))
+    std::vector<Lot> lotTable;
+    if (!readProductsInto(table, count) || !readLotsInto(lotTable))
         return false;
     checkpoint = Checkpoint{};
     checkpoint.applied = journalSize();
     checkpoint.highest = highestReceiptIn(text);
     checkpoint.products = productsHashOf(table, count);
+    checkpoint.lots = lotsNote(lotsFileText(lotTable));
     if (FILE* f = std::fopen(JOURNAL_FILE, "rb")) {
         std::string last;
         if (journalLineEndingAt(f, checkpoint.applied, last) && checkpoint.applied > 0)
@@ -133,6 +139,78 @@ void takeStock(const JournalSale& sale, Product* table, int count)
     }
 }
 
+bool keptInLots(const std::vector<Lot>& lotTable, const std::string& barcode)
+{
+    return std::any_of(lotTable.begin(), lotTable.end(), [&](const Lot& lot) { return lot.barcode == barcode; });
+}
+
+std::vector<Lot> lotsOf(const std::vector<Lot>& lotTable, const std::string& barcode)
+{
+    std::vector<Lot> own;
+    std::copy_if(lotTable.begin(), lotTable.end(), std::back_inserter(own),
+                 [&](const Lot& lot) { return lot.barcode == barcode; });
+    return own;
+}
+
+Lot* lotNamed(std::vector<Lot>& lotTable, const std::string& barcode, const std::string& code)
+{
+    for (Lot& lot : lotTable) {
+        if (lot.barcode == barcode && lot.code == code)
+            return &lot;
+    }
+    return nullptr;
+}
+
+void takeLots(std::vector<Lot>& lotTable, const std::string& barcode, const std::vector<LotTaken>& taken)
+{
+    for (const LotTaken& units : taken) {
+        if (Lot* lot = lotNamed(lotTable, barcode, units.code))
+            lot->quantity = std::max(0, lot->quantity - units.quantity);
+    }
+}
+
+// Takes the lots of `sale` from `lotTable`: the lots its journal line names;
+// for a line recorded without them (a journal written before lots were
+// kept), first expiring first on the sale's day, as the sale itself did.
+void takeSaleLots(const JournalSale& sale, std::vector<Lot>& lotTable)
+{
+    for (const JournalItem& item : sale.items) {
+        std::vector<LotTaken> taken = item.lots;
+        int inDate = 0, expired = 0;
+        if (taken.empty() && keptInLots(lotTable, item.barcode))
+            takeFirstExpiring(lotsOf(lotTable, item.barcode), item.quantity, sale.time.substr(0, 10), taken, inDate,
+                              expired);
+        takeLots(lotTable, item.barcode, taken);
+    }
+}
+
+// How many of `sales` lots.txt (read into `lotTable`) already holds, told as
+// salesAlreadyTaken below tells it for products.txt: the lots' step of a
+// sale is one atomic replace of lots.txt too, made before products.txt's.
+size_t salesLotsAlreadyTaken(const std::vector<JournalSale>& sales, const std::vector<Lot>& lotTable,
+                             const std::string& noted)
+{
+    std::vector<Lot> given = lotTable;
+    for (size_t k = 0;; ++k) {
+        if (lotsNote(lotsFileText(given)) == noted)
+            return k;
+        if (k == sales.size())
+            return sales.size();
+        for (const JournalItem& item : sales[k].items) {
+            for (const LotTaken& units : item.lots) {
+                if (Lot* lot = lotNamed(given, item.barcode, units.code)) {
+                    lot->quantity += units.quantity;
+                } else {
+                    given.push_back({item.barcode, units.code, units.expiry, units.quantity});
+                    std::sort(given.begin(), given.end(), [](const Lot& a, const Lot& b) {
+                        return std::tie(a.barcode, a.expiry, a.code) < std::tie(b.barcode, b.expiry, b.code);
+                    });
+                }
+            }
+        }
+    }
+}
+
 // How many of `sales`, the journal's sales after the checkpoint in their
 // order, products.txt (read into `table`) already holds. The stock step of
 // each is one atomic replace of products.txt, made in journal order, so the
@@ -163,12 +241,13 @@ size_t salesAlreadyTaken(const std::vector<JournalSale>& sales, const Product* t
 // The checkpoint moves past the sale ending at `saleEnd`, with products.txt
 // now hashing to `products`. Not synced: commitSale says why it need not be.
 void markComplete(Checkpoint& checkpoint, int receipt, long long saleEnd, const std::string& line,
-                  const std::string& products)
+                  const std::string& products, const std::string& lotsText)
 {
     checkpoint.applied = saleEnd;
     checkpoint.head = sha256Hex(line);
     checkpoint.highest = std::max(checkpoint.highest, receipt);
     checkpoint.products = products;
+    checkpoint.lots = lotsNote(lotsText);
     writeCheckpoint(checkpoint, false);
     faultPoint("sale-complete");
 }
@@ -230,12 +309,14 @@ bool finishCommittedSales()
 
     Product table[MAX_PRODUCTS];
     int count = 0;
-    if (!readProductsInto(table, count))
+    std::vector<Lot> lotTable;
+    if (!readProductsInto(table, count) || !readLotsInto(lotTable))
         return false;
     // Only lines that read as sales of this chain are finished; what follows
     // a line that does not is left for the report to show.
     const JournalRead read = readJournal(tail, head);
     const size_t taken = salesAlreadyTaken(read.sales, table, count, checkpoint.products);
+    const size_t lotsTaken = salesLotsAlreadyTaken(read.sales, lotTable, checkpoint.lots);
     std::string lastLine;
     long long lineEnd = tailStart;
     size_t at = 0;
@@ -250,14 +331,18 @@ bool finishCommittedSales()
         }
         if (i >= taken)
             takeStock(read.sales[i], table, count);
+        if (i >= lotsTaken)
+            takeSaleLots(read.sales[i], lotTable);
     }
     if (read.sales.empty())
         return true;
     // The receipts' names and the stock are on the disk before the
-    // checkpoint says so (the products save syncs the folder too).
+    // checkpoint says so (the products save syncs the folder too); lots.txt
+    // first, as in the sale.
+    const std::string lotsText = lotsFileText(lotTable);
     const std::string products = productsFileText(table, count);
-    const bool saved = taken == read.sales.size() ? syncFolder()
-                                                   : replaceFileAtomically(PRODUCTS_FILE, products, false);
+    bool saved = lotsTaken == read.sales.size() || replaceFileAtomically(LOTS_FILE, lotsText, false);
+    saved = saved && (taken == read.sales.size() ? syncFolder() : replaceFileAtomically(PRODUCTS_FILE, products, false));
     if (!saved) {
         reportUnfinished(read.sales[std::min(taken, read.sales.size() - 1)].receipt);
         return false;
@@ -265,7 +350,7 @@ bool finishCommittedSales()
     int highest = 0;
     for (const JournalSale& sale : read.sales)
         highest = std::max(highest, sale.receipt);
-    markComplete(checkpoint, highest, lineEnd, lastLine, sha256Hex(products));
+    markComplete(checkpoint, highest, lineEnd, lastLine, sha256Hex(products), lotsText);
     return true;
 }
 
@@ -277,7 +362,7 @@ void removeLeftoverFiles()
         std::string target;
         if (!isTemporaryFileOf(name, target))
             continue;
-        if (target == PRODUCTS_FILE || target == CASHIERS_FILE || target == ADMINS_FILE ||
+        if (target == PRODUCTS_FILE || target == LOTS_FILE || target == CASHIERS_FILE || target == ADMINS_FILE ||
             target == CHECKPOINT_FILE || receiptNumberOf(target) > 0)
             std::remove(name.c_str());
     }
@@ -286,19 +371,21 @@ void removeLeftoverFiles()
 // The steps of a sale, and what a stop (a kill, or a power cut that keeps
 // only what was synced) leaves at each; the next change under the lock
 // finishes it (finishCommittedSales):
-//  0. Only when products.txt was changed since the checkpoint's last word on
-//     it (the menus, a hand edit): the checkpoint notes products.txt as it is,
-//     synced, before the line that could depend on it is appended.
+//  0. Only when products.txt or lots.txt was changed since the checkpoint's
+//     last word on them (the menus, a delivery, a hand edit): the checkpoint
+//     notes them as they are, synced, before the line that could depend on
+//     them is appended.
 //  1. The journal line is appended and synced: the sale is recorded. Stopped
 //     before the sync, the line is whole (then the sale is finished), cut
 //     (then it is dropped) or not there at all.
 //  2. The receipt is made under its own name, written and synced: stopped
 //     anywhere, the receipt is whole, short (written again, see
 //     writeReceipt) or not there (written from the journal).
-//  3. products.txt is replaced (written aside, synced, renamed over, folder
-//     synced): after a stop it is wholly as before or wholly as after, and
-//     which one is told by the checkpoint's `products` (salesAlreadyTaken),
-//     so the stock is taken exactly once.
+//  3. lots.txt (when the sale takes from lots), then products.txt are
+//     replaced (written aside, synced, renamed over, folder synced): after a
+//     stop each is wholly as before or wholly as after, and which one is told
+//     by the checkpoint's `lots` and `products` (salesLotsAlreadyTaken,
+//     salesAlreadyTaken), so the stock is taken exactly once from each.
 //  4. The checkpoint moves past the sale, in place and not synced: it is
 //     written only once all it claims (receipt, its name, products.txt) is
 //     on the disk, so whichever earlier version a power cut leaves is still
@@ -313,22 +400,48 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
         return outcome;
     Product table[MAX_PRODUCTS];
     int count = 0;
-    if (!readProductsInto(table, count))
+    std::vector<Lot> lotTable;
+    if (!readProductsInto(table, count) || !readLotsInto(lotTable))
         return outcome;
+    // A delivery stopped between its two saves left lots.txt ahead: the
+    // stock follows it before anything depends on products.txt.
+    if (stockFollowsLots(table, count, lotTable) &&
+        !replaceFileAtomically(PRODUCTS_FILE, productsFileText(table, count), false))
+        return outcome;
+    const std::string saleDay = sale.time.substr(0, 10);
+    std::vector<Lot> lotsAfter = lotTable;
+    bool takesLots = false;
     for (size_t i = 0; i < sale.items.size(); ++i) {
-        const Product* product = productOf(table, count, sale.items[i].barcode);
-        if (!product || product->stock < sale.items[i].quantity) {
-            outcome.shortLine = static_cast<int>(i);
+        JournalItem& item = sale.items[i];
+        const Product* product = productOf(table, count, item.barcode);
+        item.lots.clear();
+        bool enough = product && product->stock >= item.quantity;
+        if (product && keptInLots(lotsAfter, item.barcode)) {
+            enough = takeFirstExpiring(lotsOf(lotsAfter, item.barcode), item.quantity, saleDay, item.lots,
+                                       outcome.available, outcome.expired);
+            takeLots(lotsAfter, item.barcode, item.lots);
+            takesLots = true;
+        } else {
             outcome.available = product ? product->stock : 0;
+            outcome.expired = 0;
+        }
+        if (!enough) {
+            outcome.shortLine = static_cast<int>(i);
+            for (JournalItem& line : sale.items)
+                line.lots.clear();
             return outcome;
         }
     }
+    outcome.available = outcome.expired = 0;
+    const std::string lotsBefore = lotsFileText(lotTable);
     Checkpoint checkpoint;
     if (readCheckpoint(checkpoint) != CheckpointRead::Ok) {
         if (!startCheckpoint(checkpoint))
             return outcome;
-    } else if (const std::string products = productsHashOf(table, count); products != checkpoint.products) {
+    } else if (const std::string products = productsHashOf(table, count);
+               products != checkpoint.products || lotsNote(lotsBefore) != checkpoint.lots) {
         checkpoint.products = products;
+        checkpoint.lots = lotsNote(lotsBefore);
         if (!writeCheckpoint(checkpoint, true))
             return outcome;
         faultPoint("products-noted");
@@ -352,25 +465,41 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
         cutJournalTo(appended.before);
         return outcome;
     }
+    const std::string lotsText = lotsFileText(lotsAfter);
+    auto undoSale = [&] {
+        std::remove(receiptFileName(sale.receipt).c_str());
+        forgetReceiptScan();
+        cutJournalTo(appended.before);
+    };
     takeStock(sale, table, count);
     const std::string products = productsFileText(table, count);
-    if (!replaceFileAtomically(PRODUCTS_FILE, products, false)) {
-        Product there[MAX_PRODUCTS];
-        int thereCount = 0;
-        if (!readProductsInto(there, thereCount) || productsFileText(there, thereCount) != products) {
-            // Not replaced: nothing of the sale may stay.
-            std::remove(receiptFileName(sale.receipt).c_str());
-            forgetReceiptScan();
-            cutJournalTo(appended.before);
-            return outcome;
-        }
+    // lots.txt before products.txt, their data synced side by side: a crash
+    // may keep either rename without the other, as each file's state is told
+    // apart on its own (the checkpoint's `lots` and `products`).
+    std::vector<FileContent> files;
+    if (takesLots)
+        files.push_back({LOTS_FILE, lotsText});
+    files.push_back({PRODUCTS_FILE, products});
+    bool folderSynced = false;
+    const size_t renamed = replaceFilesAtomically(files, folderSynced);
+    if (renamed < files.size()) {
+        // products.txt was not replaced: nothing of the sale may stay. Should
+        // lots.txt not go back either, the next start finishes nothing (the
+        // line is gone) and the stock follows the lots taken.
+        if (renamed > 0)
+            replaceFileAtomically(LOTS_FILE, lotsBefore, false);
+        undoSale();
+        return outcome;
+    }
+    if (!folderSynced) {
         // Replaced, but the folder could not be synced: the sale stands,
         // and the checkpoint stays before it, so the next change checks it.
         outcome.receipt = sale.receipt;
         return outcome;
     }
     faultPoint("stock-taken");
-    markComplete(checkpoint, sale.receipt, appended.after, appended.line, sha256Hex(products));
+    markComplete(checkpoint, sale.receipt, appended.after, appended.line, sha256Hex(products),
+                 takesLots ? lotsText : lotsBefore);
     outcome.receipt = sale.receipt;
     return outcome;
 }

@@ -7,10 +7,12 @@
 #include "store/text/store_lines.h"
 #include "store/text/text_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -222,6 +224,60 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
     return syncFolderHere();
 }
 
+size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced)
+{
+    folderSynced = false;
+    if (storeLockRefused())
+        return 0;
+    const FolderStamp before = currentFolderStamp();
+    std::vector<std::string> tempNames(files.size());
+    std::vector<int> fds(files.size(), -1);
+    bool ok = true;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        fds[i] = openTemporaryFile(files[i].name, false, tempNames[i]);
+        ok = fds[i] >= 0;
+#ifndef _WIN32
+        struct stat old;
+        if (ok && stat(files[i].name, &old) == 0)
+            fchmod(fds[i], old.st_mode & 07777);
+#endif
+        ok = ok && writeAllTo(fds[i], files[i].content);
+    }
+    // Side by side: the file system commits the syncs together, so the sale
+    // waits on the disk about once for all of them.
+    std::vector<char> synced(files.size(), 0);
+    if (ok) {
+        std::vector<std::thread> others;
+        for (size_t i = 1; i < files.size(); ++i)
+            others.emplace_back([&, i] { synced[i] = syncFd(fds[i]) == 0; });
+        synced[0] = syncFd(fds[0]) == 0;
+        for (std::thread& other : others)
+            other.join();
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        ok = ok && synced[i];
+        if (fds[i] >= 0)
+            ok = closeFd(fds[i]) == 0 && ok;
+    }
+    size_t renamed = 0;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        faultPoint("save-written", files[i].name);
+        ok = renameOver(tempNames[i].c_str(), files[i].name);
+        renamed += ok ? 1 : 0;
+    }
+    for (size_t i = renamed; i < files.size(); ++i) {
+        if (!tempNames[i].empty())
+            std::remove(tempNames[i].c_str());
+    }
+    if (renamed < files.size()) {
+        folderChangedHere(FolderStamp{});
+        return renamed;
+    }
+    folderChangedHere(before);
+    folderSynced = syncFolderHere();
+    return renamed;
+}
+
 bool createNewFile(const char* fileName, const std::string& content, bool& exists, bool secret)
 {
     exists = false;
@@ -298,11 +354,27 @@ bool loadAdmins(bool createMissing)
 bool reloadStore()
 {
     // A sale another program committed but could not complete is completed first.
-    return (!storeLockHeld() || finishCommittedSales()) && loadProducts() && loadCashiers() && loadAdmins();
+    if (!storeLockHeld())
+        return loadProducts() && loadCashiers() && loadAdmins() && loadLots();
+    return finishCommittedSales() && loadProducts() && loadCashiers() && loadAdmins() && loadLots() &&
+           matchStockToLots();
 }
 
 bool saveProducts()
 {
+    // A deleted product's lots go with it, first (lot_store.cpp says why).
+    std::vector<Lot> kept;
+    for (const Lot& lot : lots) {
+        if (std::any_of(products, products + productCount, [&](const Product& p) { return lot.barcode == p.barcode; }))
+            kept.push_back(lot);
+    }
+    if (kept.size() != lots.size()) {
+        if (!replaceFileAtomically(LOTS_FILE, lotsFileText(kept), false)) {
+            std::printf("Error saving product data!\n");
+            return false;
+        }
+        lots = std::move(kept);
+    }
     if (replaceFileAtomically(PRODUCTS_FILE, allLines(products, productCount), false))
         return true;
     std::printf("Error saving product data!\n");
@@ -328,6 +400,7 @@ bool saveAdmins()
 void resetStore()
 {
     productCount = 0;
+    lots.clear();
     cashierCount = 0;
     adminCount = 0;
     cashierLoggedIn = 0;

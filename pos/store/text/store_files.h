@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 enum class FileRead { Ok, Missing, Failed };
 
@@ -23,6 +24,20 @@ constexpr const char* PRODUCTS_FILE = "products.txt";
 constexpr const char* CASHIERS_FILE = "cashiers.txt";
 constexpr const char* ADMINS_FILE = "admins.txt";
 constexpr const char* ACTIVITY_LOG_FILE = "cashier_logs.txt";
+constexpr const char* LOTS_FILE = "lots.txt";
+constexpr const char* STOCK_LOG_FILE = "stock_log.txt";
+
+// lots.txt into `table` (no file: no lots), ordered by barcode, expiry
+// date, code: false, with the message printed, when it cannot be read.
+bool readLotsInto(std::vector<Lot>& table);
+
+// Under the lock, after the sales are complete: each product kept in lots
+// gets the sum of its lots as its stock, saved when that changes anything.
+// lots.txt is always replaced before products.txt, so this mends what a
+// stop between the two left (lots.txt is then the one ahead).
+bool matchStockToLots();
+// The same for `table`: true when a stock was changed.
+bool stockFollowsLots(Product* table, int count, const std::vector<Lot>& lots);
 
 // Replaces `fileName` in the working folder as one step: the content goes to
 // a new temporary file of a unique name beside it (FILE.<16 hex>.tmp), which
@@ -30,6 +45,17 @@ constexpr const char* ACTIVITY_LOG_FILE = "cashier_logs.txt";
 // or a failed write leaves the old file whole. `secret` files are created
 // readable by their owner only. False when anything failed.
 bool replaceFileAtomically(const char* fileName, const std::string& content, bool secret);
+
+// Replaces each of `files` as replaceFileAtomically does, in their order,
+// with their data synced side by side and the folder synced once after the
+// last rename. Answers how many were renamed: all of them, or the first few
+// (none after a failed one, whose temporary file is gone). `folderSynced`
+// is false when the folder sync (or anything before it) failed.
+struct FileContent {
+    const char* name;
+    std::string content;
+};
+size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced);
 
 // Writes `content` as a new file `fileName`, made here and now: never
 // through a file, folder or link that holds the name (`exists` tells that

@@ -1,10 +1,14 @@
 #include "store/text/store_lines.h"
 
 #include "shop/money.h"
+#include "store/calendar_date.h"
+#include "store/lot_rules.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -72,9 +76,10 @@ bool parseInt(const std::string& text, int& value)
     return true;
 }
 
-template <typename Record, typename Parse>
-FileParse<Record> parseFile(std::string_view text, Record* out, int capacity, const char* fileName,
-                            const char* recordShape, const char* recordsName, Parse parseLine)
+// `take(record, message)` keeps a record, or refuses it with a message of its own.
+template <typename Record, typename Parse, typename Take>
+FileParse<Record> parseFile(std::string_view text, int capacity, const char* fileName, const char* recordShape,
+                            const char* recordsName, Parse parseLine, Take take)
 {
     FileParse<Record> result;
     int lineNumber = 0;
@@ -106,9 +111,24 @@ FileParse<Record> parseFile(std::string_view text, Record* out, int capacity, co
             result.error = message;
             return result;
         }
-        out[result.records++] = record;
+        std::string refusal;
+        if (!take(record, refusal)) {
+            std::snprintf(message, sizeof message, "%s line %d: %s", fileName, lineNumber, refusal.c_str());
+            result.error = message;
+            return result;
+        }
+        ++result.records;
     }
     return result;
+}
+
+template <typename Record>
+auto intoTable(Record* out, int& at)
+{
+    return [out, &at](const Record& record, std::string&) {
+        out[at++] = record;
+        return true;
+    };
 }
 
 } // namespace
@@ -154,15 +174,104 @@ std::string adminLine(const Admin& a)
 
 FileParse<Product> parseProductsFile(std::string_view text, Product* out, int capacity)
 {
-    return parseFile(text, out, capacity, "products.txt", "barcode,name,price,stock", "products", parseProductLine);
+    int at = 0;
+    return parseFile<Product>(text, capacity, "products.txt", "barcode,name,price,stock", "products",
+                              parseProductLine, intoTable(out, at));
 }
 
 FileParse<Cashier> parseCashiersFile(std::string_view text, Cashier* out, int capacity)
 {
-    return parseFile(text, out, capacity, "cashiers.txt", "username,password", "cashiers", parseCashierLine);
+    int at = 0;
+    return parseFile<Cashier>(text, capacity, "cashiers.txt", "username,password", "cashiers", parseCashierLine,
+                              intoTable(out, at));
 }
 
 FileParse<Admin> parseAdminsFile(std::string_view text, Admin* out, int capacity)
 {
-    return parseFile(text, out, capacity, "admins.txt", "username,password,master flag", "admins", parseAdminLine);
+    int at = 0;
+    return parseFile<Admin>(text, capacity, "admins.txt", "username,password,master flag", "admins",
+                            parseAdminLine, intoTable(out, at));
+}
+
+bool parseLotLine(std::string_view line, Lot& lot)
+{
+    lot = Lot{};
+    char barcode[sizeof(Product::barcode)];
+    char code[32];
+    char expiry[16];
+    if (!takeText(line, barcode, sizeof barcode, false) || !takeText(line, code, sizeof code, false) ||
+        !takeText(line, expiry, sizeof expiry, false))
+        return false;
+    int quantity = 0;
+    if (!parseInt(numberText(line, true), quantity) || quantity < 0 || quantity > MAX_LOT_QUANTITY ||
+        !validLotCode(code) || !isCalendarDate(expiry))
+        return false;
+    lot = {barcode, code, expiry, quantity};
+    return true;
+}
+
+std::string lotLine(const Lot& lot)
+{
+    return lot.barcode + "," + lot.code + "," + lot.expiry + "," + std::to_string(lot.quantity) + "\n";
+}
+
+std::string lotsFileText(const std::vector<Lot>& lots)
+{
+    std::string text;
+    for (const Lot& lot : lots)
+        text += lotLine(lot);
+    return text;
+}
+
+FileParse<Lot> parseLotsFile(std::string_view text, std::vector<Lot>& out)
+{
+    out.clear();
+    std::set<std::pair<std::string, std::string>> seen;
+    return parseFile<Lot>(text, INT_MAX, "lots.txt", "barcode,lot,expiry,quantity", "lots", parseLotLine,
+                          [&](const Lot& lot, std::string& refusal) {
+                              if (!seen.insert({lot.barcode, lot.code}).second) {
+                                  refusal = "lot " + lot.code + " of " + lot.barcode + " is given twice";
+                                  return false;
+                              }
+                              out.push_back(lot);
+                              return true;
+                          });
+}
+
+std::string stockLogLine(const StockLogEntry& e)
+{
+    std::string line = e.time + "," + e.admin + "," + e.action + "," + e.lot.barcode + "," + e.lot.code + "," +
+                       e.lot.expiry + "," + std::to_string(e.lot.quantity);
+    if (e.action == "written-off")
+        line += "," + e.reason;
+    return line;
+}
+
+bool parseStockLogLine(std::string_view line, StockLogEntry& entry)
+{
+    entry = StockLogEntry{};
+    std::vector<std::string> fields;
+    for (int i = 0; i < 7; ++i) {
+        const size_t comma = line.find(',');
+        const bool last = i == 6;
+        if (!last && comma == std::string_view::npos)
+            return false;
+        const size_t end = last ? std::min(comma, line.size()) : comma;
+        fields.emplace_back(line.substr(0, end));
+        line.remove_prefix(end == line.size() ? end : end + 1);
+        if (last && comma == std::string_view::npos)
+            line = {};
+    }
+    entry.time = fields[0];
+    entry.admin = fields[1];
+    entry.action = fields[2];
+    const bool writeOff = entry.action == "written-off";
+    if (!writeOff && entry.action != "received")
+        return false;
+    const std::string lotText = fields[3] + "," + fields[4] + "," + fields[5] + "," + fields[6];
+    if (entry.time.empty() || entry.admin.empty() || !parseLotLine(lotText, entry.lot))
+        return false;
+    if (writeOff)
+        entry.reason = std::string(line);
+    return writeOff ? !entry.reason.empty() : line.empty();
 }

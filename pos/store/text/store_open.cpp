@@ -17,7 +17,7 @@ bool openStore()
     removeLeftoverFiles();
     // A store file that cannot be read stops the program before anything
     // could overwrite it; the load has said which file and line.
-    return loadProducts() && loadCashiers() && loadAdmins();
+    return loadProducts() && loadCashiers() && loadAdmins() && loadLots() && matchStockToLots();
 }
 
 void appendActivity(const std::string& line)

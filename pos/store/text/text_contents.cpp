@@ -113,6 +113,7 @@ bool writeJournal(const StoreContents& contents, std::vector<std::string>& writt
     checkpoint.head = sha256Hex(contents.journalLines.back());
     checkpoint.highest = highestJournalReceipt(contents.journal);
     checkpoint.products = sha256Hex(productsFileText(contents.products.data(), static_cast<int>(contents.products.size())));
+    checkpoint.lots = lotsNote(lotsFileText(contents.lots));
     return writeNew(CHECKPOINT_FILE, checkpointRecord(checkpoint), false, written, why);
 }
 
@@ -125,7 +126,8 @@ bool readTextStore(StoreContents& contents, std::string& why)
     const FileRead adminsFile = readExactly(ADMINS_FILE, adminsText, why);
     if (adminsFile == FileRead::Failed)
         return false;
-    if (!text_store::loadProducts() || !text_store::loadCashiers() || !text_store::loadAdmins(false)) {
+    if (!text_store::loadProducts() || !text_store::loadCashiers() || !text_store::loadAdmins(false) ||
+        !text_store::loadLots()) {
         why = "a store file cannot be read (said above)";
         return false;
     }
@@ -133,7 +135,9 @@ bool readTextStore(StoreContents& contents, std::string& why)
     contents.cashiers.assign(cashiers, cashiers + cashierCount);
     if (adminsFile == FileRead::Ok)
         contents.admins.assign(admins, admins + adminCount);
-    if (readExactly(ACTIVITY_LOG_FILE, contents.activityLog, why) == FileRead::Failed)
+    contents.lots = lots;
+    if (readExactly(ACTIVITY_LOG_FILE, contents.activityLog, why) == FileRead::Failed ||
+        readExactly(STOCK_LOG_FILE, contents.stockLog, why) == FileRead::Failed)
         return false;
     return readReceipts(contents.receipts, why) && readJournalLines(contents, why);
 }
@@ -151,9 +155,11 @@ bool writeTextStore(const StoreContents& contents, std::vector<std::string>& wri
     };
     if (!table(PRODUCTS_FILE, contents.products, productLine, false) ||
         !table(CASHIERS_FILE, contents.cashiers, cashierLine, true) ||
-        !table(ADMINS_FILE, contents.admins, adminLine, true))
+        !table(ADMINS_FILE, contents.admins, adminLine, true) || !table(LOTS_FILE, contents.lots, lotLine, false))
         return false;
     if (!contents.activityLog.empty() && !writeNew(ACTIVITY_LOG_FILE, contents.activityLog, false, written, why))
+        return false;
+    if (!contents.stockLog.empty() && !writeNew(STOCK_LOG_FILE, contents.stockLog, false, written, why))
         return false;
     for (const auto& [number, text] : contents.receipts) {
         if (!writeNew(receiptFileName(number), text, false, written, why))

@@ -26,6 +26,11 @@ bool readSalesJournal(JournalRead& journal, std::string& why);
 std::vector<int> storedReceiptNumbers();
 bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
               std::string& why);
+bool loadLots();
+bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why);
+bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,
+                     std::vector<Lot>& writtenOff, std::string& why);
+LogRead readStockLog(std::string& text);
 void resetStore();
 
 } // namespace text_store

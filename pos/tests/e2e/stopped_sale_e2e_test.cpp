@@ -49,6 +49,14 @@ protected:
         writeWorkFile("admins.txt", ADMINS);
         writeWorkFile("cashiers.txt", CASHIERS);
         writeWorkFile("products.txt", productsAfter(0));
+        if (inLots_)
+            writeWorkFile("lots.txt", lotsAfter(0));
+    }
+
+    // Aspirin in two lots: each checkout takes its three from the first.
+    static std::string lotsAfter(int sales)
+    {
+        return "A1,FIRST,2099-01-31," + std::to_string(20 - 3 * sales) + "\nA1,NEXT,2099-06-30,30\n";
     }
 
     PosResult checkout(const std::vector<std::string>& environment = {})
@@ -117,6 +125,9 @@ protected:
             EXPECT_EQ(withoutDate(readWorkFile(name)), wanted) << name;
         }
         EXPECT_EQ(readWorkFile("products.txt"), productsAfter(sales) + addedByHand_);
+        if (inLots_) {
+            EXPECT_EQ(readWorkFile("lots.txt"), lotsAfter(sales));
+        }
         for (const auto& [file, content] : workSnapshot())
             EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
         RunOptions report;
@@ -149,6 +160,10 @@ protected:
             ASSERT_NE(std::find(steps.begin(), steps.end(), "products-noted"), steps.end())
                 << "the checkout notes products.txt as changed";
         }
+        if (inLots_) {
+            ASSERT_NE(std::find(steps.begin(), steps.end(), "save-written:lots.txt"), steps.end())
+                << "the checkout takes from the lots";
+        }
         const auto recorded = std::find(steps.begin(), steps.end(), "journal-written");
         ASSERT_NE(recorded, steps.end());
         freshFolder();
@@ -176,6 +191,7 @@ protected:
     }
 
     std::string addedByHand_; // a product line put into products.txt by hand
+    bool inLots_ = false;     // Aspirin is kept in lots (lots.txt)
 };
 
 TEST_F(StoppedSaleTest, TheFirstSaleOfAFolderIsWholeOrNoneWhereverItStops) { stopAtEveryStep(0); }
@@ -187,6 +203,14 @@ TEST_F(StoppedSaleTest, ALaterSaleIsWholeOrNoneWhereverItStops) { stopAtEverySte
 TEST_F(StoppedSaleTest, ASaleAfterProductsWereEditedByHandIsWholeOrNone)
 {
     addedByHand_ = "C3,Cotton,1.00,7\n";
+    stopAtEveryStep(1);
+}
+
+// A product kept in lots: lots.txt is a second file the sale's stock step
+// replaces, and it too is taken from exactly once.
+TEST_F(StoppedSaleTest, ASaleFromLotsIsWholeOrNoneWhereverItStops)
+{
+    inLots_ = true;
     stopAtEveryStep(1);
 }
 

@@ -5,6 +5,8 @@
 // the two must agree on every record and on the line that is refused; every
 // record read comes back the same once it is written out and read again.
 #include "outside/mail_config.h"
+#include "store/calendar_date.h"
+#include "store/lot_rules.h"
 #include "store/store_config.h"
 #include "store/text/store_lines.h"
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,18 @@ std::optional<Admin> adminOf(std::string_view line)
     return admin;
 }
 
+std::optional<Lot> lotOf(std::string_view line)
+{
+    auto f = fieldsOf(line, 4);
+    if (!f || !textFits((*f)[0], sizeof(Product::barcode)))
+        return std::nullopt;
+    const std::string code((*f)[1]), expiry((*f)[2]);
+    auto quantity = wholeNumber((*f)[3]);
+    if (!validLotCode(code) || !isCalendarDate(expiry) || !quantity || *quantity < 0 || *quantity > MAX_LOT_QUANTITY)
+        return std::nullopt;
+    return Lot{std::string((*f)[0]), code, expiry, *quantity};
+}
+
 // The whole file read the second way: records in order, and the number of
 // the line that stops the reading (0 when none does).
 template <typename Record, typename ReadLine>
@@ -225,6 +240,37 @@ void checkFile(std::string_view text, ParseFile parseFile, Parse parseLine, Form
     }
 }
 
+// lots.txt: as the other files, and a lot (barcode and code) given a second
+// time stops the reading at that line.
+void checkLotsFile(std::string_view text)
+{
+    std::vector<Lot> lots;
+    const FileParse<Lot> parsed = parseLotsFile(text, lots);
+    std::set<std::pair<std::string, std::string>> seen;
+    std::vector<Lot> expected;
+    const int stoppedAt = readSecondWay<Lot>(text, INT_MAX,
+                                             [&](std::string_view line) -> std::optional<Lot> {
+                                                 auto lot = lotOf(line);
+                                                 if (lot && !seen.insert({lot->barcode, lot->code}).second)
+                                                     return std::nullopt;
+                                                 return lot;
+                                             },
+                                             expected);
+    if (lineNamedIn(parsed.error) != stoppedAt || (stoppedAt == 0) != parsed.error.empty())
+        __builtin_trap();
+    if (static_cast<size_t>(parsed.records) != lots.size() || lots.size() != expected.size())
+        __builtin_trap();
+    for (size_t i = 0; i < lots.size(); ++i) {
+        std::string line = lotLine(lots[i]);
+        if (line != lotLine(expected[i]) || line.back() != '\n')
+            __builtin_trap();
+        line.pop_back();
+        Lot again;
+        if (!parseLotLine(line, again) || lotLine(again) != lotLine(lots[i]))
+            __builtin_trap();
+    }
+}
+
 } // namespace
 
 // store.conf read a second way: its lines that are neither blank nor a
@@ -277,6 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkFile<Product>(text, parseProductsFile, parseProductLine, productLine, productOf);
     checkFile<Cashier>(text, parseCashiersFile, parseCashierLine, cashierLine, cashierOf);
     checkFile<Admin>(text, parseAdminsFile, parseAdminLine, adminLine, adminOf);
+    checkLotsFile(text);
     parseMailConfig(std::string(text));
     checkStoreConfig(text);
     return 0;
