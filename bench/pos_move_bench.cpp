@@ -6,6 +6,9 @@
 //   BM_PosDbImport/100000       `pos db import` of a text store of 100,000
 //                               sales with their receipt files, into a new
 //                               database set up by `pos db init` (untimed).
+// With ORVA_POS_BASELINE naming another pos program (an earlier build), the
+// reports are also timed with it, as BM_PosReportBaseline, for a before and
+// after in one run (--benchmark_enable_random_interleaving mixes them).
 // The folders lie under the working folder: run it from a real disk.
 #include "private_pg_server.h"
 
@@ -109,10 +112,11 @@ std::string newDatabase(const std::string& name, std::string& why)
 
 // pos started in `folder` with `arguments`, the admin's name and password on
 // its standard input; adds the CPU time it used to `cpuMs`.
-bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs)
+bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs,
+            const std::string& program = POS_PROGRAM)
 {
     const std::string command = "cd '" + folder.string() + "' && printf 'orvapharmacy\\norva123\\n' | exec '" +
-                                POS_PROGRAM + "' " + arguments + " >/dev/null 2>&1";
+                                program + "' " + arguments + " >/dev/null 2>&1";
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
     const bool ok = std::system(command.c_str()) == 0;
@@ -124,7 +128,7 @@ bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs)
     return ok;
 }
 
-void BM_PosReport(benchmark::State& state)
+void timeReport(benchmark::State& state, const std::string& program)
 {
     const int sales = static_cast<int>(state.range(0));
     const bool onDatabase = state.range(1) == 1;
@@ -163,19 +167,26 @@ void BM_PosReport(benchmark::State& state)
     }
     double cpuMs = 0;
     for (auto _ : state) {
-        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs))
+        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs, program))
             state.SkipWithError("pos report failed");
     }
     state.counters["pos_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove(folder / "store.conf", ignored);
 }
-BENCHMARK(BM_PosReport)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void reportArgs(benchmark::internal::Benchmark* b)
+{
+    b->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_PosReport(benchmark::State& state) { timeReport(state, POS_PROGRAM); }
+BENCHMARK(BM_PosReport)->Apply(reportArgs);
+
+const bool baselineRegistered = [] {
+    const char* baseline = std::getenv("ORVA_POS_BASELINE");
+    if (baseline && *baseline)
+        benchmark::RegisterBenchmark("BM_PosReportBaseline", timeReport, std::string(baseline))->Apply(reportArgs);
+    return true;
+}();
 
 void BM_PosDbImport(benchmark::State& state)
 {

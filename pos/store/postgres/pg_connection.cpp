@@ -38,12 +38,14 @@ long long PgResult::affected() const
     return ok_ && result_ ? std::strtoll(PQcmdTuples(result_.get()), nullptr, 10) : 0;
 }
 
-std::string PgResult::text(int row, int column) const
+std::string PgResult::text(int row, int column) const { return std::string(view(row, column)); }
+
+std::string_view PgResult::view(int row, int column) const
 {
     if (row >= rows() || column >= PQnfields(result_.get()))
-        return "";
-    return std::string(PQgetvalue(result_.get(), row, column),
-                       static_cast<size_t>(PQgetlength(result_.get(), row, column)));
+        return {};
+    return std::string_view(PQgetvalue(result_.get(), row, column),
+                            static_cast<size_t>(PQgetlength(result_.get(), row, column)));
 }
 
 bool PgResult::isNull(int row, int column) const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The result of one statement. A failed statement keeps its SQLSTATE and the
@@ -26,6 +27,8 @@ public:
     // The rows an INSERT, UPDATE or DELETE touched.
     long long affected() const;
     std::string text(int row, int column) const;
+    // The same, as long as the result lives.
+    std::string_view view(int row, int column) const;
     bool isNull(int row, int column) const;
     // The value as a whole number; 0 for NULL or anything that is not one.
     long long number(int row, int column) const;

@@ -14,6 +14,31 @@
 
 namespace {
 
+// The store's journal as the report reads it, every sale kept.
+bool readWholeJournal(JournalRead& journal, std::string& why)
+{
+    journal = JournalRead{};
+    JournalEnd end;
+    const bool read = readSalesJournal(
+        [&journal](const JournalSale& sale, std::string_view hash, std::string&) {
+            journal.sales.push_back(sale);
+            journal.hashes.emplace_back(hash);
+            return true;
+        },
+        end, why);
+    journal.brokenLine = end.brokenLine;
+    journal.why = end.why;
+    return read;
+}
+
+// The store's sums of the sales of `journal`.
+bool sumJournal(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
+                std::string& why)
+{
+    return sumSales(static_cast<long long>(journal.sales.size()), sumJournalSales(journal.sales, from, to), from, to,
+                    sums, why);
+}
+
 enum class Home { TextFiles, Database };
 
 class StoreBackendTest : public PosTest, public ::testing::WithParamInterface<Home> {
@@ -129,7 +154,7 @@ TEST_P(StoreBackendTest, SalesAreNumberedInOrderTakeTheirStockAndFormOneChain)
     EXPECT_EQ(productList(), "A1,Aspirin,10.25,3\nB2,Biogesic,5.50,0\n");
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     EXPECT_EQ(journal.brokenLine, 0) << journal.why;
     ASSERT_EQ(journal.sales.size(), 2u);
     EXPECT_EQ(journal.sales[0].receipt, 1);
@@ -168,7 +193,7 @@ TEST_P(StoreBackendTest, ASaleShortOfStockRecordsNothingAndNamesItsLine)
     EXPECT_EQ(productList(), "A1,Aspirin,10.25,5\nB2,Biogesic,5.50,2\n");
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     EXPECT_TRUE(journal.sales.empty());
     EXPECT_TRUE(storedReceiptNumbers().empty());
     EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
@@ -209,7 +234,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     }
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     const struct {
         const char* from;
         const char* to;
@@ -221,7 +246,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     for (const auto& r : ranges) {
         SCOPED_TRACE(std::string(r.from) + " to " + r.to);
         SalesSums sums;
-        ASSERT_TRUE(sumSales(journal, r.from, r.to, sums, why)) << why;
+        ASSERT_TRUE(sumJournal(journal, r.from, r.to, sums, why)) << why;
         EXPECT_EQ(sums.all.sales, r.sales);
         auto printed = [&](auto&& what) {
             char* text = nullptr;
@@ -289,11 +314,11 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
     }
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     PgConnection other(conninfo_);
     ASSERT_TRUE(other.connect(why)) << why;
     SalesSums sums;
-    ASSERT_TRUE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why)) << why;
+    ASSERT_TRUE(sumJournal(journal, "2000-01-01", "2099-12-31", sums, why)) << why;
     const std::pair<const char*, const char*> changes[] = {
         {"UPDATE sales SET total = total - 1000, taxable = taxable - 1000 WHERE seq = 1",
          "UPDATE sales SET total = total + 1000, taxable = taxable + 1000 WHERE seq = 1"},
@@ -302,7 +327,7 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
     for (const auto& [change, undo] : changes) {
         SCOPED_TRACE(change);
         ASSERT_TRUE(other.exec(change).ok());
-        EXPECT_FALSE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why));
+        EXPECT_FALSE(sumJournal(journal, "2000-01-01", "2099-12-31", sums, why));
         EXPECT_NE(why.find("do not add up to its journal lines"), std::string::npos) << why;
         ASSERT_TRUE(other.exec(undo).ok());
     }
