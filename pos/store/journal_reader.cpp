@@ -23,6 +23,19 @@ constexpr int MAX_DEPTH = 8;
 
 bool inRange(long long value, long long limit) { return value >= -limit && value <= limit; }
 
+// The bytes that end a text's plain run: its closing quote, an escape, a
+// control character. One look-up a byte: most of a line is texts.
+struct TextStops {
+    bool stops[256] = {};
+    constexpr TextStops()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            stops[c] = true;
+        stops[static_cast<unsigned char>('"')] = stops[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr TextStops TEXT_STOPS;
+
 // Reads one line's JSON straight into a JournalSale, building no tree. The
 // JSON is the journal's own subset: objects, arrays, texts and whole numbers
 // within 64 bits, blanks (spaces, tabs) between them, no true, false or
@@ -281,8 +294,7 @@ private:
         if (!take('"'))
             return false;
         size_t plain = at_;
-        while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
-               static_cast<unsigned char>(text_[plain]) >= 0x20)
+        while (plain < text_.size() && !TEXT_STOPS.stops[static_cast<unsigned char>(text_[plain])])
             ++plain;
         if (plain < text_.size() && text_[plain] == '"') {
             out = text_.substr(at_, plain - at_);

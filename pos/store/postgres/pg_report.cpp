@@ -83,6 +83,10 @@ bool pg_store::sumSales(long long salesRead, const SalesSums& journalSums, const
     // Both sums in one read-only transaction, again after a lost connection
     // (the retry rule of every change).
     auto read = [&](PgConnection& db) -> TxBodyResult {
+        // Compiling these two scans to machine code costs more than it saves.
+        PgResult noJit = db.exec("SET LOCAL jit = off");
+        if (!noJit.ok())
+            return {TxEnd::Failed, std::move(noJit)};
         // One pass over the sales for both tables: the rows per day and
         // cashier are few (days x cashiers), and are added up here.
         sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
