@@ -109,6 +109,25 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<std::strin
     return PgResult(result, firstLineOf(PQerrorMessage(connection_.get())));
 }
 
+bool PgConnection::send(const std::string& sql, std::string& why)
+{
+    if (connection_ && PQsendQueryParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return true;
+    why = connection_ ? firstLineOf(PQerrorMessage(connection_.get())) : "not connected to the database server";
+    return false;
+}
+
+PgResult PgConnection::receive()
+{
+    if (!connection_)
+        return PgResult(nullptr, "not connected to the database server");
+    PgResult answer(PQgetResult(connection_.get()), firstLineOf(PQerrorMessage(connection_.get())));
+    // The end of the answer (one statement sent: one result, then none).
+    while (PGresult* more = PQgetResult(connection_.get()))
+        PQclear(more);
+    return answer;
+}
+
 std::vector<PgResult> PgConnection::execAll(const std::vector<Statement>& statements)
 {
     std::vector<PgResult> results;

@@ -58,6 +58,13 @@ public:
     // One statement; `values` are $1, $2, ... as text.
     PgResult exec(const std::string& sql, const std::vector<std::string>& values = {});
 
+    // One statement sent without waiting for its answer, which receive()
+    // then takes (the client works meanwhile while the server does). One at
+    // a time: nothing else may be sent before its answer was received.
+    // False with the client library's reason in `why` when it cannot be sent.
+    bool send(const std::string& sql, std::string& why);
+    PgResult receive();
+
     // Several statements sent at once and answered together (one round trip
     // to the server): the answers in order. After a failed statement the
     // rest are not run and answer with its failure.

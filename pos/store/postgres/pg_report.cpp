@@ -47,14 +47,32 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
         JournalReader reader(take);
         // One statement, one snapshot: a sale committed meanwhile is read whole or not at all.
         PgResult rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
-        for (bool more = rows.ok(); more;) {
-            rows = db.exec("FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal");
-            more = rows.ok() && rows.rows() > 0;
+        // The next batch is asked for before this one is read: the server
+        // fetches it while the lines are checked here.
+        const std::string fetch = "FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal";
+        std::string unsent;
+        bool asked = false; // a batch asked for, its answer not yet received
+        auto ask = [&] { return asked = db.send(fetch, unsent); };
+        if (rows.ok() && !ask())
+            rows = PgResult(nullptr, unsent);
+        for (bool more = asked; more;) {
+            rows = db.receive();
+            asked = false;
+            if (!rows.ok())
+                break;
+            const bool last = rows.rows() < JOURNAL_BATCH; // a short batch is the cursor's end
+            if (!last && !ask()) {
+                rows = PgResult(nullptr, unsent);
+                break;
+            }
             for (int r = 0; more && r < rows.rows(); ++r) {
                 handedOn = true;
                 more = reader.readLine(rows.view(r, 0));
             }
+            more = more && !last;
         }
+        if (asked)
+            db.receive(); // the batch after a broken line: not needed
         if (!rows.ok()) {
             if (!handedOn)
                 return {TxEnd::Failed, std::move(rows)};

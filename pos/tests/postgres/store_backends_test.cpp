@@ -1,6 +1,7 @@
 // The store's door, one table of behaviours run against both homes: the
 // folder's text files and a PostgreSQL database.
 #include "../pos_fixture.h"
+#include "../sample_sales.h"
 #include "test_database.h"
 
 #include "shop/report_tables.h"
@@ -8,6 +9,7 @@
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
 #include "store/store_config.h"
+#include "store/text/journal.h"
 
 #include <algorithm>
 #include <set>
@@ -287,6 +289,44 @@ TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileS
     EXPECT_EQ(other.exec("SELECT stock, price FROM products WHERE barcode = 'A1'").number(0, 0), 11);
     EXPECT_EQ(other.exec("SELECT price FROM products WHERE barcode = 'A1'").number(0, 0), 1100);
     EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
+}
+
+// The journal's rows come a batch at a time: a journal of whole batches is
+// read to its end, and a broken line in a later batch is named.
+TEST_P(DatabaseStoreTest, AJournalOfManyBatchesOfRowsIsReadWholeAndBreaksAtItsLine)
+{
+    constexpr int SALES = 20000; // two batches, and the empty answer after them
+    std::vector<PgConnection::Statement> rows;
+    std::string previous;
+    for (int n = 1; n <= SALES; ++n) {
+        const JournalSale sale = saleNumber(n);
+        previous = journalLine(sale, previous);
+        rows.push_back({"INSERT INTO receipts (number, text) VALUES ($1, 'r')", {std::to_string(n)}});
+        rows.push_back({"INSERT INTO sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable,"
+                        " vat, cash, change_given) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0, 0, 0, 0)",
+                        {std::to_string(n), std::to_string(n), "c" + std::to_string(n), previous, sale.time,
+                         sale.time.substr(0, 10), sale.cashier}});
+    }
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    for (const PgResult& inserted : other.execAll(rows))
+        ASSERT_TRUE(inserted.ok()) << inserted.error();
+
+    JournalRead journal;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 0) << journal.why;
+    ASSERT_EQ(journal.sales.size(), static_cast<size_t>(SALES));
+    EXPECT_EQ(journal.sales.back().receipt, SALES);
+
+    ASSERT_TRUE(other.exec("UPDATE sales SET line = line || ' ' WHERE seq = 15001").ok());
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 15001);
+    EXPECT_EQ(journal.why, "the line was changed after it was written");
+    EXPECT_EQ(journal.sales.size(), 15000u);
+    // The connection serves the next call as usual.
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 15001);
 }
 
 TEST_P(DatabaseStoreTest, ASaleIsRefusedByTheStockInTheDatabaseNotTheOneInMemory)
