@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -111,12 +113,13 @@ std::string newDatabase(const std::string& name, std::string& why)
 }
 
 // pos started in `folder` with `arguments`, the admin's name and password on
-// its standard input; adds the CPU time it used to `cpuMs`.
+// its standard input; adds the CPU time it used to `cpuMs`. Its standard
+// output goes to `output` when one is named.
 bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs,
-            const std::string& program = POS_PROGRAM)
+            const std::string& program = POS_PROGRAM, const fs::path& output = "/dev/null")
 {
     const std::string command = "cd '" + folder.string() + "' && printf 'orvapharmacy\\norva123\\n' | exec '" +
-                                program + "' " + arguments + " >/dev/null 2>&1";
+                                program + "' " + arguments + " >'" + output.string() + "' 2>/dev/null";
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
     const bool ok = std::system(command.c_str()) == 0;
@@ -133,6 +136,7 @@ void timeReport(benchmark::State& state, const std::string& program)
     const int sales = static_cast<int>(state.range(0));
     const bool onDatabase = state.range(1) == 1;
     const fs::path folder = fs::current_path() / "pos-report-1m";
+    const fs::path output = fs::current_path() / "pos-report-1m.out";
     static StoreContents store; // made once for both stores, removed when the program ends
     static const struct RemoveAtExit {
         fs::path folder;
@@ -167,11 +171,17 @@ void timeReport(benchmark::State& state, const std::string& program)
     }
     double cpuMs = 0;
     for (auto _ : state) {
-        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs, program))
+        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs, program, output))
             state.SkipWithError("pos report failed");
+        // A report that read fewer sales would be quick and wrong.
+        std::ifstream printed(output);
+        const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+        if (text.find("journal intact: " + std::to_string(sales) + " sales\n") == std::string::npos)
+            state.SkipWithError("pos report did not read the whole journal");
     }
     state.counters["pos_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove(folder / "store.conf", ignored);
+    fs::remove(output, ignored);
 }
 void reportArgs(benchmark::internal::Benchmark* b)
 {
