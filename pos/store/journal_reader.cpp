@@ -384,15 +384,15 @@ struct JournalBudget {
 
 struct JournalReader::State {
     JournalSaleTaker take;
-    bool mayHaveMark;          // a byte-order mark may open the first line
-    char expectedPrev[64];     // the hex digest the next line's "prev" must hold
-    std::string pending;       // a line begun in an earlier piece
+    bool mayHaveMark; // a byte-order mark may open the first line
+    char expectedPrev[64]; // the hex digest the next line's "prev" must hold
+    std::string pending; // a line begun in an earlier piece
     int lineNumber = 0;
     JournalEnd end;
     JournalBudget budget;
-    Sha256 hashed, wholeLine;  // the line up to its hash field; then on to its end
+    Sha256 hashed, wholeLine; // the line up to its hash field; then on to its end
     SaleParser parser;
-    JournalSale sale;          // reused line after line
+    JournalSale sale; // reused line after line
 
     bool breakAt(std::string why)
     {

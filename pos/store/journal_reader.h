@@ -18,7 +18,7 @@
 // Where reading a journal ended.
 struct JournalEnd {
     long long sales = 0; // the sales read and handed on
-    int brokenLine = 0;  // the first line that is not one (counted from 1); 0 when intact
+    int brokenLine = 0; // the first line that is not one (counted from 1); 0 when intact
     std::string why;
 };
 

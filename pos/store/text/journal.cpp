@@ -4,8 +4,8 @@
 #include "store/sha256.h"
 #include "store/text/fault_point.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
