@@ -3,6 +3,14 @@
 // is reported done. Each line carries the SHA-256 of the line before it
 // ("prev"; 64 zeros for the first) and of itself up to its "hash" field, so an
 // edited, deleted, reordered or cut line shows where it happened.
+//
+// A line, in this order (without the line breaks):
+//   {"prev":"<64 hex>","receipt":N,"time":"<ISO 8601>","cashier":"...",
+//    "lines":[{"barcode":"...","name":"...","quantity":N,"unit_price":N,"amount":N},...],
+//    "total":N,"taxable":N,"vat":N,"cash":N,"change":N,"hash":"<64 hex>"}
+// with amounts in centavos. A line of a product kept in lots adds, after its
+// "amount", "lots":[{"lot":"CODE","expiry":"YYYY-MM-DD","quantity":N},...]
+// (the units taken from each lot); other lines are as they always were.
 #pragma once
 
 #include "store/journal_reader.h"
