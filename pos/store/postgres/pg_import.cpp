@@ -349,8 +349,14 @@ ImportOutcome importStore(PgConnection& connection, const StoreContents& content
         return seen.ok();
     };
     const TxOutcome result = runTransaction(connection, body, why, options);
-    if (result == TxOutcome::Committed)
+    if (result == TxOutcome::Committed) {
+        // The tables went from empty to whole at once: the planner learns
+        // their sizes now rather than when autovacuum comes round, or the
+        // first reports on the new store are planned for empty tables.
+        // (Only a help: the store is imported whether or not it runs.)
+        connection.exec("ANALYZE sales, sale_items, receipts");
         return ImportOutcome::Imported;
+    }
     if (result == TxOutcome::Abandoned) {
         why = outcome == ImportOutcome::NotEmpty
                   ? "the database's store is not empty (it holds " + found + ")"

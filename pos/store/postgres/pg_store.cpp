@@ -509,20 +509,6 @@ LogRead readActivityLog(std::string& text)
     return rows.rows() == 0 ? LogRead::Missing : LogRead::Ok;
 }
 
-bool readSalesJournal(JournalRead& journal, std::string& why)
-{
-    PgResult rows = readOnly("SELECT line FROM sales ORDER BY seq");
-    if (!rows.ok()) {
-        why = "the sales journal in the store's database: " + rows.error();
-        return false;
-    }
-    std::string text;
-    for (int i = 0; i < rows.rows(); ++i)
-        text += rows.text(i, 0) + "\n";
-    journal = readJournal(text);
-    return true;
-}
-
 std::vector<int> storedReceiptNumbers()
 {
     std::vector<int> numbers;

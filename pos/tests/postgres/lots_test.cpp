@@ -4,6 +4,7 @@
 // the same lots at once; and, on the database, lots carried by the store's
 // import and export.
 #include "../pos_fixture.h"
+#include "../whole_journal.h"
 #include "test_database.h"
 
 #include "store/lot_rules.h"
@@ -18,9 +19,6 @@
 namespace {
 
 enum class Home { TextFiles, Database };
-
-// The store's journal as the report reads it, every sale kept.
-bool readWholeJournal(JournalRead& journal, std::string& why) { return readSalesJournal(journal, why); }
 
 class LotsStoreTest : public PosTest, public ::testing::WithParamInterface<Home> {
 protected:
