@@ -1,6 +1,7 @@
 // A sale on the PostgreSQL store beside the same sale on the text store, in
 // one run: reload the store, total the cart, record the sale (as Finish
-// Transaction does). The server is a private one started here, syncing its
+// Transaction does); on the database also with both products kept in 50
+// lots each (the sale takes from the one expiring first). The server is a private one started here, syncing its
 // writes as a real one does, over its Unix socket; the text store's folder
 // lies under the working folder, so run this from a real disk.
 // BM_FourCountersSelling: four counters selling at once on one database,
@@ -36,8 +37,9 @@ PrivatePgServer& server()
     return durable;
 }
 
-// A store database with two products of ample stock; its connection string.
-bool makeStoreDatabase(const std::string& name, std::string& conninfo, std::string& why)
+// A store database with two products of ample stock, each in `lotsEach`
+// lots (of a million units each) when not 0; its connection string.
+bool makeStoreDatabase(const std::string& name, std::string& conninfo, std::string& why, int lotsEach = 0)
 {
     if (!server().running() || !server().createDatabase(name)) {
         why = server().error();
@@ -48,8 +50,13 @@ bool makeStoreDatabase(const std::string& name, std::string& conninfo, std::stri
     int version = 0;
     if (!connection.connect(why) || setUpSchema(connection, version, why) != SchemaSetUp::Created)
         return false;
-    PgResult seeded = connection.exec("INSERT INTO products VALUES (1, 'A1', 'Paracetamol 500mg', 550, 100000000),"
-                                      " (2, 'B2', 'Vitamin C', 1225, 100000000)");
+    const std::string stock = lotsEach ? std::to_string(lotsEach * 1000000LL) : "100000000";
+    PgResult seeded = connection.exec("INSERT INTO products VALUES (1, 'A1', 'Paracetamol 500mg', 550, " + stock +
+                                      "), (2, 'B2', 'Vitamin C', 1225, " + stock + ")");
+    if (seeded.ok() && lotsEach > 0)
+        seeded = connection.exec("INSERT INTO lots SELECT p.barcode, 'LOT-' || n, DATE '2099-01-01' + n, 1000000"
+                                 " FROM products p, generate_series(1, " +
+                                 std::to_string(lotsEach) + ") AS n");
     why = seeded.error();
     return seeded.ok();
 }
@@ -93,6 +100,7 @@ bool finishSale()
 void BM_FinishSale(benchmark::State& state)
 {
     const bool database = state.range(0) == 1;
+    const int lotsEach = static_cast<int>(state.range(1));
     const fs::path start = fs::current_path();
     const fs::path folder = enterFreshFolder(database ? "pos-db-bench-database" : "pos-db-bench-text");
     if (FILE* f = std::fopen("products.txt", "w")) {
@@ -101,7 +109,7 @@ void BM_FinishSale(benchmark::State& state)
     }
     std::string conninfo, why;
     if (database) {
-        if (!makeStoreDatabase("bench_one_sale", conninfo, why)) {
+        if (!makeStoreDatabase("bench_one_sale", conninfo, why, lotsEach)) {
             state.SkipWithError(why.c_str());
             fs::current_path(start);
             return;
@@ -124,7 +132,13 @@ void BM_FinishSale(benchmark::State& state)
     if (database)
         server().execute("postgres", "DROP DATABASE bench_one_sale");
 }
-BENCHMARK(BM_FinishSale)->ArgName("database")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FinishSale)
+    ->ArgNames({"database", "lots"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_FourCountersSelling(benchmark::State& state)
 {

@@ -6,6 +6,9 @@
 //   BM_PosDbImport/100000       `pos db import` of a text store of 100,000
 //                               sales with their receipt files, into a new
 //                               database set up by `pos db init` (untimed).
+// With ORVA_POS_BASELINE naming another pos program (an earlier build), the
+// reports are also timed with it, as BM_PosReportBaseline, for a before and
+// after in one run (--benchmark_enable_random_interleaving mixes them).
 // The folders lie under the working folder: run it from a real disk.
 #include "private_pg_server.h"
 
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -108,11 +113,13 @@ std::string newDatabase(const std::string& name, std::string& why)
 }
 
 // pos started in `folder` with `arguments`, the admin's name and password on
-// its standard input; adds the CPU time it used to `cpuMs`.
-bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs)
+// its standard input; adds the CPU time it used to `cpuMs`. Its standard
+// output goes to `output` when one is named.
+bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs,
+            const std::string& program = POS_PROGRAM, const fs::path& output = "/dev/null")
 {
     const std::string command = "cd '" + folder.string() + "' && printf 'orvapharmacy\\norva123\\n' | exec '" +
-                                POS_PROGRAM + "' " + arguments + " >/dev/null 2>&1";
+                                program + "' " + arguments + " >'" + output.string() + "' 2>/dev/null";
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
     const bool ok = std::system(command.c_str()) == 0;
@@ -124,11 +131,12 @@ bool runPos(const fs::path& folder, const std::string& arguments, double& cpuMs)
     return ok;
 }
 
-void BM_PosReport(benchmark::State& state)
+void timeReport(benchmark::State& state, const std::string& program)
 {
     const int sales = static_cast<int>(state.range(0));
     const bool onDatabase = state.range(1) == 1;
     const fs::path folder = fs::current_path() / "pos-report-1m";
+    const fs::path output = fs::current_path() / "pos-report-1m.out";
     static StoreContents store; // made once for both stores, removed when the program ends
     static const struct RemoveAtExit {
         fs::path folder;
@@ -163,19 +171,32 @@ void BM_PosReport(benchmark::State& state)
     }
     double cpuMs = 0;
     for (auto _ : state) {
-        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs))
+        if (!runPos(folder, "report --from 2000-01-01 --to 2099-12-31", cpuMs, program, output))
             state.SkipWithError("pos report failed");
+        // A report that read fewer sales would be quick and wrong.
+        std::ifstream printed(output);
+        const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+        if (text.find("journal intact: " + std::to_string(sales) + " sales\n") == std::string::npos)
+            state.SkipWithError("pos report did not read the whole journal");
     }
     state.counters["pos_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove(folder / "store.conf", ignored);
+    fs::remove(output, ignored);
 }
-BENCHMARK(BM_PosReport)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void reportArgs(benchmark::internal::Benchmark* b)
+{
+    b->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_PosReport(benchmark::State& state) { timeReport(state, POS_PROGRAM); }
+BENCHMARK(BM_PosReport)->Apply(reportArgs);
+
+const bool baselineRegistered = [] {
+    const char* baseline = std::getenv("ORVA_POS_BASELINE");
+    if (baseline && *baseline)
+        benchmark::RegisterBenchmark("BM_PosReportBaseline", timeReport, std::string(baseline))->Apply(reportArgs);
+    return true;
+}();
 
 void BM_PosDbImport(benchmark::State& state)
 {

@@ -4,6 +4,7 @@ orva_add_gtest(kernel_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/kernel_threads_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_waits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/kernel_mutex_bias_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_messages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_memory_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kernel_files_test.cpp

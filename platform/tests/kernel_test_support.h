@@ -28,6 +28,24 @@ inline HANDLE start_thread(std::function<DWORD()> body, DWORD* thread_id = nullp
   return thread;
 }
 
+// Owns a handle for the length of a test.
+struct Handle {
+  HANDLE value;
+  explicit Handle(HANDLE h) : value(h) {}
+  ~Handle() {
+    if (value) CloseHandle(value);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  operator HANDLE() const { return value; }
+};
+
+inline DWORD exit_code_of(HANDLE thread) {
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  return code;
+}
+
 inline long long elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }

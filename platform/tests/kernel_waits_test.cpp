@@ -13,24 +13,6 @@ namespace {
 
 constexpr DWORD kTimeout = static_cast<DWORD>(WAIT_TIMEOUT);
 
-// Owns a handle for the length of a test.
-struct Handle {
-  HANDLE value;
-  explicit Handle(HANDLE h) : value(h) {}
-  ~Handle() {
-    if (value) CloseHandle(value);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  operator HANDLE() const { return value; }
-};
-
-DWORD exit_code_of(HANDLE thread) {
-  DWORD code = 0;
-  GetExitCodeThread(thread, &code);
-  return code;
-}
-
 TEST(KernelEvents, ResetKindAndInitialStateDecideWhatWaitsSee) {
   struct Case {
     BOOL manual_reset;
@@ -287,14 +269,28 @@ TEST(KernelMutexes, ReleaseRacingABlockingWaitWakesTheWaiter) {
 }
 
 // A mutex whose owner ended without releasing it is handed to the next waiter
-// with WAIT_ABANDONED (or WAIT_ABANDONED_0 + its index), once.
+// with WAIT_ABANDONED (or WAIT_ABANDONED_0 + its index), once; also when the
+// owner had taken it alone many times before (and so holds it on a bias).
 TEST(KernelMutexes, OwnerEndingWithoutReleaseAbandonsTheMutex) {
   enum class Ending { returns, exit_thread, foreign_thread_returns };
-  for (Ending ending : {Ending::returns, Ending::exit_thread, Ending::foreign_thread_returns}) {
+  struct Case {
+    int takes_before;
+    Ending ending;
+  };
+  const Case cases[] = {{0, Ending::returns},   {0, Ending::exit_thread},   {0, Ending::foreign_thread_returns},
+                        {200, Ending::returns}, {200, Ending::exit_thread}, {200, Ending::foreign_thread_returns}};
+  for (const Case& c : cases) {
+    const int takes_before = c.takes_before;
+    const Ending ending = c.ending;
     SCOPED_TRACE(static_cast<int>(ending));
+    SCOPED_TRACE(takes_before);
     Handle mutex(CreateMutexA(nullptr, FALSE, nullptr));
     HANDLE m = mutex;
-    auto take_and_end = [m, ending]() -> DWORD {
+    auto take_and_end = [m, ending, takes_before]() -> DWORD {
+      for (int i = 0; i < takes_before; ++i) {
+        WaitForSingleObject(m, 0);
+        ReleaseMutex(m);
+      }
       const DWORD result = WaitForSingleObject(m, 0);
       WaitForSingleObject(m, 0);  // owned twice
       if (ending == Ending::exit_thread) ExitThread(result);

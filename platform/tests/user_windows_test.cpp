@@ -151,6 +151,8 @@ TEST_P(UserWindowKinds, ClientSizeFrameAndHints) {
   EXPECT_TRUE((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize));
   EXPECT_EQ(hints.min_width, hints.max_width);
   EXPECT_EQ(hints.min_height, hints.max_height);
+  EXPECT_EQ(hints.min_width, x.attributes(frame).width);  // fixed at the frame's own size
+  EXPECT_EQ(hints.min_height, x.attributes(frame).height);
 
   Atom motif = XInternAtom(x.display(), "_MOTIF_WM_HINTS", False);
   Atom type;
@@ -466,6 +468,52 @@ TEST(UserPaintExposure, ExposedAreaIsRepainted) {
   EXPECT_EQ(p.top, 40);
   EXPECT_EQ(p.right, 66);
   EXPECT_EQ(p.bottom, 48);
+}
+
+// A window nothing has drawn on yet is not pushed to the server at all (its
+// back buffer is black, and so is the background the server paints): it must
+// still show black over whatever lay beneath, and show the first drawing.
+TEST(UserPaintUntouched, ShowsBlackOverOtherWindowsThenWhatIsDrawn) {
+  XServer x;
+  ASSERT_NE(x.display(), nullptr);
+  Display* d = x.display();
+  ::Window beneath = XCreateSimpleWindow(d, x.root(), 0, 0, 400, 300, 0, 0, WhitePixel(d, DefaultScreen(d)));
+  XSetWindowAttributes no_manager{};
+  no_manager.override_redirect = True;
+  XChangeWindowAttributes(d, beneath, CWOverrideRedirect, &no_manager);
+  XMapWindow(d, beneath);
+  XSync(d, False);
+  ASSERT_TRUE(x.wait_viewable(beneath));
+
+  WindowSetup setup;
+  setup.title = "untouched";
+  setup.handler = [](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg != WM_PAINT) return std::nullopt;
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);  // the class brush (black) erases; nothing drawn
+    EndPaint(hwnd, &ps);
+    return 0;
+  };
+  TestWindow win(setup);
+  ASSERT_TRUE(win.ok()) << "error " << win.create_error();
+  ::Window client = x.client(x.frame(setup.title));
+  ASSERT_TRUE(x.wait_viewable(client));
+  ASSERT_TRUE(win.wait_message(WM_PAINT));
+  win.wait_quiet();
+  EXPECT_EQ(x.pixel(client, 10, 10), 0x000000u);
+  EXPECT_EQ(x.pixel(client, 150, 100), 0x000000u);
+
+  HDC dc = GetDC(win.hwnd());
+  ASSERT_NE(dc, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT r{5, 5, 20, 20};
+  FillRect(dc, &r, red);
+  DeleteObject(red);
+  EXPECT_EQ(ReleaseDC(win.hwnd(), dc), 1);
+  EXPECT_EQ(x.pixel(client, 10, 10), 0xFF0000u);
+  EXPECT_EQ(x.pixel(client, 150, 100), 0x000000u);
+  XDestroyWindow(d, beneath);
+  XSync(d, False);
 }
 
 LRESULT CALLBACK counting_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }

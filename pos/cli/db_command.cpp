@@ -46,10 +46,15 @@ int runInit()
     std::unique_ptr<PgConnection> connection = pg_store::connectTo(config, why);
     if (!connection)
         return refuseDb(why);
-    int version = 0;
-    switch (setUpSchema(*connection, version, why)) {
+    int version = 0, from = 0;
+    switch (setUpSchema(*connection, version, why, &from)) {
     case SchemaSetUp::Created:
         std::printf("The store's database is set up (schema version %d).\n", version);
+        return 0;
+    case SchemaSetUp::Migrated:
+        std::printf("The store's database is brought up to date (schema version %d; it was %d). What it held is "
+                    "kept.\n",
+                    version, from);
         return 0;
     case SchemaSetUp::AlreadyCurrent:
         std::printf("The store's database is already set up (schema version %d); nothing was changed.\n", version);

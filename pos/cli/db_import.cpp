@@ -89,6 +89,10 @@ int runDbImport()
         return refuseDb(std::string(JOURNAL_FILE) + " is broken at line " +
                         std::to_string(contents.journal.brokenLine) + " (" + contents.journal.why +
                         "): mend the journal before the store is moved (\"pos report\" shows it)");
+    const std::string disagreement = lotsDisagreement(contents);
+    if (!disagreement.empty())
+        return refuseDb("the text store's products and lots do not agree: " + disagreement +
+                        " (mend products.txt or lots.txt before the store is moved)");
     const std::vector<int> missing =
         crossCheckReceipts(contents.journal.sales, receiptNumbers(contents)).missingFiles;
 

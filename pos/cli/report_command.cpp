@@ -3,6 +3,7 @@
 #include "cli/report_login.h"
 #include "cli/report_options.h"
 #include "shop/journal_check.h"
+#include "shop/journal_tally.h"
 #include "shop/lots.h"
 #include "shop/receipt_cross_check.h"
 #include "shop/report_tables.h"
@@ -55,16 +56,16 @@ bool terminalSpeaksUtf8()
     return false;
 }
 
-void printCoverage(const JournalRead& journal)
+void printCoverage(const JournalTally& journal)
 {
-    std::printf("journal intact: %zu sales\n", journal.sales.size());
-    std::printf("chain head: %s\n", formatChainHead(chainHeadOf(journal)).c_str());
-    if (journal.sales.empty())
+    std::printf("journal intact: %lld sales\n", journal.sales());
+    std::printf("chain head: %s\n", formatChainHead(journal.head()).c_str());
+    if (journal.sales() == 0)
         std::printf("The journal starts with the next sale.\n");
     else
-        std::printf("The journal covers sales from %s on.\n", journal.sales.front().time.c_str());
+        std::printf("The journal covers sales from %s on.\n", journal.firstTime().c_str());
 
-    const ReceiptCrossCheck check = crossCheckReceipts(journal.sales, storedReceiptNumbers());
+    const ReceiptCrossCheck check = crossCheckReceiptNumbers(journal.receipts(), storedReceiptNumbers());
     if (check.older > 0)
         std::printf("%d receipt files are not in the journal (sales from before it began).\n", check.older);
     if (!check.unjournalled.empty())
@@ -86,19 +87,20 @@ int runReport(const CommandArguments& arguments)
     if (!selectStore() || !reportLogin())
         return 1;
 
-    JournalRead journal;
+    // The sales are checked and added up as they are read, and not kept.
+    JournalTally journal(options.from, options.to, options.expected, !options.csvFile.empty());
+    JournalEnd end;
     std::string why;
-    if (!readSalesJournal(journal, why)) {
+    if (!readSalesJournal(journal.taker(), end, why)) {
         std::fprintf(stderr, "\xE2\x9D\x8C Cannot read %s\n", why.c_str());
         return 1;
     }
-    checkSalesArithmetic(journal);
-    if (journal.brokenLine != 0) {
-        std::fprintf(stderr, "journal broken at line %d: %s\n", journal.brokenLine, journal.why.c_str());
+    if (end.brokenLine != 0) {
+        std::fprintf(stderr, "journal broken at line %d: %s\n", end.brokenLine, end.why.c_str());
         return 2;
     }
     for (const ChainHead& noted : options.expected) {
-        const std::string mismatch = noteMismatch(journal, noted);
+        const std::string mismatch = journal.mismatchWith(noted);
         if (!mismatch.empty()) {
             std::fprintf(stderr, "journal does not begin with the noted chain: %s\n", mismatch.c_str());
             return 2;
@@ -109,13 +111,13 @@ int runReport(const CommandArguments& arguments)
         std::printf("The journal begins with the noted chain %s.\n", formatChainHead(noted).c_str());
 
     SalesSums sums;
-    if (!sumSales(journal, options.from, options.to, sums, why)) {
+    if (!sumSales(journal.sales(), journal.sums(), options.from, options.to, sums, why)) {
         std::fprintf(stderr, "\xE2\x9D\x8C Cannot add up the report: %s\n", why.c_str());
         return 1;
     }
     printReport(stdout, sums, options.from, options.to, terminalSpeaksUtf8());
     if (!options.csvFile.empty()) {
-        if (!writeNewFile(options.csvFile, salesCsv(journal.sales, options.from, options.to), why)) {
+        if (!writeNewFile(options.csvFile, journal.csv(), why)) {
             std::fprintf(stderr, "\xE2\x9D\x8C Cannot write %s: %s\n", options.csvFile.c_str(), why.c_str());
             return 1;
         }

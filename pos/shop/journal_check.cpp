@@ -36,21 +36,31 @@ std::string formatChainHead(const ChainHead& head) { return std::to_string(head.
 
 ChainHead chainHeadOf(const JournalRead& journal)
 {
+    return chainHeadOf(static_cast<long long>(journal.hashes.size()),
+                       journal.hashes.empty() ? std::string(64, '0') : journal.hashes.back());
+}
+
+ChainHead chainHeadOf(long long sales, const std::string& lastHash)
+{
     ChainHead head;
-    head.sales = static_cast<long long>(journal.hashes.size());
-    head.hash = journal.hashes.empty() ? std::string(64, '0') : journal.hashes.back();
-    head.hash.resize(HEAD_HASH_DIGITS);
+    head.sales = sales;
+    head.hash = lastHash.substr(0, HEAD_HASH_DIGITS);
     return head;
 }
 
 std::string noteMismatch(const JournalRead& journal, const ChainHead& noted)
 {
     const long long held = static_cast<long long>(journal.hashes.size());
+    const bool within = noted.sales >= 1 && noted.sales <= held;
+    return noteMismatch(held, within ? journal.hashes[noted.sales - 1] : std::string(64, '0'), noted);
+}
+
+std::string noteMismatch(long long held, const std::string& notedSaleHash, const ChainHead& noted)
+{
     if (noted.sales > held)
         return "the journal holds " + std::to_string(held) + " sales, fewer than the noted " +
                formatChainHead(noted) + ": sales were cut from its end, or it was replaced";
-    const std::string hash = noted.sales == 0 ? std::string(64, '0') : journal.hashes[noted.sales - 1];
-    if (hash.compare(0, noted.hash.size(), noted.hash) != 0)
+    if (notedSaleHash.compare(0, noted.hash.size(), noted.hash) != 0)
         return "sale " + std::to_string(noted.sales) + " is not the one noted as " + formatChainHead(noted) +
                ": the journal was rewritten";
     return {};
@@ -83,18 +93,4 @@ std::string saleArithmeticProblem(const JournalSale& sale)
     if (sale.change != sale.cash - sale.total)
         return "its change is not the cash less the total";
     return {};
-}
-
-void checkSalesArithmetic(JournalRead& journal)
-{
-    for (size_t i = 0; i < journal.sales.size(); ++i) {
-        const std::string problem = saleArithmeticProblem(journal.sales[i]);
-        if (problem.empty())
-            continue;
-        journal.sales.resize(i);
-        journal.hashes.resize(i);
-        journal.brokenLine = static_cast<int>(i) + 1;
-        journal.why = "the sale does not add up: " + problem;
-        return;
-    }
 }

@@ -27,14 +27,17 @@ std::string formatChainHead(const ChainHead& head);
 
 // The head of what `journal` holds (intact or up to its break).
 ChainHead chainHeadOf(const JournalRead& journal);
+// The head of a journal of `sales` sales whose last line's hash is `lastHash`.
+ChainHead chainHeadOf(long long sales, const std::string& lastHash);
 
 // Empty when the journal begins with the chain `noted`; otherwise why not.
 std::string noteMismatch(const JournalRead& journal, const ChainHead& noted);
+// The same for a journal of `held` sales whose sale number `noted.sales`
+// has the hash `notedSaleHash` (unused when it holds fewer; 64 zeros for sale 0).
+std::string noteMismatch(long long held, const std::string& notedSaleHash, const ChainHead& noted);
 
 // Empty when the sale adds up: each line is quantity x unit price, the lines
 // make the total, taxable + VAT = total with the taxable part rounded as the
 // till rounds it, and change = cash - total, all within the till's limits.
 std::string saleArithmeticProblem(const JournalSale& sale);
 
-// Ends `journal` at the first sale that does not add up, as a broken line.
-void checkSalesArithmetic(JournalRead& journal);

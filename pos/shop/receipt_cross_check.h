@@ -15,6 +15,8 @@ struct ReceiptCrossCheck {
     std::vector<int> missingFiles; // journal sales whose receipt file is not in the folder
 };
 
+// `journalled`: the journal's receipt numbers in journal order.
+ReceiptCrossCheck crossCheckReceiptNumbers(const std::vector<int>& journalled, const std::vector<int>& receiptFiles);
 ReceiptCrossCheck crossCheckReceipts(const std::vector<JournalSale>& sales, const std::vector<int>& receiptFiles);
 
 // "receipt0003.txt, receipt0007.txt" for the first few numbers, then ", ..."

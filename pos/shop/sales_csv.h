@@ -13,5 +13,9 @@
 // The sales from `from` to `to` (YYYY-MM-DD, both included).
 std::string salesCsv(const std::vector<JournalSale>& sales, const std::string& from, const std::string& to);
 
+// The header row, and the row of one sale (each with its line end).
+extern const char* const SALES_CSV_HEADER;
+std::string salesCsvRow(const JournalSale& sale);
+
 // One text cell, quoted when it must be and disarmed when it could be a formula.
 std::string csvTextCell(const std::string& text);

@@ -12,22 +12,26 @@ void add(SalesSums::Row& row, const JournalSale& sale)
 
 } // namespace
 
+void addSale(SalesSums& sums, const JournalSale& sale)
+{
+    add(sums.byDay[sale.time.substr(0, 10)], sale);
+    add(sums.byCashier[sale.cashier], sale);
+    add(sums.all, sale);
+    for (const JournalItem& item : sale.items) {
+        SalesSums::ProductRow& p = sums.byProduct[item.barcode];
+        p.name = item.name;
+        p.quantity += item.quantity;
+        p.amount += item.amount;
+    }
+}
+
 SalesSums sumJournalSales(const std::vector<JournalSale>& sales, const std::string& from, const std::string& to)
 {
     SalesSums sums;
     for (const JournalSale& sale : sales) {
         const std::string day = sale.time.substr(0, 10);
-        if (day < from || day > to)
-            continue;
-        add(sums.byDay[day], sale);
-        add(sums.byCashier[sale.cashier], sale);
-        add(sums.all, sale);
-        for (const JournalItem& item : sale.items) {
-            SalesSums::ProductRow& p = sums.byProduct[item.barcode];
-            p.name = item.name;
-            p.quantity += item.quantity;
-            p.amount += item.amount;
-        }
+        if (day >= from && day <= to)
+            addSale(sums, sale);
     }
     return sums;
 }

@@ -31,3 +31,5 @@ struct SalesSums {
 
 // The sums of `sales` from `from` to `to` (YYYY-MM-DD, both included).
 SalesSums sumJournalSales(const std::vector<JournalSale>& sales, const std::string& from, const std::string& to);
+// Adds one sale, whatever its day, to `sums`.
+void addSale(SalesSums& sums, const JournalSale& sale);

@@ -10,6 +10,7 @@
 // waiting for a user.
 #pragma once
 
+#include "store/journal_reader.h"
 #include "store/records.h"
 #include "store/sales_sums.h"
 
@@ -86,19 +87,21 @@ void appendActivity(const std::string& line);
 enum class LogRead { Ok, Missing, Failed };
 LogRead readActivityLog(std::string& text);
 
-// What `pos report` reads: the sales journal, read whole under the lock (a
-// sale being recorded at another counter is then read whole or not at all;
-// a missing journal holds no sales); false with the reason, naming what could
-// not be read, in `why`.
-bool readSalesJournal(JournalRead& journal, std::string& why);
+// What `pos report` reads: the sales journal, each sale handed to `take` in
+// journal order as it is read, none kept here (a sale being recorded at
+// another counter is read whole or not at all; a missing journal holds no
+// sales). `end` says how many sales were read and where a broken line ended
+// them. False with the reason, naming what could not be read, in `why`.
+bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
 // The numbers of the receipts the store holds, in no order.
 std::vector<int> storedReceiptNumbers();
 // The report's sums from `from` to `to` (calendar dates YYYY-MM-DD) of the
-// sales of `journal`, as readSalesJournal read it: added up here from its
-// sales on the text store, by the server on the database (and held against
-// the journal's own totals there). False with the reason in `why`.
-bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
-              std::string& why);
+// first `salesRead` sales of the journal, as readSalesJournal read them and
+// their lines add up (`journalSums`): those on the text store; the server's
+// on the database, held against the journal's own totals. False with the
+// reason in `why`.
+bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
+              SalesSums& sums, std::string& why);
 
 // ---- Lots and expiry dates ----
 // The lots table, loaded with the other tables (by reloadStore, openStore

@@ -68,16 +68,16 @@ bool saveAdmins() { return STORE_CALL(saveAdmins()); }
 SaleOutcome commitSale(JournalSale& sale) { return STORE_CALL(commitSale(sale)); }
 void appendActivity(const std::string& line) { STORE_CALL(appendActivity(line)); }
 LogRead readActivityLog(std::string& text) { return STORE_CALL(readActivityLog(text)); }
-bool readSalesJournal(JournalRead& journal, std::string& why) { return STORE_CALL(readSalesJournal(journal, why)); }
-std::vector<int> storedReceiptNumbers() { return STORE_CALL(storedReceiptNumbers()); }
-bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
-              std::string& why)
+bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why)
 {
-    return STORE_CALL(sumSales(journal, from, to, sums, why));
+    return STORE_CALL(readSalesJournal(take, end, why));
 }
-// TEMPORARY until the database side of lots is merged: text store only.
-#undef STORE_CALL
-#define STORE_CALL(call) (text_store::call)
+std::vector<int> storedReceiptNumbers() { return STORE_CALL(storedReceiptNumbers()); }
+bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
+              SalesSums& sums, std::string& why)
+{
+    return STORE_CALL(sumSales(salesRead, journalSums, from, to, sums, why));
+}
 bool loadLots() { return STORE_CALL(loadLots()); }
 bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why)
 {

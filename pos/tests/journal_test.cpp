@@ -8,7 +8,10 @@
 #include "store/text/receipt_files.h"
 #include "store/text/sale_commit.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +64,73 @@ TEST(Journal, TheChainShowsWhereAJournalWasTamperedWith)
         EXPECT_EQ(read.brokenLine, c.brokenLine) << read.why;
         EXPECT_EQ(read.sales.size(), static_cast<size_t>(c.brokenLine ? c.brokenLine - 1 : 4));
     }
+}
+
+// What a reader given `text` in pieces of `size` bytes reads.
+JournalRead readInPieces(const std::string& text, size_t size)
+{
+    JournalRead read;
+    JournalReader reader([&read](const JournalSale& sale, std::string_view hash, std::string&) {
+        read.sales.push_back(sale);
+        read.hashes.emplace_back(hash);
+        return true;
+    });
+    for (size_t at = 0; at < text.size(); at += size)
+        reader.read(std::string_view(text).substr(at, size));
+    const JournalEnd& end = reader.finish();
+    read.brokenLine = end.brokenLine;
+    read.why = end.why;
+    EXPECT_EQ(end.sales, static_cast<long long>(read.sales.size()));
+    return read;
+}
+
+TEST(Journal, AJournalReadInPiecesReadsAsItDoesWhole)
+{
+    const std::vector<std::string> good = journalLines(3);
+    const std::string whole = joined(good);
+    const struct {
+        const char* label;
+        std::string text;
+        int brokenLine;
+        size_t sales;
+    } cases[] = {
+        {"intact", whole, 0, 3},
+        {"after a byte-order mark", "\xEF\xBB\xBF" + whole, 0, 3},
+        {"only a byte-order mark", "\xEF\xBB\xBF", 0, 0},
+        {"empty", "", 0, 0},
+        {"the last line cut", whole.substr(0, whole.size() - 30), 3, 2},
+        {"a blank line", joined({good[0], "", good[1]}), 2, 1},
+        {"two lines swapped", joined({good[0], good[2], good[1]}), 2, 1},
+    };
+    for (const auto& c : cases) {
+        for (size_t size : {size_t{1}, size_t{2}, size_t{5}, size_t{64}, std::max<size_t>(c.text.size(), 1)}) {
+            SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(size));
+            const JournalRead read = readInPieces(c.text, size);
+            EXPECT_EQ(read.brokenLine, c.brokenLine) << read.why;
+            ASSERT_EQ(read.sales.size(), c.sales);
+            for (size_t i = 0; i < c.sales; ++i)
+                EXPECT_EQ(read.hashes[i], good[i].substr(good[i].size() - 66, 64));
+        }
+    }
+}
+
+// The database hands the journal over line by line.
+TEST(Journal, LinesGivenApartReadAsTheirJournal)
+{
+    const std::vector<std::string> good = journalLines(3);
+    auto readLines = [](const std::vector<std::string>& lines) {
+        long long sales = 0;
+        JournalReader reader([&sales](const JournalSale&, std::string_view, std::string&) { return ++sales > 0; });
+        for (const std::string& line : lines)
+            reader.readLine(line);
+        JournalEnd end = reader.finish();
+        return std::make_pair(end.brokenLine, sales);
+    };
+    EXPECT_EQ(readLines(good), std::make_pair(0, 3LL));
+    EXPECT_EQ(readLines({good[0], "", good[1]}), std::make_pair(2, 1LL));
+    // A row holding two lines is two lines, as in the journal file.
+    EXPECT_EQ(readLines({good[0] + "\n" + good[1], good[2]}), std::make_pair(0, 3LL));
+    EXPECT_EQ(readLines({good[0], good[1] + "\n"}), std::make_pair(3, 2LL)) << "a row ending in a line end holds a blank line";
 }
 
 // A line whose hash was made anew after an edit: only the values can refuse it.
@@ -285,6 +355,54 @@ TEST_F(JournalSaleTest, ASaleWhoseLineCannotBeWrittenIsNoSale)
     EXPECT_EQ(out, "Total: P1.00\nEnter cash amount: Error creating receipt file!\n");
     EXPECT_EQ(cartCount, 1) << "the sale stays open";
     EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
+}
+
+// The report reads the journal without holding up the counters: a sale
+// another counter appends meanwhile is no part of it, however far it got.
+TEST_F(JournalSaleTest, TheReportReadsTheJournalAsItWasWhenItStarted)
+{
+    std::string journal, previous;
+    const int sales = 5000; // beyond one piece of the reading
+    for (int n = 1; n <= sales; ++n) {
+        previous = journalLine(saleNumber(n), previous);
+        journal += previous + "\n";
+    }
+    writeFile(JOURNAL_FILE, journal);
+    const std::string next = journalLine(saleNumber(sales + 1), previous);
+    long long taken = 0;
+    JournalEnd end;
+    std::string why;
+    ASSERT_TRUE(readSalesJournal(
+        [&](const JournalSale&, std::string_view, std::string&) {
+            if (++taken == 1) {
+                // Half a line, as another counter leaves it between its two writes.
+                FILE* f = std::fopen(JOURNAL_FILE, "ab");
+                EXPECT_NE(f, nullptr);
+                if (f) {
+                    std::fputs(next.substr(0, next.size() / 2).c_str(), f);
+                    std::fclose(f);
+                }
+            }
+            return true;
+        },
+        end, why))
+        << why;
+    EXPECT_EQ(end.brokenLine, 0) << end.why;
+    EXPECT_EQ(end.sales, sales);
+    ASSERT_EQ(taken, sales);
+    EXPECT_GT(readBytes(JOURNAL_FILE).size(), journal.size()) << "the half line was written during the reading";
+}
+
+TEST_F(JournalSaleTest, AJournalThatCannotBeReadIsNamedAndAMissingOneHoldsNoSales)
+{
+    JournalEnd end;
+    std::string why;
+    auto none = [](const JournalSale&, std::string_view, std::string&) { return true; };
+    ASSERT_TRUE(readSalesJournal(none, end, why)) << why;
+    EXPECT_EQ(end.sales, 0);
+    std::filesystem::create_directory(JOURNAL_FILE);
+    EXPECT_FALSE(readSalesJournal(none, end, why));
+    EXPECT_EQ(why.rfind(std::string(JOURNAL_FILE) + ": ", 0), 0u) << why;
 }
 
 // A power cut keeps only what was synced: the checkpoint's last rewrites

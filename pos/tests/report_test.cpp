@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "store/text/journal.h"
 #include "shop/journal_check.h"
+#include "shop/journal_tally.h"
 #include "shop/money.h"
 #include "shop/receipt_cross_check.h"
 #include "cli/report_options.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,12 +34,33 @@ std::string journalOf(const std::vector<JournalSale>& sales)
     return text;
 }
 
-JournalRead checkedJournal(const std::vector<JournalSale>& sales)
+// The journal `text` as the report takes it: each sale read is checked by
+// the report's tally, and kept here.
+JournalRead checkedRead(const std::string& text, JournalTally& tally)
 {
-    JournalRead read = readJournal(journalOf(sales));
-    checkSalesArithmetic(read);
+    JournalRead read;
+    JournalReader reader([&](const JournalSale& sale, std::string_view hash, std::string& why) {
+        if (!tally.take(sale, hash, why))
+            return false;
+        read.sales.push_back(sale);
+        read.hashes.emplace_back(hash);
+        return true;
+    });
+    reader.read(text);
+    const JournalEnd& end = reader.finish();
+    read.brokenLine = end.brokenLine;
+    read.why = end.why;
+    EXPECT_EQ(tally.sales(), static_cast<long long>(read.sales.size()));
     return read;
 }
+
+JournalRead checkedRead(const std::string& text)
+{
+    JournalTally tally("0001-01-01", "9999-12-31", {}, false);
+    return checkedRead(text, tally);
+}
+
+JournalRead checkedJournal(const std::vector<JournalSale>& sales) { return checkedRead(journalOf(sales)); }
 
 std::string printed(const std::function<void(FILE*)>& print)
 {
@@ -132,8 +155,7 @@ TEST(SaleArithmetic, NumbersBeyondTheirFieldsAreABrokenLine)
              {"\"quantity\":1,", "\"quantity\":4294967297,"},
              {"\"total\":250,", "\"total\":99999999999999999999,"}}) {
         SCOPED_TRACE(to);
-        JournalRead read = readJournal(rehashed(journalLine(saleNumber(1), ""), from, to) + "\n");
-        checkSalesArithmetic(read);
+        const JournalRead read = checkedRead(rehashed(journalLine(saleNumber(1), ""), from, to) + "\n");
         EXPECT_EQ(read.brokenLine, 1);
         EXPECT_TRUE(read.sales.empty());
     }
@@ -174,6 +196,47 @@ TEST(ChainHead, ANotedHeadCatchesACutEndAndARecomputedChain)
     EXPECT_EQ(noteMismatch(recomputed, head),
               "sale 3 is not the one noted as " + formatChainHead(head) + ": the journal was rewritten");
     EXPECT_EQ(noteMismatch(recomputed, earlier), "") << "sale 1 is unchanged";
+}
+
+// The report keeps only a few things of the journal as its sales stream by:
+// they must be what the whole journal, kept, would have given.
+TEST(JournalTally, KeepsWhatTheWholeJournalWouldGive)
+{
+    std::vector<JournalSale> sales;
+    for (int n = 1; n <= 7; ++n)
+        sales.push_back(saleNumber(n)); // on 2026-12-01 to 03, two cashiers
+    sales[6].items[0].name = "Aspirin 500 (new box)"; // the latest name in range shows
+    const std::string text = journalOf(sales);
+    const JournalRead whole = readJournal(text);
+    ASSERT_EQ(whole.brokenLine, 0) << whole.why;
+    std::vector<ChainHead> noted;
+    for (int sale : {0, 3, 7, 9}) {
+        ChainHead head;
+        head.sales = sale;
+        head.hash = sale == 0 ? std::string(16, '0') : sale <= 7 ? whole.hashes[sale - 1].substr(0, 16) : "0123456789abcdef";
+        noted.push_back(head);
+    }
+    noted.push_back({5, "ffffffffffffffff"}); // not the hash of sale 5
+
+    const char* from = "2026-12-02";
+    const char* to = "2026-12-03";
+    JournalTally tally(from, to, noted, true);
+    ASSERT_EQ(checkedRead(text, tally).brokenLine, 0);
+    const SalesSums expected = sumJournalSales(sales, from, to);
+    EXPECT_EQ(tally.sums().all, expected.all);
+    EXPECT_EQ(tally.sums().byDay, expected.byDay);
+    EXPECT_EQ(tally.sums().byCashier, expected.byCashier);
+    EXPECT_EQ(tally.sums().byProduct, expected.byProduct);
+    EXPECT_EQ(tally.sums().byProduct.at("A1").name, "Aspirin 500 (new box)");
+    EXPECT_EQ(tally.csv(), salesCsv(sales, from, to));
+    EXPECT_EQ(formatChainHead(tally.head()), formatChainHead(chainHeadOf(whole)));
+    EXPECT_EQ(tally.firstTime(), sales[0].time);
+    EXPECT_EQ(tally.receipts(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    for (const ChainHead& head : noted) {
+        SCOPED_TRACE(formatChainHead(head));
+        EXPECT_EQ(tally.mismatchWith(head), noteMismatch(whole, head));
+        EXPECT_EQ(tally.mismatchWith(head).empty(), head.sales <= 7 && head.sales != 5);
+    }
 }
 
 TEST(ChainHead, OnlyCountsWithSixteenToSixtyFourHexDigitsAreHeads)

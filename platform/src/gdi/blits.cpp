@@ -7,6 +7,7 @@
 
 #include "gdi/gdi_backend.h"
 #include "gdi/raster.h"
+#include "gdi/zero_rows.h"
 
 using namespace gdi;
 
@@ -147,10 +148,17 @@ struct BlitArea {
 
 // SRCCOPY between two 32-bit surfaces without stretching: whole rows at
 // once. A DIB's fourth byte may hold anything; a page keeps it 0.
-void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box, bool clear_x) {
+// `onto_zero`: the destination was still all zero, so zero rows need no
+// writing.
+void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box, bool clear_x,
+                  bool onto_zero) {
   const int n = box.right - box.left;
   for (LONG y = box.top; y < box.bottom; ++y) {
     const uint32_t* from = src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
+    if (onto_zero && !clear_x) {
+      copy_row_onto_zero(t.surface.row32(y) + box.left, from, static_cast<size_t>(n));
+      continue;
+    }
     if (!clear_x) {
       write_pixels(t.surface, y, box.left, from, n);
       continue;
@@ -232,13 +240,23 @@ bool place_as_picture(DcObject* dc, int64_t xd, int64_t yd, int64_t wd, int64_t 
 // need no source go to blit_brush, the others run per clip rectangle through
 // copy_rows_32 when they can and blit_rows_general otherwise. The source is
 // a DC (hsrc) or, for the DIB calls, pixels of their own (`pixels`).
+// A copy from a 32-bit bitmap still all zero onto another changes nothing
+// (stretched or not): a new window's first paint of its black page.
+bool zero_onto_zero(const DcObject* dc, const DcObject* sdc) {
+  return sdc && sdc->memory && !sdc->on_device && sdc->bitmap && sdc->bitmap->bits_per_pixel == 32 &&
+         sdc->bitmap->still_zero() && dc && dc->bitmap && dc->bitmap->bits_per_pixel == 32 &&
+         paints_zero_on_zero(dc, RGB(0, 0, 0), R2_COPYPEN);
+}
+
 BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, int64_t xs, int64_t ys, int64_t ws,
           int64_t hs, DWORD rop, const Surface* pixels = nullptr) {
   DcObject* dc = dc_from(hdst);
   bool need_src = uses_source(rop);
   DcObject* sdc = need_src && !pixels ? dc_from(hsrc) : nullptr;
+  if (rop == SRCCOPY && zero_onto_zero(dc, sdc)) return TRUE;
   if (dc && dc->device && place_as_picture(dc, xd, yd, wd, hd, sdc, xs, ys, ws, hs, rop)) return TRUE;
   if (sdc && sdc->device) prepare_device_page(sdc);  // read from a device page: it must be there
+  const bool onto_zero = dc && dc->memory && !dc->on_device && dc->bitmap && dc->bitmap->still_zero();
   Target t;
   if (!make_target(dc, t)) return FALSE;
   if (need_src && !pixels && (!sdc || !sdc->memory || !sdc->bitmap)) return FALSE;
@@ -303,7 +321,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     if (x0 >= x1 || y0 >= y1) continue;
     RECT box{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     if (plain_copy)
-      copy_rows_32(t, reader.src, a, box, pixels != nullptr);
+      copy_rows_32(t, reader.src, a, box, pixels != nullptr, onto_zero);
     else
       blit_rows_general(t, need_src ? &reader : nullptr, pattern, table, a, box);
   }

@@ -64,6 +64,7 @@ HBRUSH WINAPI CreateBrushIndirect(CONST LOGBRUSH* lb) {
 int WINAPI FillRect(HDC hdc, CONST RECT* rc, HBRUSH hbr) {
   DcObject* dc = dc_from(hdc);
   auto* brush = lookup_as<BrushObject>(hbr, Kind::Brush);
+  if (rc && brush && brush->style == BS_SOLID && paints_zero_on_zero(dc, brush->color, R2_COPYPEN)) return 1;
   Target t;
   if (!rc || !brush || !make_target(dc, t)) return 0;
   if (t.empty()) return 1;
@@ -81,6 +82,7 @@ BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF color) {
   int px, py;
   const BitmapObject* b = locate_pixel(dc_from(hdc), x, y, px, py);
   if (!b) return FALSE;
+  b->mark_written();
   Surface s = surface_of(b);
   write_pixel(s, py, px, surface_color(s, color));
   return TRUE;

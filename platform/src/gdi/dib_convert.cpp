@@ -181,6 +181,7 @@ void bitmap_row_to_pixels(const BitmapObject& b, int y, int count, uint32_t* out
 }
 
 void pixels_to_bitmap_row(BitmapObject& b, int y, int count, const uint32_t* in) {
+  b.mark_written();
   uint8_t* row = b.row(y);
   if (b.bits_per_pixel == 32) {
     std::memcpy(row, in, static_cast<size_t>(count) * 4);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
 struct GdiPixels {
@@ -15,8 +16,11 @@ struct GdiPixels {
 };
 
 // A 32-bit bitmap drawn straight onto memory the caller owns (for example a
-// MIT-SHM segment); the memory must outlive the bitmap.
-HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride);
+// MIT-SHM segment); the memory must outlive the bitmap. `still_zero`, when
+// given, is set while the memory is all zero and nothing has written there;
+// the bitmap clears it when drawn on (several bitmaps may share it).
+HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride,
+                               std::shared_ptr<std::atomic<bool>> still_zero = nullptr);
 
 // The pixels of a bitmap, for copying them to a window. False for a handle
 // that is not a bitmap.

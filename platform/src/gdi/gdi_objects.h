@@ -48,6 +48,20 @@ struct BitmapObject : GdiObject {
   std::unique_ptr<uint8_t, FreePixels> own;
   size_t own_size = 0;
   uint8_t* row(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }
+
+  // Set while nothing has written here since the system handed out the
+  // zero pages: every pixel is still 0 (black), and most of them not yet in
+  // memory. A black copy onto such a bitmap changes nothing and is skipped,
+  // so a new window's pages and back buffer are not written black once more
+  // (nor faulted in) before anything is drawn. Every writer clears it:
+  // make_target for all drawing through a DC, and the calls that store into
+  // `bits` themselves (SetPixel, SetBitmapBits, the DIB calls). Bitmaps over
+  // one window's back buffer share the window's flag.
+  std::shared_ptr<std::atomic<bool>> zero;
+  bool still_zero() const { return zero && zero->load(std::memory_order_relaxed); }
+  void mark_written() const {
+    if (still_zero()) zero->store(false, std::memory_order_relaxed);
+  }
 };
 
 enum class Cap { Round, Square, Flat };

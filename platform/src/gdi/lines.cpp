@@ -22,6 +22,12 @@ void paint_outline(const Target& t, const DcObject* dc, const std::vector<PointF
 
 namespace {
 
+// A solid pen paints its own colour and nothing else (a dashed one may fill
+// its gaps with the background colour).
+bool solid_pen_paints_zero_on_zero(const DcObject* dc) {
+  return dc && !dc->pen->null_pen && dc->pen->dashes.empty() && paints_zero_on_zero(dc, dc->pen->color, dc->rop2);
+}
+
 // The rectangle of half-width hw around p0-p1, row by row. Its rows are the
 // overlap of two bands, each between a pair of parallel edges, so a row costs
 // a few additions instead of a walk along its edges.
@@ -134,6 +140,10 @@ using namespace gdi;
 // Draws from the current position to (x, y) and moves the position there.
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   DcObject* dc = dc_from(hdc);
+  if (solid_pen_paints_zero_on_zero(dc)) {
+    dc->position = POINT{x, y};
+    return TRUE;
+  }
   Target t;
   if (!make_target(dc, t)) return FALSE;
   POINT from = dc->position;
@@ -152,6 +162,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 // the current position is neither used nor moved.
 BOOL WINAPI Polyline(HDC hdc, CONST POINT* pts, int n) {
   DcObject* dc = dc_from(hdc);
+  if (pts && n >= 2 && solid_pen_paints_zero_on_zero(dc)) return TRUE;
   Target t;
   if (!make_target(dc, t) || !pts || n < 2) return FALSE;
   if (t.empty()) return TRUE;

@@ -185,6 +185,7 @@ BitmapObject* new_bitmap(int width, int height, int bpp) {
   b->own.reset(static_cast<uint8_t*>(calloc(std::max<size_t>(b->own_size, 1), 1)));
   if (!b->own) throw std::bad_alloc();
   b->bits = b->own.get();
+  b->zero = std::make_shared<std::atomic<bool>>(true);
   return b.release();
 }
 
@@ -251,7 +252,10 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bpp, CONST 
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (bits) std::memcpy(b->bits, bits, b->own_size);
+  if (bits) {
+    std::memcpy(b->bits, bits, b->own_size);
+    b->mark_written();
+  }
   return static_cast<HBITMAP>(reinterpret_cast<void*>(static_cast<uintptr_t>(register_object(b))));
 }
 
@@ -443,11 +447,13 @@ LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cb, CONST VOID* bits) {
   if (!b || !bits || b->stock) return 0;
   LONG total = b->stride * b->height;
   LONG n = static_cast<LONG>(std::min<DWORD>(cb, static_cast<DWORD>(total)));
+  b->mark_written();
   std::memcpy(b->bits, bits, n);
   return n;
 }
 
-HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride) {
+HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride,
+                               std::shared_ptr<std::atomic<bool>> still_zero) {
   if (!bits || width <= 0 || height <= 0 || stride < width * 4) return nullptr;
   auto* b = new BitmapObject;
   b->width = width;
@@ -455,6 +461,7 @@ HBITMAP gdi_create_bitmap_over(void* bits, int width, int height, int stride) {
   b->stride = stride;
   b->bits_per_pixel = 32;
   b->bits = static_cast<uint8_t*>(bits);
+  b->zero = std::move(still_zero);
   return static_cast<HBITMAP>(reinterpret_cast<void*>(static_cast<uintptr_t>(register_object(b))));
 }
 

@@ -168,6 +168,16 @@ void clip_target(const DcObject* dc, Target& t);  // make_target's part for a DC
 // for the whole page when the figure cannot tell where it draws (null).
 void prepare_device_page(const DcObject* dc, const RECT* box = nullptr);
 
+// True when the DC draws on a bitmap still all zero (see
+// BitmapObject::zero) and `color` combined by `rop2` with a zero pixel gives
+// zero again: a figure painting only that colour changes nothing and may
+// return at once. Called before make_target, which marks the bitmap written.
+inline bool paints_zero_on_zero(const DcObject* dc, COLORREF color, int rop2) {
+  if (!dc || !dc->memory || dc->on_device || !dc->bitmap || !dc->bitmap->still_zero()) return false;
+  const uint32_t pixel = dc->bitmap->bits_per_pixel == 1 ? mono_from_colorref(color) : pixel_from_colorref(color);
+  return rop2_apply(rop2, pixel, 0) == 0;
+}
+
 // The prologue of every primitive. False when the DC is not valid; a target
 // with nothing to draw on is valid but empty. Inline: it runs once per call,
 // and calls as small as SetPixelV would feel it. `page_ready`: the caller
@@ -183,6 +193,7 @@ inline bool make_target(DcObject* dc, Target& t, bool page_ready = false) {
     t.surface = Surface{};
     return true;
   }
+  b->mark_written();  // a target is made to draw on it
   t.surface.bits = b->bits;
   t.surface.width = b->width;
   t.surface.height = b->height;

@@ -91,17 +91,35 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner,
   return handle;
 }
 
-// No kernel lock unless a thread waits for the mutex.
-extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
+namespace {
+
+[[gnu::noinline]] BOOL release_mutex(HANDLE hMutex) {
   kernel::Mutex* mutex = kernel::find_mutex_unlocked(hMutex);
   if (!mutex) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (mutex->owner.load(std::memory_order_relaxed) != kernel::current_thread_id()) {
+  if (kernel::owner_of(mutex->owner.load(std::memory_order_relaxed)) != kernel::current_thread_id()) {
     SetLastError(ERROR_NOT_OWNER);
     return FALSE;
   }
   kernel::release_mutex_level(*mutex);
   return TRUE;
+}
+
+}  // namespace
+
+// No kernel lock unless a thread waits for the mutex. The last release of a
+// hold on the thread's bias, the drawing call's, is kept apart from the rest.
+extern "C" BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
+  if (kernel::Mutex* mutex = kernel::find_mutex_unlocked(hMutex)) {
+    const DWORD me = kernel::t_current.id;
+    const DWORD word = mutex->owner.load(std::memory_order_relaxed);
+    if (me != 0 && word == (me | kernel::kBiased | kernel::kBiasHeld) && mutex->recursion == 1) {
+      mutex->recursion = 0;
+      kernel::release_on_bias(*mutex, word, false);
+      return TRUE;
+    }
+  }
+  return release_mutex(hMutex);
 }

@@ -54,6 +54,7 @@ struct ThreadEndRecord {
         mutex = next;
       }
       t_current.first_owned = nullptr;
+      end_biases_of_current_thread(t_current.id);
       // Without t_ending the thread called exit(): the process is ending
       // and the thread with it, not before it. Waiters on the handle (which
       // would go on as if the thread were gone) are left waiting.

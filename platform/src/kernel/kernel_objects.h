@@ -36,31 +36,78 @@ struct Event final : Object {
 // the owner back to 0. Slow-path waiters count themselves in `waiters`
 // (under the kernel lock) so a release knows to wake them.
 //
+// A thread that keeps taking a mutex nobody else wants is given a bias on
+// it (see grant_bias): `owner` then holds kBiased and that thread's id, and
+// the thread takes and releases it with plain stores, kBiasHeld set while it
+// owns it. No other thread writes a held biased word; a free one is turned
+// back into 0 by revoke_bias. Biased mutexes are kept in a list of their own
+// (not their owner's), so a biased take and release touch nothing else.
+//
 // The lock-free path reaches a mutex through a raw pointer that a CloseHandle
 // on another thread may make stale at any moment, so a mutex's memory is
 // never given back: make_mutex recycles it, and only once it is unowned
 // (owner set to kRecycledOwner, which no thread takes by compare-and-swap
 // from 0). A taker that finds its handle closed under it gives the mutex back.
-constexpr DWORD kRecycledOwner = 0xFFFFFFFF;
+constexpr DWORD kBiased = 0x80000000;
+constexpr DWORD kBiasHeld = 0x40000000;
+constexpr DWORD kOwnerIdMask = 0x3FFFFFFF;  // thread ids are counted from 1 and stay below
+constexpr DWORD kRecycledOwner = kOwnerIdMask;
 
-struct Mutex final : Object {
+// The thread that owns a mutex whose `owner` reads `word`; 0 when free.
+constexpr DWORD owner_of(DWORD word) {
+  if (word & kBiased) return (word & kBiasHeld) ? word & kOwnerIdMask : 0;
+  return word;
+}
+
+// Raised by a thread while it reads or writes the word of a mutex biased to
+// it, so a revoking thread knows to wait for the plain stores to land. One
+// per thread that ever held a bias; never freed (a revoker may still look at
+// the flag of a thread that has ended), used again by later threads.
+struct BiasFlag {
+  std::atomic<bool> busy{false};
+  BiasFlag* next_free = nullptr;
+};
+
+// Takes in a row by one thread before it is first given a bias.
+constexpr unsigned kFirstBiasRun = 16;
+
+// What a take and a release touch comes first, in one cache line.
+struct alignas(64) Mutex final : Object {
   Mutex() : Object(ObjectKind::mutex) {}
-  std::atomic<DWORD> owner{0};  // thread id, 0 when free
+  std::atomic<DWORD> owner{0};  // thread id, 0 when free; see kBiased
   DWORD recursion = 0;          // touched by the owner only
   std::atomic<bool> abandoned{false};  // owner ended holding it; told to the next thread that takes it
   std::atomic<int> waiters{0};
+  std::atomic<int> revokers{0};  // threads revoking the bias now
   // The owner's list of what it owns runs through its mutexes, so taking
-  // and releasing one allocates nothing. Touched by the owner only.
+  // and releasing one allocates nothing. Touched by the owner only. A mutex
+  // held on a bias is not in it.
   Mutex* owned_prev = nullptr;
   Mutex* owned_next = nullptr;
+  std::atomic<BiasFlag*> bias_flag{nullptr};  // the biased thread's flag, stored before the bias
+  // Who took it last and how many times in a row (first levels only):
+  // touched by the owner only. How long a run must be before it earns a
+  // bias, and when the last bias was given: also changed by revokers.
+  DWORD run_thread = 0;
+  unsigned run_length = 0;
+  std::atomic<unsigned> bias_after{kFirstBiasRun};
+  std::atomic<int64_t> biased_at_ns{0};
+  // In the list of mutexes that have been biased (see mutex_bias.cpp), under its lock.
+  bool bias_listed = false;
+  Mutex* bias_prev = nullptr;
+  Mutex* bias_next = nullptr;
 };
 
-// The calling thread: its id (0 until it needs one) and the mutexes it owns.
-// Plain thread-locals, reached without a guard on the lock-free path.
+// The calling thread: its id (0 until it needs one), the mutexes it owns and
+// its bias flag (null until it is first given a bias, and again once its end
+// is recorded). Plain thread-locals, reached without a guard on the
+// lock-free path.
 struct CurrentThread {
   DWORD id = 0;
   bool end_watched = false;  // watch_current_thread_end has run
+  bool ended = false;        // its end is recorded: no more biases
   Mutex* first_owned = nullptr;
+  BiasFlag* bias_flag = nullptr;
 };
 extern constinit thread_local CurrentThread t_current;
 
@@ -108,7 +155,9 @@ inline Mutex* find_mutex_unlocked(HANDLE handle) {
 
 // Takes the mutex for the calling thread `me` if it is free or already its
 // own, without the kernel lock. WAIT_OBJECT_0 or WAIT_ABANDONED_0 when taken,
-// WAIT_TIMEOUT when another thread owns it.
+// WAIT_TIMEOUT when another thread owns it, kBiasedElsewhere when it is free
+// but biased to another thread (revoke_bias, then try again).
+constexpr DWORD kBiasedElsewhere = 0x7FFFFFFF;
 inline DWORD try_take_mutex(Mutex& mutex, DWORD me);
 // The owner lets go of one level; at the last, wakes slow-path waiters.
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held = false);
@@ -175,31 +224,109 @@ inline void note_mutex_released(Mutex* mutex) {
 // Wakes the waiters counted on a mutex just freed.
 void wake_mutex_waiters(bool kernel_lock_held);
 
-inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
-  DWORD current = mutex.owner.load(std::memory_order_relaxed);
-  if (current == me) {
-    ++mutex.recursion;
-    return WAIT_OBJECT_0;
-  }
-  if (current != 0 || !mutex.owner.compare_exchange_strong(current, me)) return WAIT_TIMEOUT;
-  mutex.recursion = 1;
-  note_mutex_owned(&mutex);
-  // Read before it is written: the flag is almost always clear.
-  if (mutex.abandoned.load(std::memory_order_relaxed) && mutex.abandoned.exchange(false)) return WAIT_ABANDONED_0;
-  return WAIT_OBJECT_0;
-}
-
-// Set by the first make_mutex when the system gives process-wide memory
-// barriers (membarrier): a waiter then counts itself and issues one, so the
+// Set while the program starts when the system gives process-wide memory
+// barriers (membarrier). A waiter then counts itself and issues one, so the
 // owner's release needs no fence of its own between freeing the mutex and
-// reading the count. Without them the release's store is sequentially
-// consistent (a bus-locked instruction).
+// reading the count; and biases are given only then. Without them the
+// release's store is sequentially consistent (a bus-locked instruction).
 extern std::atomic<bool> g_waiters_fence;
+// A full memory barrier on every running thread of the process.
+void barrier_on_all_threads();
 // After a wait counted itself in `waiters`, before it looks at the owners.
 void fence_against_releases();
 
+// Biases. The biased thread raises its flag, then reads `revokers`; a
+// revoker raises `revokers`, issues barrier_on_all_threads, then reads the
+// flag. So either the revoker sees the flag (and waits for it to come down,
+// the thread's plain stores then seen) or the thread sees the revoker and
+// takes the ordinary way. The barrier gives both sides their ordering: the
+// biased thread's own fences are compiler fences only. It reads `revokers`
+// with acquire, so a revocation just finished is seen with the word it left.
+//
+// A held bias is left to its owner: a waiter sleeps on it as on any owned
+// mutex, and the release on the bias wakes it (the waiter's barrier pairs
+// with that release as with any other).
+
+// The calling thread `me` has just taken `mutex` the ordinary way, the
+// `bias_after`th time in a row: biases it to `me` unless threads wait for it.
+void grant_bias(Mutex& mutex, DWORD me);
+// Makes a free biased mutex an ordinary free one; leaves a held one as it is.
+// Any thread but the biased one, before it takes the mutex or looks at
+// whether it is free.
+void revoke_bias(Mutex& mutex);
+// A hold on the bias let go by a thread whose end is already recorded (its
+// flag is gone): the mutex is made free and unbiased, its waiters woken.
+void release_biased_slowly(Mutex& mutex, bool kernel_lock_held);
+// The calling thread is ending: the biases it holds are abandoned, the
+// others dropped, and its flag is given back. Kernel lock held.
+void end_biases_of_current_thread(DWORD me);
+
+// A first-level take by the thread the mutex is biased to. False when the
+// bias is being revoked: the ordinary way serves.
+inline bool take_on_bias(Mutex& mutex, DWORD me) {
+  BiasFlag* flag = t_current.bias_flag;
+  if (!flag) return false;
+  const DWORD mine = me | kBiased;
+  bool taken = false;
+  flag->busy.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (mutex.revokers.load(std::memory_order_acquire) == 0 && mutex.owner.load(std::memory_order_relaxed) == mine) {
+    mutex.owner.store(mine | kBiasHeld, std::memory_order_relaxed);
+    taken = true;
+  }
+  flag->busy.store(false, std::memory_order_release);
+  if (taken) mutex.recursion = 1;
+  return taken;
+}
+
+// The last-level release of a hold on the bias, `word` being the held word.
+inline void release_on_bias(Mutex& mutex, DWORD word, bool kernel_lock_held) {
+  BiasFlag* flag = t_current.bias_flag;
+  if (!flag) return release_biased_slowly(mutex, kernel_lock_held);
+  // Nobody else writes a held word: the flag only keeps a revoker from
+  // reading it half way to free.
+  flag->busy.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  mutex.owner.store(word & ~kBiasHeld, std::memory_order_release);
+  flag->busy.store(false, std::memory_order_release);
+  // As any release: the waiter's barrier orders this read after the store.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (mutex.waiters.load(std::memory_order_relaxed) > 0) wake_mutex_waiters(kernel_lock_held);
+}
+
+inline DWORD try_take_mutex(Mutex& mutex, DWORD me) {
+  DWORD current = mutex.owner.load(std::memory_order_relaxed);
+  if (owner_of(current) == me) {
+    ++mutex.recursion;
+    return WAIT_OBJECT_0;
+  }
+  if (current == (me | kBiased) && take_on_bias(mutex, me)) return WAIT_OBJECT_0;
+  // Free, or biased to this thread but being revoked (to free, or taken
+  // unbiased here first).
+  do {
+    if (current != 0 && current != (me | kBiased))
+      return (current & (kBiased | kBiasHeld)) == kBiased ? kBiasedElsewhere : WAIT_TIMEOUT;
+  } while (!mutex.owner.compare_exchange_weak(current, me));
+  mutex.recursion = 1;
+  note_mutex_owned(&mutex);
+  // Read before it is written: the flag is almost always clear.
+  if (mutex.abandoned.load(std::memory_order_relaxed) && mutex.abandoned.exchange(false)) {
+    mutex.run_thread = 0;  // a take that may be given back earns no bias
+    return WAIT_ABANDONED_0;
+  }
+  if (mutex.run_thread != me) {
+    mutex.run_thread = me;
+    mutex.run_length = 1;
+  } else if (++mutex.run_length >= mutex.bias_after.load(std::memory_order_relaxed)) {
+    grant_bias(mutex, me);
+  }
+  return WAIT_OBJECT_0;
+}
+
 inline void release_mutex_level(Mutex& mutex, bool kernel_lock_held) {
   if (--mutex.recursion != 0) return;
+  const DWORD word = mutex.owner.load(std::memory_order_relaxed);
+  if (word & kBiased) return release_on_bias(mutex, word, kernel_lock_held);
   note_mutex_released(&mutex);
   if (g_waiters_fence.load(std::memory_order_relaxed)) {
     mutex.owner.store(0, std::memory_order_release);

@@ -27,6 +27,7 @@ MutexMemory& mutex_memory() {
 
 // Lock held. Marks the mutex recycled unless a thread owns it.
 bool try_recycle(MutexMemory& memory, Mutex* mutex) {
+  revoke_bias(*mutex);
   DWORD expected = 0;
   if (!mutex->owner.compare_exchange_strong(expected, kRecycledOwner)) return false;
   memory.free.push_back(mutex);
@@ -58,10 +59,12 @@ const bool g_waiters_fence_registered = [] {
 }();
 }  // namespace
 
+void barrier_on_all_threads() { membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED); }
+
 // Without membarrier the release's store and the waiter's count and look are
 // all sequentially consistent: nothing more to do.
 void fence_against_releases() {
-  if (g_waiters_fence.load(std::memory_order_relaxed)) membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+  if (g_waiters_fence.load(std::memory_order_relaxed)) barrier_on_all_threads();
 }
 
 std::shared_ptr<Mutex> make_mutex() {
@@ -77,6 +80,10 @@ std::shared_ptr<Mutex> make_mutex() {
       memory.free.pop_back();
       mutex->recursion = 0;
       mutex->abandoned.store(false);
+      mutex->bias_flag.store(nullptr);
+      mutex->run_thread = 0;
+      mutex->run_length = 0;
+      mutex->bias_after.store(kFirstBiasRun);
       mutex->owner.store(0);
     }
   }

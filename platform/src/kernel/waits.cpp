@@ -15,13 +15,20 @@ using kernel::KernelState;
 using kernel::Object;
 using kernel::ObjectKind;
 
-bool is_signalled(const Object& object, DWORD me) {
+// A free mutex biased to another thread loses its bias here: the wait is
+// counted among its waiters, so it gets none again until the wait ends.
+bool is_signalled(Object& object, DWORD me) {
   switch (object.kind) {
     case ObjectKind::event:
       return static_cast<const kernel::Event&>(object).signalled;
     case ObjectKind::mutex: {
-      const DWORD owner = static_cast<const kernel::Mutex&>(object).owner.load();
-      return owner == 0 || owner == me;
+      auto& mutex = static_cast<kernel::Mutex&>(object);
+      DWORD word = mutex.owner.load();
+      if ((word & kernel::kBiased) && (word & kernel::kOwnerIdMask) != me) {
+        kernel::revoke_bias(mutex);
+        word = mutex.owner.load();
+      }
+      return word == 0 || kernel::owner_of(word) == me || word == (me | kernel::kBiased);
     }
     case ObjectKind::thread:
       return static_cast<const kernel::Thread&>(object).ended;
@@ -41,7 +48,12 @@ DWORD take(const std::shared_ptr<Object>& object, DWORD me) {
     if (!event.manual_reset) event.signalled = false;
     return WAIT_OBJECT_0;
   }
-  if (object->kind == ObjectKind::mutex) return kernel::try_take_mutex(static_cast<kernel::Mutex&>(*object), me);
+  if (object->kind == ObjectKind::mutex) {
+    // Biased elsewhere since is_signalled cannot be: no bias is given while
+    // this wait is counted.
+    const DWORD taken = kernel::try_take_mutex(static_cast<kernel::Mutex&>(*object), me);
+    return taken == kernel::kBiasedElsewhere ? WAIT_TIMEOUT : taken;
+  }
   return WAIT_OBJECT_0;
 }
 
@@ -148,6 +160,8 @@ inline std::optional<DWORD> take_mutex_lock_free(HANDLE handle, DWORD millisecon
   kernel::Mutex* mutex = kernel::find_mutex_unlocked(handle);
   if (!mutex) return std::nullopt;
   const DWORD taken = kernel::try_take_mutex(*mutex, kernel::current_thread_id());
+  // Free but biased to another thread: the slow way revokes the bias.
+  if (taken == kernel::kBiasedElsewhere) return std::nullopt;
   if (kernel::find_mutex_unlocked(handle) == mutex) {
     if (taken != WAIT_TIMEOUT || milliseconds == 0) return taken;
   } else if (taken != WAIT_TIMEOUT) {
@@ -218,11 +232,31 @@ DWORD wait_for_objects(DWORD count, const HANDLE* handles, bool wait_all, DWORD 
   }
 }
 
+[[gnu::noinline]] DWORD wait_for_one(HANDLE handle, DWORD milliseconds) {
+  if (auto taken = take_mutex_lock_free(handle, milliseconds)) return *taken;
+  return wait_for_objects(1, &handle, false, milliseconds);
+}
+
+// As take_mutex_lock_free: a handle closed during a take gets the take back.
+[[gnu::noinline]] DWORD give_back_and_wait(kernel::Mutex& mutex, HANDLE handle, DWORD milliseconds) {
+  kernel::give_back_mutex(mutex, WAIT_OBJECT_0);
+  return wait_for_one(handle, milliseconds);
+}
+
 }  // namespace
 
+// A drawing call taking its page finds the mutex biased to its thread: that
+// take is kept apart from the rest, a few instructions long.
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-  if (auto taken = take_mutex_lock_free(hHandle, dwMilliseconds)) return *taken;
-  return wait_for_objects(1, &hHandle, false, dwMilliseconds);
+  if (kernel::Mutex* mutex = kernel::find_mutex_unlocked(hHandle)) {
+    const DWORD me = kernel::t_current.id;
+    if (me != 0 && mutex->owner.load(std::memory_order_relaxed) == (me | kernel::kBiased) &&
+        kernel::take_on_bias(*mutex, me)) {
+      if (kernel::find_mutex_unlocked(hHandle) == mutex) return WAIT_OBJECT_0;
+      return give_back_and_wait(*mutex, hHandle, dwMilliseconds);
+    }
+  }
+  return wait_for_one(hHandle, dwMilliseconds);
 }
 
 extern "C" DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,

@@ -63,6 +63,7 @@ namespace libs {
   X(XSetWMNormalHints)      \
   X(XSetWMProperties)       \
   X(XSetWMProtocols)        \
+  X(XSetWindowBackgroundPixmap) \
   X(XStoreName)             \
   X(XSync)                  \
   X(XTextWidth)             \

@@ -47,10 +47,13 @@ struct Surface {
   Window* window = nullptr;
   int number = 0;           // order of creation in the process, from 0
   Pixels back;
-  std::mutex shown_mutex;   // guards shown
+  std::mutex shown_mutex;   // guards shown, shown_zero and changed
   Pixels shown;
-  // Owner thread only; always written whole, so plain memory.
-  std::vector<uint32_t> last_frame;
+  bool shown_zero = true;   // nothing copied into shown yet
+  RECT changed{0, 0, 0, 0};  // box around what was copied into shown since the last frame
+  // The last frame written (black before the first): equal to shown outside
+  // `changed`. Owner thread only.
+  Pixels last_frame;
   int frames_written = 0;
   std::deque<InputMessage> incoming;  // from the script, guarded by the session lock
 };

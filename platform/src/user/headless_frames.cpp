@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "gdi/zero_rows.h"
 #include "libs/picture_libraries.h"
 #include "user/headless_backend.h"
 
@@ -53,11 +54,26 @@ class FramePalette {
     if (count == 0) return true;
     const uint32_t* p = pixels;
     const uint32_t* end = pixels + count;
-    index_of(*p);  // the run below compares with a colour already entered
-    // Runs of one colour, the bulk of a page, are passed over 16 pixels at a time.
-    for (; end - p >= 16; p += 16)
-      if (!all_last(p, 16) && !collect_each(p, 16)) return false;
+    index_of(*p);  // the runs below compare with a colour already entered
+    // Runs of one colour, the bulk of a page, are passed over a block at a
+    // time (one memcmp), shorter ones 16 pixels at a time.
+    constexpr ptrdiff_t kBlock = 512;
+    while (end - p >= 16) {
+      const ptrdiff_t n = std::min<ptrdiff_t>(kBlock, (end - p) & ~ptrdiff_t{15});
+      if (all_last_same(p, static_cast<size_t>(n))) {
+        p += n;
+        continue;
+      }
+      for (const uint32_t* stop = p + n; p < stop; p += 16)
+        if (!all_last(p, 16) && !collect_each(p, 16)) return false;
+    }
     return collect_each(p, static_cast<size_t>(end - p));
+  }
+
+  // Whether n pixels are one and the same value, of the colour last looked
+  // up: a quick test that may miss a run whose spare bytes differ.
+  bool all_last_same(const uint32_t* p, size_t n) const {
+    return ((p[0] ^ last_rgb_) & 0xFFFFFF) == 0 && std::memcmp(p, p + 1, (n - 1) * 4) == 0;
   }
 
   // Whether n pixels all have the colour last looked up.
@@ -117,6 +133,18 @@ void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* ou
                                : kDepth == 2 ? 0x55
                                : kDepth == 4 ? 0x11
                                              : 1;  // an index in every slot
+  if (width > 0 && std::memcmp(in, in + 1, static_cast<size_t>(width - 1) * 4) == 0) {
+    // One colour across, as most rows of a page are.
+    const unsigned index = static_cast<unsigned>(palette.index_of(in[0]));
+    const int whole = width / kPerByte;
+    std::memset(out, static_cast<int>(index * kRepeat), static_cast<size_t>(whole));
+    if (whole * kPerByte < width) {
+      unsigned byte = 0;
+      for (int k = 0; k < kPerByte; ++k) byte = byte << kDepth | (whole * kPerByte + k < width ? index : 0u);
+      out[whole] = static_cast<png_byte>(byte);
+    }
+    return;
+  }
   int x = 0;
   for (; x + kPerByte <= width; x += kPerByte) {
     if (palette.all_last(in + x, kPerByte)) {
@@ -223,11 +251,26 @@ bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, 
 void write_frame_if_changed(Surface& s) {
   const char* folder = frames_folder();
   if (!folder) return;
+  const int width = std::max(1, s.window->client_width);
+  const int height = std::max(1, s.window->client_height);
   {
+    // Only what was copied into shown since the last frame can differ from
+    // it: compared, and brought over when it does.
     std::lock_guard<std::mutex> lock(s.shown_mutex);
-    if (s.frames_written > 0 && std::equal(s.shown.begin(), s.shown.end(), s.last_frame.begin(), s.last_frame.end()))
-      return;
-    s.last_frame.assign(s.shown.begin(), s.shown.end());
+    const RECT box = s.changed;
+    s.changed = RECT{0, 0, 0, 0};
+    const size_t box_width = box.right > box.left ? static_cast<size_t>(box.right - box.left) : 0;
+    auto row_at = [&](auto& pixels, int y) { return pixels.data() + static_cast<size_t>(y) * width + box.left; };
+    bool same = s.frames_written > 0;  // the first frame is written whatever it holds
+    for (int y = box.top; same && y < box.bottom; ++y)
+      same = std::memcmp(row_at(s.shown, y), row_at(s.last_frame, y), box_width * 4) == 0;
+    if (same) return;
+    for (int y = box.top; y < box.bottom; ++y) {
+      if (s.frames_written == 0)  // the frame before the first is all black, in untouched pages
+        gdi::copy_row_onto_zero(row_at(s.last_frame, y), row_at(s.shown, y), box_width);
+      else
+        std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);
+    }
   }
   char name[64];
   if (s.number == 0) {
@@ -240,8 +283,6 @@ void write_frame_if_changed(Surface& s) {
   std::string path = std::string(folder) + name;
   std::string part = path + ".part";
   std::string error;
-  const int width = std::max(1, s.window->client_width);
-  const int height = std::max(1, s.window->client_height);
   if (!write_png_bgrx(part, s.last_frame.data(), width, height, &error) ||
       (std::rename(part.c_str(), path.c_str()) != 0 && (error = std::strerror(errno), true))) {
     std::fprintf(stderr, "bgi: cannot write the frame %s: %s\n", path.c_str(), error.c_str());

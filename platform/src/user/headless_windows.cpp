@@ -4,12 +4,24 @@
 #include <chrono>
 #include <cstring>
 
+#include "gdi/zero_rows.h"
 #include "user/headless_backend.h"
 
 namespace user::headless {
 namespace {
 
 Surface& surface(Window& w) { return *static_cast<Surface*>(w.native); }
+
+void grow_box(RECT& box, const RECT& r) {
+  if (box.left >= box.right) {
+    box = r;
+    return;
+  }
+  box.left = std::min(box.left, r.left);
+  box.top = std::min(box.top, r.top);
+  box.right = std::max(box.right, r.right);
+  box.bottom = std::max(box.bottom, r.bottom);
+}
 
 }  // namespace
 
@@ -31,9 +43,11 @@ bool Backend::create_window(Window& w) {
   size_t count = static_cast<size_t>(std::max(1, w.client_width)) * std::max(1, w.client_height);
   s->back.resize(count);  // black: zero pages, not written here
   s->shown.resize(count);
+  s->last_frame.resize(count);
   w.native = s;
   w.pixels = s->back.data();
   w.stride = std::max(1, w.client_width) * 4;
+  w.pixels_zero = std::make_shared<std::atomic<bool>>(true);
   return true;
 }
 
@@ -59,13 +73,22 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
   Surface& s = surface(w);
   const int width = std::max(1, w.client_width), height = std::max(1, w.client_height);
   std::lock_guard<std::mutex> lock(s.shown_mutex);
+  // A back buffer nothing has drawn on, shown on a screen still black: the
+  // window's first paint, with nothing to copy.
+  if (s.shown_zero && w.pixels_zero && w.pixels_zero->load(std::memory_order_relaxed)) return;
+  const bool first = s.shown_zero;
   for (const RECT& r : rects) {
     int left = std::max<int>(0, r.left), top = std::max<int>(0, r.top);
     int right = std::min<int>(width, r.right), bottom = std::min<int>(height, r.bottom);
-    if (left >= right) continue;
+    if (left >= right || top >= bottom) continue;
+    s.shown_zero = false;
+    grow_box(s.changed, RECT{left, top, right, bottom});
     for (int y = top; y < bottom; ++y) {
       size_t at = static_cast<size_t>(y) * width + left;
-      std::memcpy(&s.shown[at], &s.back[at], static_cast<size_t>(right - left) * 4);
+      if (first)
+        gdi::copy_row_onto_zero(&s.shown[at], &s.back[at], static_cast<size_t>(right - left));
+      else
+        std::memcpy(&s.shown[at], &s.back[at], static_cast<size_t>(right - left) * 4);
     }
   }
 }

@@ -112,7 +112,8 @@ HDC make_window_dc(Window& w) {
   {
     std::lock_guard<std::mutex> hold(w.native_mutex);  // the owner may be freeing the back buffer
     if (w.destroyed || !w.pixels) return nullptr;
-    bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height), w.stride);
+    bitmap = gdi_create_bitmap_over(w.pixels, std::max(1, w.client_width), std::max(1, w.client_height), w.stride,
+                                    w.pixels_zero);
   }
   if (!bitmap) return nullptr;
   HDC dc = CreateCompatibleDC(nullptr);

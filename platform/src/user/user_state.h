@@ -75,6 +75,10 @@ struct Window {
   // Back buffer: pixels the paint DC draws into, pushed to the screen by EndPaint.
   void* pixels = nullptr;
   int stride = 0;
+  // Set by the backend when the back buffer comes all zero from the system;
+  // the bitmaps of the window's DCs share it and clear it when drawn on, so
+  // a black erase or copy over the untouched buffer is skipped.
+  std::shared_ptr<std::atomic<bool>> pixels_zero;
 
   std::mutex paint_mutex;  // guards the fields below
   UpdateRegion update;

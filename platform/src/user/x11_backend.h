@@ -76,6 +76,11 @@ struct NativeWindow {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool uses_shm = false;
+  // The client window's background is black while the back buffer is still
+  // all zero, so the server's own exposures already show it right and
+  // nothing needs pushing; at the first push it becomes None (no flash of
+  // background under a picture).
+  std::atomic<bool> black_background{true};
   GC gc = nullptr;
   int client_x = 0, client_y = 0;  // client window inside the frame window
   bool focus_on_map = false;

@@ -69,9 +69,12 @@ Atoms::Atoms(Display* d) {
                          "_NET_WM_WINDOW_TYPE_DIALOG",
                          "_NET_WM_MOVERESIZE",
                          "_NET_SUPPORTED",
-                         "_NET_WM_PID"};
-  Atom a[12];
-  xlib().XInternAtoms(d, const_cast<char**>(names), 12, False, a);
+                         "_NET_WM_PID",
+                         // Not used here: XSetWMProperties interns it, and
+                         // finds it in Xlib's cache instead of asking the server.
+                         "WM_LOCALE_NAME"};
+  Atom a[13];
+  xlib().XInternAtoms(d, const_cast<char**>(names), 13, False, a);
   wm_protocols = a[0];
   wm_delete_window = a[1];
   net_wm_ping = a[2];

@@ -145,8 +145,9 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   class_hint.res_class = res_class.data();
   xlib().XSetClassHint(display_, n.frame, &class_hint);
 
-  XWindowAttributes attrs;
-  xlib().XGetWindowAttributes(display_, n.frame, &attrs);
+  // The size the frame was made with (asking the server costs a round trip).
+  const int frame_width = std::max(1, w.client_width) + 2 * n.client_x;
+  const int frame_height = std::max(1, w.client_height) + 2 * n.client_y;
   XSizeHints* size = xlib().XAllocSizeHints();
   size->flags = PPosition | USPosition | PWinGravity;
   size->x = w.outer_x;
@@ -154,8 +155,8 @@ void Backend::set_hints(Window& w, NativeWindow& n) {
   size->win_gravity = NorthWestGravity;  // the arguments place the outer frame
   if (!(style & WS_THICKFRAME)) {
     size->flags |= PMinSize | PMaxSize;
-    size->min_width = size->max_width = attrs.width;
-    size->min_height = size->max_height = attrs.height;
+    size->min_width = size->max_width = frame_width;
+    size->min_height = size->max_height = frame_height;
   }
   XWMHints* wm = xlib().XAllocWMHints();
   wm->flags = InputHint | StateHint;
@@ -210,12 +211,12 @@ bool Backend::create_window(Window& w) {
   n->frame = xlib().XCreateWindow(display_, root, w.outer_x, w.outer_y, cw + 2 * fx, ch + 2 * fy, 0, CopyFromParent,
                                   InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XSetWindowAttributes c{};
-  c.background_pixmap = None;  // the back buffer repaints it; no flash of background
+  c.background_pixel = BlackPixel(display_, screen_);  // the new back buffer's colour; see black_background
   c.bit_gravity = NorthWestGravity;
   c.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask | EnterWindowMask;
   n->client = xlib().XCreateWindow(display_, n->frame, fx, fy, cw, ch, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixmap | CWBitGravity | CWEventMask, &c);
+                                   CWBackPixel | CWBitGravity | CWEventMask, &c);
   n->gc = xlib().XCreateGC(display_, n->client, 0, nullptr);
   set_hints(w, *n);
   n->pending_cursor = w.cls->info.hCursor;
@@ -226,6 +227,7 @@ bool Backend::create_window(Window& w) {
   }
   w.pixels = n->image->data;
   w.stride = n->image->bytes_per_line;
+  w.pixels_zero = std::make_shared<std::atomic<bool>>(true);  // a new segment, or calloc's
   xlib().XFlush(display_);
   return true;
 }
@@ -308,6 +310,12 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
   XCall x11_call;
   if (!w.native) return;
   NativeWindow& n = native(w);
+  if (n.black_background.load()) {
+    // The screen shows the black background wherever it was exposed, which
+    // is all an untouched back buffer holds.
+    if (w.pixels_zero && w.pixels_zero->load(std::memory_order_relaxed)) return;
+    if (n.black_background.exchange(false)) xlib().XSetWindowBackgroundPixmap(display_, n.client, None);
+  }
   for (const RECT& r0 : rects) {
     int left = std::max<int>(0, r0.left), top = std::max<int>(0, r0.top);
     int right = std::min<int>(n.image->width, r0.right), bottom = std::min<int>(n.image->height, r0.bottom);

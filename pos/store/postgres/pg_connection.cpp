@@ -38,12 +38,14 @@ long long PgResult::affected() const
     return ok_ && result_ ? std::strtoll(PQcmdTuples(result_.get()), nullptr, 10) : 0;
 }
 
-std::string PgResult::text(int row, int column) const
+std::string PgResult::text(int row, int column) const { return std::string(view(row, column)); }
+
+std::string_view PgResult::view(int row, int column) const
 {
     if (row >= rows() || column >= PQnfields(result_.get()))
-        return "";
-    return std::string(PQgetvalue(result_.get(), row, column),
-                       static_cast<size_t>(PQgetlength(result_.get(), row, column)));
+        return {};
+    return std::string_view(PQgetvalue(result_.get(), row, column),
+                            static_cast<size_t>(PQgetlength(result_.get(), row, column)));
 }
 
 bool PgResult::isNull(int row, int column) const
@@ -105,6 +107,25 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<std::strin
     PGresult* result = PQexecParams(connection_.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
                                     pointers.data(), nullptr, nullptr, 0);
     return PgResult(result, firstLineOf(PQerrorMessage(connection_.get())));
+}
+
+bool PgConnection::send(const std::string& sql, std::string& why)
+{
+    if (connection_ && PQsendQueryParams(connection_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return true;
+    why = connection_ ? firstLineOf(PQerrorMessage(connection_.get())) : "not connected to the database server";
+    return false;
+}
+
+PgResult PgConnection::receive()
+{
+    if (!connection_)
+        return PgResult(nullptr, "not connected to the database server");
+    PgResult answer(PQgetResult(connection_.get()), firstLineOf(PQerrorMessage(connection_.get())));
+    // The end of the answer (one statement sent: one result, then none).
+    while (PGresult* more = PQgetResult(connection_.get()))
+        PQclear(more);
+    return answer;
 }
 
 std::vector<PgResult> PgConnection::execAll(const std::vector<Statement>& statements)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The result of one statement. A failed statement keeps its SQLSTATE and the
@@ -26,6 +27,8 @@ public:
     // The rows an INSERT, UPDATE or DELETE touched.
     long long affected() const;
     std::string text(int row, int column) const;
+    // The same, as long as the result lives.
+    std::string_view view(int row, int column) const;
     bool isNull(int row, int column) const;
     // The value as a whole number; 0 for NULL or anything that is not one.
     long long number(int row, int column) const;
@@ -54,6 +57,13 @@ public:
 
     // One statement; `values` are $1, $2, ... as text.
     PgResult exec(const std::string& sql, const std::vector<std::string>& values = {});
+
+    // One statement sent without waiting for its answer, which receive()
+    // then takes (the client works meanwhile while the server does). One at
+    // a time: nothing else may be sent before its answer was received.
+    // False with the client library's reason in `why` when it cannot be sent.
+    bool send(const std::string& sql, std::string& why);
+    PgResult receive();
 
     // Several statements sent at once and answered together (one round trip
     // to the server): the answers in order. After a failed statement the

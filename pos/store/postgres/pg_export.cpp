@@ -3,6 +3,7 @@
 // it whole or not at all.
 #include "store/postgres/pg_store_contents.h"
 
+#include "store/postgres/pg_store.h"
 #include "store/text/journal.h"
 
 #include <cstdio>
@@ -59,6 +60,20 @@ bool readTables(PgConnection& db, StoreContents& c, std::string& why)
     return rows.ok();
 }
 
+bool readLots(PgConnection& db, StoreContents& c, std::string& why)
+{
+    PgResult rows = db.exec(pg_store::SELECT_LOTS);
+    if (rows.ok() && !pg_store::lotsFromRows(rows, c.lots, why))
+        return false;
+    if (rows.ok())
+        rows = db.exec("SELECT line FROM stock_log ORDER BY id");
+    for (int i = 0; rows.ok() && i < rows.rows(); ++i)
+        c.stockLog += rows.text(i, 0);
+    if (!rows.ok())
+        why = rows.error();
+    return rows.ok();
+}
+
 bool readRecords(PgConnection& db, StoreContents& c, std::string& why)
 {
     PgResult rows = db.exec("SELECT line FROM activity_log ORDER BY id");
@@ -94,7 +109,8 @@ bool readDatabaseStore(PgConnection& connection, StoreContents& contents, std::s
         why = begin.error();
         return false;
     }
-    const bool read = readTables(connection, contents, why) && readRecords(connection, contents, why);
+    const bool read = readTables(connection, contents, why) && readLots(connection, contents, why) &&
+                      readRecords(connection, contents, why);
     connection.exec(read ? "COMMIT" : "ROLLBACK");
     return read;
 }

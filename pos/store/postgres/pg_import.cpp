@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -55,6 +56,7 @@ const char* const FIGURE_NAMES[] = {
     "log lines",         "log bytes",      "receipts",     "receipt bytes",   "sales",
     "sales total",       "taxable total",  "VAT total",    "cash total",      "change total",
     "sale lines",        "units sold",     "lines amount", "journal sales",   "highest receipt",
+    "lots",              "lot units",      "stock log lines", "stock log bytes",
 };
 const char* const FIGURES_SQL =
     "SELECT (SELECT count(*) FROM products), (SELECT COALESCE(sum(price), 0) FROM products),"
@@ -67,8 +69,23 @@ const char* const FIGURES_SQL =
     " (SELECT COALESCE(sum(cash), 0) FROM sales), (SELECT COALESCE(sum(change_given), 0) FROM sales),"
     " (SELECT count(*) FROM sale_items), (SELECT COALESCE(sum(quantity), 0) FROM sale_items),"
     " (SELECT COALESCE(sum(amount), 0) FROM sale_items),"
-    " (SELECT sales FROM store_head WHERE id = 1), (SELECT last_receipt FROM store_head WHERE id = 1)";
+    " (SELECT sales FROM store_head WHERE id = 1), (SELECT last_receipt FROM store_head WHERE id = 1),"
+    " (SELECT count(*) FROM lots), (SELECT COALESCE(sum(quantity), 0) FROM lots),"
+    " (SELECT count(*) FROM stock_log), (SELECT COALESCE(sum(octet_length(line)), 0) FROM stock_log)";
 constexpr size_t FIGURES = sizeof FIGURE_NAMES / sizeof FIGURE_NAMES[0];
+
+// The log as the lines it was appended in, each with its line end.
+std::vector<std::string> logLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find('\n', at);
+        const size_t next = end == std::string::npos ? log.size() : end + 1;
+        lines.push_back(log.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
 
 // The same figures, from what the text store holds and the receipts stored for it.
 std::vector<long long> expectedFigures(const StoreContents& c, const std::vector<std::pair<int, std::string>>& receipts)
@@ -81,10 +98,7 @@ std::vector<long long> expectedFigures(const StoreContents& c, const std::vector
     }
     f[3] = static_cast<long long>(c.cashiers.size());
     f[4] = static_cast<long long>(c.admins.size());
-    for (size_t at = 0; at < c.activityLog.size(); ++f[5]) {
-        const size_t end = c.activityLog.find('\n', at);
-        at = end == std::string::npos ? c.activityLog.size() : end + 1;
-    }
+    f[5] = static_cast<long long>(logLines(c.activityLog).size());
     f[6] = static_cast<long long>(c.activityLog.size());
     f[7] = static_cast<long long>(receipts.size());
     for (const auto& receipt : receipts)
@@ -104,20 +118,12 @@ std::vector<long long> expectedFigures(const StoreContents& c, const std::vector
     }
     f[18] = f[9];
     f[19] = highestJournalReceipt(c.journal);
+    f[20] = static_cast<long long>(c.lots.size());
+    for (const Lot& lot : c.lots)
+        f[21] += lot.quantity;
+    f[22] = static_cast<long long>(logLines(c.stockLog).size());
+    f[23] = static_cast<long long>(c.stockLog.size());
     return f;
-}
-
-// The log as the lines it was appended in, each with its line end.
-std::vector<std::string> logLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < log.size();) {
-        const size_t end = log.find('\n', at);
-        const size_t next = end == std::string::npos ? log.size() : end + 1;
-        lines.push_back(log.substr(at, next - at));
-        at = next;
-    }
-    return lines;
 }
 
 // Receipts for the journal's sales whose receipt file was gone: made again
@@ -142,6 +148,7 @@ bool insertStore(PgConnection& db, const StoreContents& c, const std::vector<std
     using Values = std::vector<std::string>;
     auto number = [](size_t i) { return text(static_cast<long long>(i + 1)); };
     const std::vector<std::string> log = logLines(c.activityLog);
+    const std::vector<std::string> stockLog = logLines(c.stockLog);
     const std::vector<JournalSale>& sales = c.journal.sales;
     struct ItemAt {
         const JournalSale* sale;
@@ -172,6 +179,14 @@ bool insertStore(PgConnection& db, const StoreContents& c, const std::vector<std
                    failure) &&
         insertRows(db, "activity_log (id, line)", 2, log.size(),
                    [&](size_t i, Values& out) { out.insert(out.end(), {number(i), log[i]}); }, failure) &&
+        insertRows(db, "lots (barcode, code, expiry, quantity)", 4, c.lots.size(),
+                   [&](size_t i, Values& out) {
+                       const Lot& lot = c.lots[i];
+                       out.insert(out.end(), {lot.barcode, lot.code, lot.expiry, text(lot.quantity)});
+                   },
+                   failure) &&
+        insertRows(db, "stock_log (id, line)", 2, stockLog.size(),
+                   [&](size_t i, Values& out) { out.insert(out.end(), {number(i), stockLog[i]}); }, failure) &&
         insertRows(db, "receipts (number, text)", 2, receipts.size(),
                    [&](size_t i, Values& out) {
                        out.insert(out.end(), {text(receipts[i].first), receipts[i].second});
@@ -238,14 +253,16 @@ PgResult countStore(PgConnection& db)
 {
     return db.exec(
         "SELECT (SELECT count(*) FROM products), (SELECT count(*) FROM cashiers), (SELECT count(*) FROM admins),"
-        " (SELECT count(*) FROM activity_log), (SELECT count(*) FROM receipts), (SELECT count(*) FROM sales)");
+        " (SELECT count(*) FROM activity_log), (SELECT count(*) FROM receipts), (SELECT count(*) FROM sales),"
+        " (SELECT count(*) FROM lots), (SELECT count(*) FROM stock_log)");
 }
 
 std::string whatIsIn(const PgResult& counts)
 {
-    const char* const names[] = {"products", "cashiers", "admins", "log lines", "receipts", "sales"};
+    const char* const names[] = {"products", "cashiers", "admins", "log lines",
+                                 "receipts", "sales",    "lots",   "stock log lines"};
     std::string held;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         if (counts.number(0, i) != 0)
             held += (held.empty() ? "" : ", ") + counts.text(0, i) + " " + names[i];
     }
@@ -253,6 +270,25 @@ std::string whatIsIn(const PgResult& counts)
 }
 
 } // namespace
+
+std::string lotsDisagreement(const StoreContents& contents)
+{
+    std::map<std::string, long long> lotUnits;
+    for (const Lot& lot : contents.lots)
+        lotUnits[lot.barcode] += lot.quantity;
+    for (const Product& product : contents.products) {
+        auto units = lotUnits.find(product.barcode);
+        if (units == lotUnits.end())
+            continue;
+        if (units->second != product.stock)
+            return std::string("product ") + product.barcode + " has a stock of " + std::to_string(product.stock) +
+                   " but its lots hold " + std::to_string(units->second) + " units";
+        lotUnits.erase(units);
+    }
+    if (!lotUnits.empty())
+        return "lots are held for " + lotUnits.begin()->first + ", which is no product";
+    return "";
+}
 
 bool describeDatabaseStore(PgConnection& connection, std::string& held, std::string& why)
 {
@@ -267,6 +303,9 @@ bool describeDatabaseStore(PgConnection& connection, std::string& held, std::str
 
 ImportOutcome importStore(PgConnection& connection, const StoreContents& contents, std::string& why)
 {
+    why = lotsDisagreement(contents);
+    if (!why.empty())
+        return ImportOutcome::Failed;
     const std::vector<std::pair<int, std::string>> receipts = receiptsToStore(contents);
     const std::string importId = "import-" + pg_store::newChangeId();
     ImportOutcome outcome = ImportOutcome::Failed;
@@ -310,8 +349,14 @@ ImportOutcome importStore(PgConnection& connection, const StoreContents& content
         return seen.ok();
     };
     const TxOutcome result = runTransaction(connection, body, why, options);
-    if (result == TxOutcome::Committed)
+    if (result == TxOutcome::Committed) {
+        // The tables went from empty to whole at once: the planner learns
+        // their sizes now rather than when autovacuum comes round, or the
+        // first reports on the new store are planned for empty tables.
+        // (Only a help: the store is imported whether or not it runs.)
+        connection.exec("ANALYZE sales, sale_items, receipts");
         return ImportOutcome::Imported;
+    }
     if (result == TxOutcome::Abandoned) {
         why = outcome == ImportOutcome::NotEmpty
                   ? "the database's store is not empty (it holds " + found + ")"

@@ -1,7 +1,8 @@
-// The report's sums on the database store: the server groups the sales by
-// day, cashier and product (the journal's lines are still read whole for
-// the chain check, but not added up here). Only the sales the report read
-// count (seq up to the journal's length), so a sale made since at a counter
+// What `pos report` reads on the database store. The journal's lines come
+// through a cursor a batch at a time, each line checked by the journal's
+// reader as on the text store. The sums are the server's: it groups the
+// sales by day, cashier and product. Only the sales the report read count
+// (seq up to the journal's length), so a sale made since at a counter
 // cannot slip into the sums. The server's totals are held against the
 // totals of the journal's lines: a sales row changed without its chained
 // line would otherwise go unseen in the sums.
@@ -21,6 +22,9 @@ ReportSum sumOf(const std::string& text)
     return negative ? -value : value;
 }
 
+// Lines fetched at a time: a few megabytes.
+constexpr int JOURNAL_BATCH = 10000;
+
 const char* const RANGE = " WHERE s.seq <= $1 AND s.sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
 
 void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxable, ReportSum vat)
@@ -33,15 +37,74 @@ void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxabl
 
 } // namespace
 
-bool pg_store::sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
-                        std::string& why)
+bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why)
+{
+    // Once a sale was handed on, the reading cannot start again after a
+    // lost connection (the taker would be given it twice): it fails.
+    bool handedOn = false;
+    std::string lost;
+    auto read = [&](PgConnection& db) -> TxBodyResult {
+        JournalReader reader(take);
+        // One statement, one snapshot: a sale committed meanwhile is read whole or not at all.
+        PgResult rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
+        // The next batch is asked for before this one is read: the server
+        // fetches it while the lines are checked here.
+        const std::string fetch = "FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal";
+        std::string unsent;
+        bool asked = false; // a batch asked for, its answer not yet received
+        auto ask = [&] { return asked = db.send(fetch, unsent); };
+        if (rows.ok() && !ask())
+            rows = PgResult(nullptr, unsent);
+        for (bool more = asked; more;) {
+            rows = db.receive();
+            asked = false;
+            if (!rows.ok())
+                break;
+            const bool last = rows.rows() < JOURNAL_BATCH; // a short batch is the cursor's end
+            if (!last && !ask()) {
+                rows = PgResult(nullptr, unsent);
+                break;
+            }
+            for (int r = 0; more && r < rows.rows(); ++r) {
+                handedOn = true;
+                more = reader.readLine(rows.view(r, 0));
+            }
+            more = more && !last;
+        }
+        if (asked)
+            db.receive(); // the batch after a broken line: not needed
+        if (!rows.ok()) {
+            if (!handedOn)
+                return {TxEnd::Failed, std::move(rows)};
+            lost = rows.error();
+            return {TxEnd::Abandon, {}};
+        }
+        end = reader.finish();
+        return {TxEnd::Commit, {}};
+    };
+    const TxOutcome outcome = runTransaction(connection(), read, why);
+    if (outcome == TxOutcome::Abandoned)
+        why = lost;
+    if (outcome != TxOutcome::Committed) {
+        why = "the sales journal in the store's database: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool pg_store::sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from,
+                        const std::string& to, SalesSums& sums, std::string& why)
 {
     sums = SalesSums{};
-    const std::vector<std::string> values = {std::to_string(journal.sales.size()), from, to};
+    const std::vector<std::string> values = {std::to_string(salesRead), from, to};
     PgResult sales, products;
     // Both sums in one read-only transaction, again after a lost connection
     // (the retry rule of every change).
     auto read = [&](PgConnection& db) -> TxBodyResult {
+        // Compiling these two scans to machine code costs more than it saves.
+        PgResult noJit = db.exec("SET LOCAL jit = off");
+        if (!noJit.ok())
+            return {TxEnd::Failed, std::move(noJit)};
         // One pass over the sales for both tables: the rows per day and
         // cashier are few (days x cashiers), and are added up here.
         sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
@@ -89,26 +152,16 @@ bool pg_store::sumSales(const JournalRead& journal, const std::string& from, con
 
 
     // The journal's own totals over the same days.
-    SalesSums::Row lines;
     ReportSum quantity = 0, amount = 0, quantityRows = 0, amountRows = 0;
-    for (const JournalSale& sale : journal.sales) {
-        const std::string day = sale.time.substr(0, 10);
-        if (day < from || day > to)
-            continue;
-        ++lines.sales;
-        lines.gross += sale.total;
-        lines.taxable += sale.taxable;
-        lines.vat += sale.vat;
-        for (const JournalItem& item : sale.items) {
-            quantity += item.quantity;
-            amount += item.amount;
-        }
+    for (const auto& [barcode, row] : journalSums.byProduct) {
+        quantity += row.quantity;
+        amount += row.amount;
     }
     for (const auto& [barcode, row] : sums.byProduct) {
         quantityRows += row.quantity;
         amountRows += row.amount;
     }
-    if (!(lines == sums.all) || quantity != quantityRows || amount != amountRows) {
+    if (!(journalSums.all == sums.all) || quantity != quantityRows || amount != amountRows) {
         why = "the sales rows of the store's database do not add up to its journal lines (the rows were changed "
               "apart from the journal)";
         return false;

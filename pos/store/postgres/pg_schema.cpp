@@ -59,6 +59,17 @@ const std::vector<std::vector<const char*>>& migrations()
             // retried after a lost connection is found, not made twice.
             "CREATE TABLE applied_changes (id TEXT PRIMARY KEY)",
         },
+        {
+            // A lot is never taken below zero: a sale's or a write-off's
+            // update that would is refused by the database, not committed.
+            "CREATE TABLE lots ("
+            " barcode TEXT NOT NULL,"
+            " code TEXT NOT NULL,"
+            " expiry DATE NOT NULL,"
+            " quantity INT NOT NULL CHECK (quantity >= 0),"
+            " PRIMARY KEY (barcode, code))",
+            "CREATE TABLE stock_log (id BIGINT PRIMARY KEY, line TEXT NOT NULL)",
+        },
     };
     return steps;
 }
@@ -96,7 +107,7 @@ SchemaState readSchemaState(PgConnection& connection, int& version, std::string&
     return version < SCHEMA_VERSION ? SchemaState::Older : SchemaState::Current;
 }
 
-SchemaSetUp setUpSchema(PgConnection& connection, int& version, std::string& why)
+SchemaSetUp setUpSchema(PgConnection& connection, int& version, std::string& why, int* from)
 {
     SchemaSetUp answer = SchemaSetUp::Refused;
     const TxOutcome outcome = runTransaction(
@@ -130,8 +141,10 @@ SchemaSetUp setUpSchema(PgConnection& connection, int& version, std::string& why
                 if (!noted.ok())
                     return {TxEnd::Failed, std::move(noted)};
             }
+            if (from)
+                *from = version;
+            answer = version == 0 ? SchemaSetUp::Created : SchemaSetUp::Migrated;
             version = SCHEMA_VERSION;
-            answer = SchemaSetUp::Created;
             return {TxEnd::Commit, {}};
         },
         why);

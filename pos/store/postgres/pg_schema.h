@@ -18,6 +18,10 @@
 //                    twice), the journal line as the text journal holds it
 //                    (chain included) and its fields for sums
 // sale_items         each sale's lines
+// lots               (from version 2) each product's lots: barcode, code,
+//                    expiry date, quantity (never below zero)
+// stock_log          (from version 2) deliveries and write-offs, one row per
+//                    line, in order of id
 #pragma once
 
 #include "store/postgres/pg_connection.h"
@@ -25,7 +29,7 @@
 #include <string>
 
 // The schema version this program makes and reads.
-constexpr int SCHEMA_VERSION = 1;
+constexpr int SCHEMA_VERSION = 2;
 
 enum class SchemaState { Current, Missing, Older, Newer, Failed };
 
@@ -33,12 +37,13 @@ enum class SchemaState { Current, Missing, Older, Newer, Failed };
 // `why` says what went wrong.
 SchemaState readSchemaState(PgConnection& connection, int& version, std::string& why);
 
-enum class SchemaSetUp { Created, AlreadyCurrent, Refused };
+enum class SchemaSetUp { Created, Migrated, AlreadyCurrent, Refused };
 
-// Creates the schema, or brings an older one up to date, in one transaction.
+// Creates the schema, or brings an older one up to date (Migrated; `from`
+// is the version it held), in one transaction, keeping what it holds.
 // Refused (with the reason in `why`) for a database of a newer version or
 // one that cannot be reached.
-SchemaSetUp setUpSchema(PgConnection& connection, int& version, std::string& why);
+SchemaSetUp setUpSchema(PgConnection& connection, int& version, std::string& why, int* from = nullptr);
 
 // The message for a database the program cannot work with (Missing, Older,
 // Newer), for people.

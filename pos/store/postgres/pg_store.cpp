@@ -61,7 +61,7 @@ bool takeLock(std::string& why)
 
 // A statement that only reads: in the lock's transaction when one is open
 // (a failure there ends it), else on its own, again after a lost connection.
-PgResult query(const std::string& sql, const std::vector<std::string>& values = {})
+PgResult readOnly(const std::string& sql, const std::vector<std::string>& values = {})
 {
     if (lockOpen) {
         PgResult result = db->exec(sql, values);
@@ -128,8 +128,12 @@ std::vector<pg_store::Statement> productChanges()
     std::map<std::string, const Product*> before;
     for (const Product& product : storedProducts) {
         before[product.barcode] = &product;
-        if (!now.count(product.barcode))
+        if (!now.count(product.barcode)) {
+            // Its lots go with it (their units were its stock), after its
+            // row, locked first as every change of a product's lots does.
             changes.push_back({"DELETE FROM products WHERE barcode = $1", {product.barcode}});
+            changes.push_back({"DELETE FROM lots WHERE barcode = $1", {product.barcode}});
+        }
     }
     for (int i = 0; i < productCount; ++i) {
         const Product& product = products[i];
@@ -211,6 +215,7 @@ bool open(const StoreConfig& config, std::string& why)
 void close()
 {
     db.reset();
+    lots.clear();
     lockDepth = 0;
     lockRefused = false;
     lockOpen = false;
@@ -218,6 +223,10 @@ void close()
 }
 
 PgConnection& connection() { return *db; }
+
+PgResult query(const std::string& sql, const std::vector<std::string>& values) { return readOnly(sql, values); }
+
+bool lockReady() { return !lockLost(); }
 
 void lockStore()
 {
@@ -430,18 +439,19 @@ bool takeAdmins(const PgResult& rows, bool createMissing)
 
 namespace pg_store {
 
-bool loadProducts() { return !lockLost() && takeProducts(query(SELECT_PRODUCTS)); }
-bool loadCashiers() { return !lockLost() && takeCashiers(query(SELECT_CASHIERS)); }
-bool loadAdmins(bool createMissing) { return !lockLost() && takeAdmins(query(SELECT_ADMINS), createMissing); }
+bool loadProducts() { return !lockLost() && takeProducts(readOnly(SELECT_PRODUCTS)); }
+bool loadCashiers() { return !lockLost() && takeCashiers(readOnly(SELECT_CASHIERS)); }
+bool loadAdmins(bool createMissing) { return !lockLost() && takeAdmins(readOnly(SELECT_ADMINS), createMissing); }
 
 bool reloadStore()
 {
     if (lockLost())
         return false;
-    if (!lockOpen) // no transaction to read the three in: one after the other
-        return loadProducts() && loadCashiers() && loadAdmins(true);
-    // In the lock's transaction: the three tables in one round trip.
-    std::vector<PgResult> tables = db->execAll({{SELECT_PRODUCTS, {}}, {SELECT_CASHIERS, {}}, {SELECT_ADMINS, {}}});
+    if (!lockOpen) // no transaction to read the tables in: one after the other
+        return loadProducts() && loadCashiers() && loadAdmins(true) && loadLots();
+    // In the lock's transaction: the tables in one round trip.
+    std::vector<PgResult> tables = db->execAll(
+        {{SELECT_PRODUCTS, {}}, {SELECT_CASHIERS, {}}, {SELECT_ADMINS, {}}, {SELECT_LOTS, {}}});
     for (const PgResult& table : tables) {
         if (!table.ok()) {
             db->exec("ROLLBACK");
@@ -449,7 +459,7 @@ bool reloadStore()
             break;
         }
     }
-    return takeProducts(tables[0]) && takeCashiers(tables[1]) && takeAdmins(tables[2], true);
+    return takeProducts(tables[0]) && takeCashiers(tables[1]) && takeAdmins(tables[2], true) && takeLots(tables[3]);
 }
 
 bool saveProducts()
@@ -491,7 +501,7 @@ void appendActivity(const std::string& line)
 LogRead readActivityLog(std::string& text)
 {
     text.clear();
-    PgResult rows = query("SELECT line FROM activity_log ORDER BY id");
+    PgResult rows = readOnly("SELECT line FROM activity_log ORDER BY id");
     if (!rows.ok())
         return LogRead::Failed;
     for (int i = 0; i < rows.rows(); ++i)
@@ -499,24 +509,10 @@ LogRead readActivityLog(std::string& text)
     return rows.rows() == 0 ? LogRead::Missing : LogRead::Ok;
 }
 
-bool readSalesJournal(JournalRead& journal, std::string& why)
-{
-    PgResult rows = query("SELECT line FROM sales ORDER BY seq");
-    if (!rows.ok()) {
-        why = "the sales journal in the store's database: " + rows.error();
-        return false;
-    }
-    std::string text;
-    for (int i = 0; i < rows.rows(); ++i)
-        text += rows.text(i, 0) + "\n";
-    journal = readJournal(text);
-    return true;
-}
-
 std::vector<int> storedReceiptNumbers()
 {
     std::vector<int> numbers;
-    PgResult rows = query("SELECT number FROM receipts");
+    PgResult rows = readOnly("SELECT number FROM receipts");
     if (!rows.ok())
         std::fprintf(stderr, "\xE2\x9D\x8C Cannot read the receipt numbers from the store's database: %s\n",
                      rows.error().c_str());

@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "store/store_config.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +53,15 @@ bool saveAdmins();
 SaleOutcome commitSale(JournalSale& sale);
 void appendActivity(const std::string& line);
 LogRead readActivityLog(std::string& text);
-bool readSalesJournal(JournalRead& journal, std::string& why);
+bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
 std::vector<int> storedReceiptNumbers();
-bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
-              std::string& why);
+bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
+              SalesSums& sums, std::string& why);
+bool loadLots();
+bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why);
+bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,
+                     std::vector<Lot>& writtenOff, std::string& why);
+LogRead readStockLog(std::string& text);
 
 using Statement = PgConnection::Statement;
 
@@ -66,6 +72,22 @@ bool applyChange(const std::vector<Statement>& statements, std::string& why);
 
 // A random id for one change (32 hex digits).
 std::string newChangeId();
+
+// A statement that only reads: in the store lock's transaction when one is
+// open (a failure there ends it), else on its own, tried again after a lost
+// connection.
+PgResult query(const std::string& sql, const std::vector<std::string>& values = {});
+// Under a StoreLock: whether its transaction is open (taken again when a
+// failed statement ended it), so what is read is read under the lock. False,
+// the reason printed, when the lock cannot be had.
+bool lockReady();
+
+// The lots table as loadLots reads it; its rows as lots, ordered as `lots`
+// is (false with the first row that is not a lot this program keeps); and
+// its rows taken into `lots` (all or none, the reason printed).
+extern const char* const SELECT_LOTS;
+bool lotsFromRows(const PgResult& rows, std::vector<Lot>& out, std::string& why);
+bool takeLots(const PgResult& rows);
 
 // For a change that runs its own transaction under an open StoreLock: ends
 // the lock's transaction (it only read), and takes the lock again after.

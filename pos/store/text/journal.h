@@ -3,11 +3,21 @@
 // is reported done. Each line carries the SHA-256 of the line before it
 // ("prev"; 64 zeros for the first) and of itself up to its "hash" field, so an
 // edited, deleted, reordered or cut line shows where it happened.
+//
+// A line, in this order (without the line breaks):
+//   {"prev":"<64 hex>","receipt":N,"time":"<ISO 8601>","cashier":"...",
+//    "lines":[{"barcode":"...","name":"...","quantity":N,"unit_price":N,"amount":N},...],
+//    "total":N,"taxable":N,"vat":N,"cash":N,"change":N,"hash":"<64 hex>"}
+// with amounts in centavos. A line of a product kept in lots adds, after its
+// "amount", "lots":[{"lot":"CODE","expiry":"YYYY-MM-DD","quantity":N},...]
+// (the units taken from each lot); other lines are as they always were.
 #pragma once
 
+#include "store/journal_reader.h"
 #include "store/records.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,14 +39,16 @@ bool appendToJournal(const JournalSale& sale, JournalAppend& appended);
 // Puts the journal back to `size` bytes (a line appended and then given up), synced.
 bool cutJournalTo(long long size);
 
+// Reads the journal file of the working folder through `reader`, piece by
+// piece. The caller holds the store lock and `unlock` lets it go once the
+// rest cannot change under the reading. A missing journal holds no sales.
+// False with the system's reason in `why` when the file cannot be read.
+bool readJournalFile(JournalReader& reader, const std::function<void()>& unlock, std::string& why);
+
 // The line of the journal file `f` that ends (its line feed included) at
 // byte `end`; "" when `end` is 0. False when it cannot be read or `end` is
 // no line's end.
 bool journalLineEndingAt(FILE* f, long long end, std::string& line);
-
-// `previousLine` is the line before `text` when `text` is the journal's
-// tail, from a line's start on ("" when `text` is the whole journal).
-JournalRead readJournal(const std::string& text, const std::string& previousLine = "");
 
 // Lower-case hex SHA-256 of `text`.
 std::string sha256Hex(const std::string& text);

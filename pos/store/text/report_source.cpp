@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -20,19 +21,15 @@
 #include <unistd.h>
 #endif
 
-bool text_store::readSalesJournal(JournalRead& journal, std::string& why)
+bool text_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why)
 {
-    std::string text;
-    FileTextRead read;
-    {
-        StoreLock lock;
-        read = readFileText(JOURNAL_FILE, text, why);
-    }
-    if (read == FileTextRead::Failed) {
+    std::optional<StoreLock> lock(std::in_place);
+    JournalReader reader(take);
+    if (!readJournalFile(reader, [&lock] { lock.reset(); }, why)) {
         why = std::string(JOURNAL_FILE) + ": " + why;
         return false;
     }
-    journal = readJournal(text);
+    end = reader.finish();
     return true;
 }
 
@@ -48,10 +45,10 @@ std::vector<int> text_store::storedReceiptNumbers()
     return numbers;
 }
 
-bool text_store::sumSales(const JournalRead& journal, const std::string& from, const std::string& to,
+bool text_store::sumSales(long long, const SalesSums& journalSums, const std::string&, const std::string&,
                           SalesSums& sums, std::string&)
 {
-    sums = sumJournalSales(journal.sales, from, to);
+    sums = journalSums;
     return true;
 }
 

@@ -22,10 +22,10 @@ bool saveAdmins();
 SaleOutcome commitSale(JournalSale& sale);
 void appendActivity(const std::string& line);
 LogRead readActivityLog(std::string& text);
-bool readSalesJournal(JournalRead& journal, std::string& why);
+bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
 std::vector<int> storedReceiptNumbers();
-bool sumSales(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
-              std::string& why);
+bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
+              SalesSums& sums, std::string& why);
 bool loadLots();
 bool receiveLot(const Lot& delivery, const std::string& logLine, std::string& why);
 bool writeOffExpired(const std::string& today, const std::function<std::string(const Lot&)>& logLine,

@@ -72,22 +72,47 @@ TEST_F(PostgresStoreTest, DbInitMakesTheSchemaOnceAndRefusesANewerOne)
     useDatabase(conninfo_);
     PosResult first = runCommand({"db", "init"});
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, "The store's database is set up (schema version 1).\n");
+    EXPECT_EQ(first.out, "The store's database is set up (schema version 2).\n");
     ASSERT_TRUE(sql("INSERT INTO products VALUES (1, 'A1', 'Aspirin', 200, 5)").ok());
 
     PosResult again = runCommand({"db", "init"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "The store's database is already set up (schema version 1); nothing was changed.\n");
+    EXPECT_EQ(again.out, "The store's database is already set up (schema version 2); nothing was changed.\n");
     EXPECT_EQ(number("SELECT count(*) FROM products"), 1);
 
-    ASSERT_TRUE(sql("INSERT INTO schema_migrations (version) VALUES (2)").ok());
+    ASSERT_TRUE(sql("INSERT INTO schema_migrations (version) VALUES (3)").ok());
     PosResult newer = runCommand({"db", "init"});
     EXPECT_EQ(newer.status, 1);
-    EXPECT_NE(newer.err.find("newer than this program knows (1)"), std::string::npos) << newer.err;
+    EXPECT_NE(newer.err.find("newer than this program knows (2)"), std::string::npos) << newer.err;
     PosResult menus = runPos("3\n");
     EXPECT_EQ(menus.status, 1);
     EXPECT_EQ(menus.out, "") << "no menu";
-    EXPECT_NE(menus.err.find("schema version 2, newer than this program knows (1)"), std::string::npos) << menus.err;
+    EXPECT_NE(menus.err.find("schema version 3, newer than this program knows (2)"), std::string::npos) << menus.err;
+}
+
+// A database of the first schema (before lots) with a store in it: pos
+// refuses it until `pos db init` brings it up to date, which keeps the store.
+TEST_F(PostgresStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateByDbInitAndKeepsItsStore)
+{
+    initStore("(1, 'A1', 'Aspirin', 200, 5)");
+    ASSERT_TRUE(sql("DROP TABLE lots, stock_log").ok());
+    ASSERT_TRUE(sql("DELETE FROM schema_migrations WHERE version = 2").ok());
+
+    PosResult refused = runPos("3\n");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "") << "no menu";
+    EXPECT_NE(refused.err.find("schema version 1, older than this program's 2: run \"pos db init\""),
+              std::string::npos)
+        << refused.err;
+
+    PosResult init = runCommand({"db", "init"});
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out,
+              "The store's database is brought up to date (schema version 2; it was 1). What it held is kept.\n");
+    EXPECT_EQ(number("SELECT count(*) FROM lots"), 0);
+    EXPECT_EQ(number("SELECT stock FROM products WHERE barcode = 'A1'"), 5);
+    PosResult menus = runPos("3\n");
+    EXPECT_EQ(menus.status, 0) << menus.err;
 }
 
 TEST_F(PostgresStoreTest, AStoreConfThatCannotBeUsedStopsPosAtStartAndChangesNothing)
@@ -352,6 +377,48 @@ TEST_F(PostgresStoreTest, AServerStoppedUnderARunningCounterCostsNoSaleAndNoCart
     EXPECT_EQ(number("SELECT count(*) FROM sales"), 1);
     EXPECT_EQ(number("SELECT stock FROM products"), 7);
     EXPECT_TRUE(workFileExists("receipt0001.txt"));
+}
+
+// Two counters with the last units in date of a lot in their carts finish
+// at once: one sale goes through, the other cashier is told how many units
+// are in date and how many expired, and keeps the cart.
+TEST_F(PostgresStoreTest, TwoCountersFinishingWithTheLastUnitsOfALotAtOnceSellThemOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(initStore("(1, 'AMX', 'Amoxicillin', 1200, 6)"));
+    ASSERT_TRUE(sql("INSERT INTO lots VALUES ('AMX', 'OLD', '2000-01-31', 2), ('AMX', 'NEW', '2099-12-31', 4)").ok());
+    LivePos ana(work(), programEnvironment()), ben(work(), programEnvironment());
+    for (auto [counter, cashier] : {std::pair{&ana, "ana"}, std::pair{&ben, "ben"}}) {
+        for (const char* line : {"2", cashier, "secret", "1", "AMX", "3", "2"})
+            counter->type(line);
+        ASSERT_TRUE(counter->waitFor("Enter cash amount: ")) << cashier;
+    }
+    ana.type("50");
+    ben.type("50");
+    ASSERT_TRUE(ana.waitFor("=== CASHIER MENU ===", 3));
+    ASSERT_TRUE(ben.waitFor("=== CASHIER MENU ===", 3));
+    const std::string refusal =
+        "\xE2\x9D\x8C Not enough stock in date for Amoxicillin! (In date: 1, expired: 2; expired units are never sold)";
+    LivePos& sold = ana.shown.find("Receipt saved as receipt0001.txt") != std::string::npos ? ana : ben;
+    LivePos& refused = &sold == &ana ? ben : ana;
+    EXPECT_NE(sold.shown.find("Receipt saved as receipt0001.txt"), std::string::npos) << sold.shown;
+    EXPECT_NE(refused.shown.find(refusal), std::string::npos) << refused.shown;
+    EXPECT_EQ(number("SELECT count(*) FROM sales"), 1);
+    EXPECT_EQ(number("SELECT quantity FROM lots WHERE code = 'NEW'"), 1);
+    EXPECT_EQ(number("SELECT quantity FROM lots WHERE code = 'OLD'"), 2) << "expired units are never sold";
+    EXPECT_EQ(number("SELECT stock FROM products"), 3);
+
+    // The cart is kept: finishing again is refused again, and nothing is recorded.
+    refused.type("2");
+    refused.type("50");
+    ASSERT_TRUE(refused.waitFor("=== CASHIER MENU ===", 4));
+    EXPECT_EQ(countOf(refused.shown, refusal), 2u) << refused.shown;
+    for (LivePos* counter : {&ana, &ben}) {
+        counter->type("3");
+        counter->type("3");
+        EXPECT_EQ(counter->finish(), 0) << counter->shown;
+    }
+    EXPECT_EQ(number("SELECT count(*) FROM sales"), 1);
+    EXPECT_EQ(number("SELECT min(quantity) FROM lots"), 1);
 }
 
 TEST_F(PostgresStoreTest, ACounterKilledAtAnyStepOfACheckoutLeavesTheWholeSaleOrNone)

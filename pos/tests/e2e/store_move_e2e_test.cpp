@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -153,6 +154,72 @@ TEST_F(StoreMoveTest, AStoreMadeByPosComesBackOutOfTheDatabaseByteForByte)
     fs::remove_all(second);
 }
 
+// A store whose products are kept in lots: deliveries, a sale spanning two
+// lots and a write-off made by pos on its text files move into the database
+// and come back out as the same files, lots.txt and stock_log.txt included;
+// on the database the stock commands go on where the text store left off.
+TEST_F(StoreMoveTest, AStoreWithLotsAndItsStockLogComesBackByteForByte)
+{
+    makeTextStoreByRunningPos();
+    ASSERT_EQ(runPos(typed({"1", "orvapharmacy", "orva123", "1", "D4", "Amoxicillin", "12.00", "0", "1", "E5",
+                            "Insulin", "50.00", "0", "11", "3"}))
+                  .status,
+              0);
+    auto stock = [&](std::vector<std::string> args, const std::string& today) {
+        setProgramEnvironment({"POS_TODAY=" + today});
+        args.insert(args.begin(), "stock");
+        const PosResult run = runCommand(args, ADMIN_CREDENTIALS);
+        setProgramEnvironment({});
+        return run;
+    };
+    for (const auto& [barcode, lot, expiry, quantity] :
+         std::vector<std::array<std::string, 4>>{{"D4", "L-B", "2027-09-30", "5"},
+                                                 {"D4", "L-A", "2027-06-30", "10"},
+                                                 {"E5", "E-1", "2026-12-20", "3"}}) {
+        const PosResult run =
+            stock({"receive", barcode, "--lot", lot, "--expiry", expiry, "--qty", quantity}, "2026-12-13");
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const PosResult writeOff = stock({"write-off-expired"}, "2026-12-21");
+    ASSERT_EQ(writeOff.status, 0) << writeOff.err;
+    ASSERT_EQ(splitLines(readWorkFile("stock_log.txt")).size(), 4u);
+    // A sale last: the checkpoint notes the products and lots a sale left,
+    // and an export writes it for the files it writes.
+    ASSERT_EQ(runPos(typed({"2", "ana", "secret", "1", "D4", "12", "2", "200", "3", "3"})).status, 0);
+    ASSERT_EQ(readWorkFile("lots.txt"), "D4,L-A,2027-06-30,0\nD4,L-B,2027-09-30,3\nE5,E-1,2026-12-20,0\n")
+        << "the sale took the lot expiring first, then the next";
+    initDatabase();
+
+    const PosResult imported = runCommand({"db", "import"}, ADMIN_CREDENTIALS);
+    ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+    EXPECT_EQ(sql("SELECT count(*) FROM lots").number(0, 0), 3);
+    EXPECT_EQ(sql("SELECT count(*) FROM stock_log").number(0, 0), 4);
+    const PosResult exported = runCommand({"db", "export", exported_}, ADMIN_CREDENTIALS);
+    ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+    EXPECT_EQ(differences(), "");
+
+    // On the database: another delivery, a sale of the last units in date.
+    const PosResult received = stock({"receive", "D4", "--lot", "L-A", "--expiry", "2027-06-30", "--qty", "2"},
+                                     "2026-12-13");
+    ASSERT_EQ(received.status, 0) << received.err;
+    ASSERT_EQ(runPos(typed({"2", "ana", "secret", "1", "D4", "5", "2", "200", "3", "3"})).status, 0);
+    const PosResult list = stock({"list", "D4"}, "2026-12-13");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_TRUE(inOrder(list.out, {"L-A", "2027-06-30", "0", "L-B", "2027-09-30", "0"})) << list.out;
+    EXPECT_EQ(sql("SELECT stock FROM products WHERE barcode = 'D4'").number(0, 0), 0);
+    ASSERT_EQ(stock({"receive", "E5", "--lot", "E-2", "--expiry", "2026-12-31", "--qty", "4"}, "2026-12-13").status,
+              0);
+    const PosResult expiring = stock({"expiring", "--days", "30"}, "2026-12-13");
+    EXPECT_TRUE(inOrder(expiring.out, {"E-2", "1 lot, 4 units, value P200.00\n"})) << expiring.out << expiring.err;
+    const PosResult writtenOff = stock({"write-off-expired"}, "2027-01-02");
+    ASSERT_EQ(writtenOff.status, 0) << writtenOff.err;
+    EXPECT_NE(writtenOff.out.find("Written off: 4 units of E5, lot E-2, expired on 2026-12-31\n"), std::string::npos)
+        << writtenOff.out;
+    EXPECT_EQ(sql("SELECT stock FROM products WHERE barcode = 'E5'").number(0, 0), 0);
+    EXPECT_EQ(sql("SELECT count(*) FROM stock_log").number(0, 0), 7);
+    EXPECT_EQ(report(work()).find("broken"), std::string::npos);
+}
+
 // Tables with nothing in them yet: a store pos has only been started in
 // (admins.txt alone), then one with products but no cashier, log or sale.
 TEST_F(StoreMoveTest, AStoreWithEmptyTablesMovesToo)
@@ -204,6 +271,13 @@ TEST_F(StoreMoveTest, AnImportThatCannotBeMadeWholeChangesNothing)
              sql("CREATE TRIGGER halve BEFORE INSERT ON sale_items FOR EACH ROW EXECUTE FUNCTION halve()");
          },
          ADMIN_CREDENTIALS, "did not match the text store (lines amount: the database holds"},
+        {"lots that do not add up to their product's stock",
+         [&] {
+             initDatabase();
+             writeWorkFile("lots.txt", "A1,L1,2027-01-31,5\n");
+         },
+         ADMIN_CREDENTIALS,
+         "the text store's products and lots do not agree: product A1 has a stock of 95 but its lots hold 5 units"},
         {"a broken journal",
          [&] {
              initDatabase();

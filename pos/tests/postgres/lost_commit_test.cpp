@@ -1,7 +1,8 @@
-// A sale whose COMMIT reached the server but whose answer never came back is
-// recorded once: the counter, reconnecting, finds the sale by its id instead
-// of recording it again. A relay of the test's own stands between the counter
-// and the server and cuts the connection at the server's "COMMIT" answer.
+// A sale (or another change) whose COMMIT reached the server but whose
+// answer never came back is made once: the counter, reconnecting, finds the
+// change by its id instead of making it again. A relay of the test's own
+// stands between the counter and the server and cuts the connection at the
+// server's "COMMIT" answer.
 #include "../pos_fixture.h"
 #include "test_database.h"
 
@@ -50,7 +51,8 @@ public:
     bool ready() const { return ready_; }
     const std::string& folder() const { return folder_; }
     void arm() { armed_ = true; }
-    bool cut() const { return cut_; }
+    bool cut() const { return cuts_ > 0; }
+    int cuts() const { return cuts_; }
 
 private:
     static sockaddr_un addressOf(const std::string& path)
@@ -116,7 +118,7 @@ private:
                 fromServer.erase(0, passed);
                 if (cutHere) {
                     armed_ = false;
-                    cut_ = true;
+                    ++cuts_;
                     break;
                 }
             }
@@ -129,35 +131,58 @@ private:
     std::string folder_;
     int listener_ = -1;
     bool ready_ = false;
-    std::atomic<bool> armed_{false}, cut_{false}, stopping_{false};
+    std::atomic<bool> armed_{false}, stopping_{false};
+    std::atomic<int> cuts_{0};
     std::thread acceptor_;
     std::vector<std::thread> relays_;
 };
 
-class LostCommitTest : public PosTest {};
+class LostCommitTest : public PosTest {
+protected:
+    // A store with one product kept in one lot, opened through the cutter.
+    void SetUp() override
+    {
+        PosTest::SetUp();
+        ASSERT_TRUE(makeTestDatabase(conninfo_));
+        {
+            PgConnection setUp(conninfo_);
+            std::string why;
+            int version = 0;
+            ASSERT_TRUE(setUp.connect(why)) << why;
+            ASSERT_EQ(setUpSchema(setUp, version, why), SchemaSetUp::Created) << why;
+            ASSERT_TRUE(setUp.exec("INSERT INTO admins VALUES (1, 'orvapharmacy', 'orva123', 1)").ok());
+            ASSERT_TRUE(setUp.exec("INSERT INTO products VALUES (1, 'A1', 'Aspirin', 200, 10)").ok());
+            ASSERT_TRUE(setUp.exec("INSERT INTO lots VALUES ('A1', 'L1', '2099-01-31', 10)").ok());
+        }
+        ASSERT_TRUE(cutter_.ready());
+        const std::string database = conninfo_.substr(conninfo_.find(" dbname="));
+        writeFile(STORE_CONFIG_FILE, "database=host=" + cutter_.folder() + " port=5432 user=" +
+                                         testPgServer().superuser() + database + "\n");
+        ASSERT_TRUE(selectStore());
+        ASSERT_TRUE(openStore());
+        ASSERT_EQ(productCount, 1);
+    }
+
+    void TearDown() override
+    {
+        resetStore();
+        PosTest::TearDown();
+    }
+
+    long long count(const std::string& query)
+    {
+        PgConnection check(conninfo_);
+        std::string why;
+        EXPECT_TRUE(check.connect(why)) << why;
+        return check.exec(query).number(0, 0);
+    }
+
+    std::string conninfo_;
+    CommitAnswerCutter cutter_{testPgServer().socketFolder()};
+};
 
 TEST_F(LostCommitTest, ASaleWhoseCommitAnswerWasLostIsRecordedOnce)
 {
-    std::string conninfo;
-    ASSERT_TRUE(makeTestDatabase(conninfo));
-    {
-        PgConnection setUp(conninfo);
-        std::string why;
-        int version = 0;
-        ASSERT_TRUE(setUp.connect(why)) << why;
-        ASSERT_EQ(setUpSchema(setUp, version, why), SchemaSetUp::Created) << why;
-        ASSERT_TRUE(setUp.exec("INSERT INTO admins VALUES (1, 'orvapharmacy', 'orva123', 1)").ok());
-        ASSERT_TRUE(setUp.exec("INSERT INTO products VALUES (1, 'A1', 'Aspirin', 200, 10)").ok());
-    }
-    CommitAnswerCutter cutter(testPgServer().socketFolder());
-    ASSERT_TRUE(cutter.ready());
-    const std::string database = conninfo.substr(conninfo.find(" dbname="));
-    writeFile(STORE_CONFIG_FILE, "database=host=" + cutter.folder() + " port=5432 user=" +
-                                     testPgServer().superuser() + database + "\n");
-    ASSERT_TRUE(selectStore());
-    ASSERT_TRUE(openStore());
-    ASSERT_EQ(productCount, 1);
-
     JournalSale sale;
     sale.time = "2026-12-06T14:16:09+08:00";
     sale.cashier = "ana";
@@ -167,18 +192,38 @@ TEST_F(LostCommitTest, ASaleWhoseCommitAnswerWasLostIsRecordedOnce)
     sale.vat = 600 - sale.taxable;
     sale.cash = 1000;
     sale.change = 400;
-    cutter.arm();
+    cutter_.arm();
     const SaleOutcome outcome = commitSale(sale);
-    ASSERT_TRUE(cutter.cut()) << "the COMMIT's answer was cut off";
+    ASSERT_TRUE(cutter_.cut()) << "the COMMIT's answer was cut off";
     EXPECT_EQ(outcome.receipt, 1);
 
-    PgConnection check(conninfo);
-    std::string why;
-    ASSERT_TRUE(check.connect(why)) << why;
-    EXPECT_EQ(check.exec("SELECT count(*) FROM sales").number(0, 0), 1);
-    EXPECT_EQ(check.exec("SELECT stock FROM products").number(0, 0), 7);
+    EXPECT_EQ(count("SELECT count(*) FROM sales"), 1);
+    EXPECT_EQ(count("SELECT stock FROM products"), 7);
+    EXPECT_EQ(count("SELECT quantity FROM lots"), 7);
     EXPECT_EQ(readFile("receipt0001.txt"), receiptText(sale));
-    resetStore();
+}
+
+// A delivery and a write-off are made once too: each is found by its
+// change id after the answer to its COMMIT was lost.
+TEST_F(LostCommitTest, ADeliveryAndAWriteOffWhoseCommitAnswerWasLostAreMadeOnce)
+{
+    std::string why;
+    cutter_.arm();
+    ASSERT_TRUE(receiveLot({"A1", "L2", "2026-12-31", 5}, "received L2", why)) << why;
+    ASSERT_TRUE(cutter_.cut()) << "the COMMIT's answer was cut off";
+    EXPECT_EQ(count("SELECT stock FROM products"), 15);
+    EXPECT_EQ(count("SELECT sum(quantity) FROM lots"), 15);
+    EXPECT_EQ(count("SELECT count(*) FROM stock_log"), 1);
+
+    std::vector<Lot> writtenOff;
+    cutter_.arm();
+    ASSERT_TRUE(writeOffExpired("2027-01-01", [](const Lot& lot) { return "wrote off " + lot.code; }, writtenOff, why))
+        << why;
+    ASSERT_EQ(cutter_.cuts(), 2) << "the write-off's COMMIT answer was cut off too";
+    EXPECT_EQ(writtenOff.size(), 1u);
+    EXPECT_EQ(count("SELECT stock FROM products"), 10);
+    EXPECT_EQ(count("SELECT quantity FROM lots WHERE code = 'L2'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM stock_log"), 2);
 }
 
 } // namespace

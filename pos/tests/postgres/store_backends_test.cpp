@@ -1,6 +1,8 @@
 // The store's door, one table of behaviours run against both homes: the
 // folder's text files and a PostgreSQL database.
 #include "../pos_fixture.h"
+#include "../sample_sales.h"
+#include "../whole_journal.h"
 #include "test_database.h"
 
 #include "shop/report_tables.h"
@@ -8,11 +10,20 @@
 #include "store/postgres/pg_schema.h"
 #include "store/postgres/pg_store.h"
 #include "store/store_config.h"
+#include "store/text/journal.h"
 
 #include <algorithm>
 #include <set>
 
 namespace {
+
+// The store's sums of the sales of `journal`.
+bool sumJournal(const JournalRead& journal, const std::string& from, const std::string& to, SalesSums& sums,
+                std::string& why)
+{
+    return sumSales(static_cast<long long>(journal.sales.size()), sumJournalSales(journal.sales, from, to), from, to,
+                    sums, why);
+}
 
 enum class Home { TextFiles, Database };
 
@@ -129,7 +140,7 @@ TEST_P(StoreBackendTest, SalesAreNumberedInOrderTakeTheirStockAndFormOneChain)
     EXPECT_EQ(productList(), "A1,Aspirin,10.25,3\nB2,Biogesic,5.50,0\n");
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     EXPECT_EQ(journal.brokenLine, 0) << journal.why;
     ASSERT_EQ(journal.sales.size(), 2u);
     EXPECT_EQ(journal.sales[0].receipt, 1);
@@ -168,7 +179,7 @@ TEST_P(StoreBackendTest, ASaleShortOfStockRecordsNothingAndNamesItsLine)
     EXPECT_EQ(productList(), "A1,Aspirin,10.25,5\nB2,Biogesic,5.50,2\n");
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     EXPECT_TRUE(journal.sales.empty());
     EXPECT_TRUE(storedReceiptNumbers().empty());
     EXPECT_FALSE(std::filesystem::exists("receipt0001.txt"));
@@ -209,7 +220,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     }
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     const struct {
         const char* from;
         const char* to;
@@ -221,7 +232,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     for (const auto& r : ranges) {
         SCOPED_TRACE(std::string(r.from) + " to " + r.to);
         SalesSums sums;
-        ASSERT_TRUE(sumSales(journal, r.from, r.to, sums, why)) << why;
+        ASSERT_TRUE(sumJournal(journal, r.from, r.to, sums, why)) << why;
         EXPECT_EQ(sums.all.sales, r.sales);
         auto printed = [&](auto&& what) {
             char* text = nullptr;
@@ -264,6 +275,44 @@ TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileS
     EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
 }
 
+// The journal's rows come a batch at a time: a journal of whole batches is
+// read to its end, and a broken line in a later batch is named.
+TEST_P(DatabaseStoreTest, AJournalOfManyBatchesOfRowsIsReadWholeAndBreaksAtItsLine)
+{
+    constexpr int SALES = 20000; // two batches, and the empty answer after them
+    std::vector<PgConnection::Statement> rows;
+    std::string previous;
+    for (int n = 1; n <= SALES; ++n) {
+        const JournalSale sale = saleNumber(n);
+        previous = journalLine(sale, previous);
+        rows.push_back({"INSERT INTO receipts (number, text) VALUES ($1, 'r')", {std::to_string(n)}});
+        rows.push_back({"INSERT INTO sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable,"
+                        " vat, cash, change_given) VALUES ($1, $2, $3, $4, $5, $6, $7, 0, 0, 0, 0, 0)",
+                        {std::to_string(n), std::to_string(n), "c" + std::to_string(n), previous, sale.time,
+                         sale.time.substr(0, 10), sale.cashier}});
+    }
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    for (const PgResult& inserted : other.execAll(rows))
+        ASSERT_TRUE(inserted.ok()) << inserted.error();
+
+    JournalRead journal;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 0) << journal.why;
+    ASSERT_EQ(journal.sales.size(), static_cast<size_t>(SALES));
+    EXPECT_EQ(journal.sales.back().receipt, SALES);
+
+    ASSERT_TRUE(other.exec("UPDATE sales SET line = line || ' ' WHERE seq = 15001").ok());
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 15001);
+    EXPECT_EQ(journal.why, "the line was changed after it was written");
+    EXPECT_EQ(journal.sales.size(), 15000u);
+    // The connection serves the next call as usual.
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
+    EXPECT_EQ(journal.brokenLine, 15001);
+}
+
 TEST_P(DatabaseStoreTest, ASaleIsRefusedByTheStockInTheDatabaseNotTheOneInMemory)
 {
     Product& aspirin = addProduct("A1", "Aspirin", 1025, 3);
@@ -289,11 +338,11 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
     }
     JournalRead journal;
     std::string why;
-    ASSERT_TRUE(readSalesJournal(journal, why)) << why;
+    ASSERT_TRUE(readWholeJournal(journal, why)) << why;
     PgConnection other(conninfo_);
     ASSERT_TRUE(other.connect(why)) << why;
     SalesSums sums;
-    ASSERT_TRUE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why)) << why;
+    ASSERT_TRUE(sumJournal(journal, "2000-01-01", "2099-12-31", sums, why)) << why;
     const std::pair<const char*, const char*> changes[] = {
         {"UPDATE sales SET total = total - 1000, taxable = taxable - 1000 WHERE seq = 1",
          "UPDATE sales SET total = total + 1000, taxable = taxable + 1000 WHERE seq = 1"},
@@ -302,7 +351,7 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
     for (const auto& [change, undo] : changes) {
         SCOPED_TRACE(change);
         ASSERT_TRUE(other.exec(change).ok());
-        EXPECT_FALSE(sumSales(journal, "2000-01-01", "2099-12-31", sums, why));
+        EXPECT_FALSE(sumJournal(journal, "2000-01-01", "2099-12-31", sums, why));
         EXPECT_NE(why.find("do not add up to its journal lines"), std::string::npos) << why;
         ASSERT_TRUE(other.exec(undo).ok());
     }

@@ -1,0 +1,148 @@
+#include "store/sha256.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
+#include <openssl/evp.h>
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+// Opened once; the provider-handle calls exist since Vista (the one-call
+// BCryptHash only since Windows 10).
+BCRYPT_ALG_HANDLE sha256Provider()
+{
+    static BCRYPT_ALG_HANDLE algorithm = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+            opened = nullptr;
+        return opened;
+    }();
+    return algorithm;
+}
+
+} // namespace
+
+struct Sha256::State {
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    bool failed = true;
+    void drop()
+    {
+        if (hash)
+            BCryptDestroyHash(hash);
+        hash = nullptr;
+    }
+};
+
+Sha256::Sha256() : state_(new State) {}
+
+Sha256::~Sha256()
+{
+    state_->drop();
+    delete state_;
+}
+
+void Sha256::start()
+{
+    state_->drop();
+    const BCRYPT_ALG_HANDLE algorithm = sha256Provider();
+    state_->failed =
+        !algorithm || !BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0));
+}
+
+void Sha256::add(std::string_view bytes)
+{
+    if (!state_->failed)
+        state_->failed = !BCRYPT_SUCCESS(BCryptHashData(
+            state_->hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0));
+}
+
+void Sha256::copyTo(Sha256& other) const
+{
+    other.state_->drop();
+    other.state_->failed =
+        state_->failed || !BCRYPT_SUCCESS(BCryptDuplicateHash(state_->hash, &other.state_->hash, nullptr, 0, 0));
+}
+
+bool Sha256::finish(Sha256Digest& digest)
+{
+    const bool ok = !state_->failed &&
+                    BCRYPT_SUCCESS(BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+    state_->drop(); // a finished CNG hash takes no more bytes
+    state_->failed = true;
+    return ok;
+}
+
+#else
+
+namespace {
+
+const EVP_MD* sha256Method()
+{
+    // Fetched once: looking the method up costs more than hashing a line.
+    static EVP_MD* method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return method;
+}
+
+} // namespace
+
+struct Sha256::State {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool failed = true;
+};
+
+Sha256::Sha256() : state_(new State) {}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free(state_->context);
+    delete state_;
+}
+
+void Sha256::start()
+{
+    state_->failed =
+        !state_->context || !sha256Method() || EVP_DigestInit_ex(state_->context, sha256Method(), nullptr) != 1;
+}
+
+void Sha256::add(std::string_view bytes)
+{
+    if (!state_->failed)
+        state_->failed = EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1;
+}
+
+void Sha256::copyTo(Sha256& other) const
+{
+    other.state_->failed =
+        state_->failed || !other.state_->context || EVP_MD_CTX_copy_ex(other.state_->context, state_->context) != 1;
+}
+
+bool Sha256::finish(Sha256Digest& digest)
+{
+    unsigned int length = 0;
+    const bool ok = !state_->failed && EVP_DigestFinal_ex(state_->context, digest.data(), &length) == 1 &&
+                    length == digest.size();
+    state_->failed = true; // until the next start()
+    return ok;
+}
+
+#endif
+
+void hexInto(const Sha256Digest& digest, char hex[64])
+{
+    static const char* const digits = "0123456789abcdef";
+    for (size_t i = 0; i < digest.size(); ++i) {
+        hex[2 * i] = digits[digest[i] >> 4];
+        hex[2 * i + 1] = digits[digest[i] & 15];
+    }
+}
+
+std::string hexOf(const Sha256Digest& digest)
+{
+    std::string hex(64, '0');
+    hexInto(digest, hex.data());
+    return hex;
+}
