@@ -91,6 +91,7 @@ int runReport(const CommandArguments& arguments)
     JournalTally journal(options.from, options.to, options.expected, !options.csvFile.empty());
     JournalEnd end;
     std::string why;
+    startSums(options.from, options.to);
     if (!readSalesJournal(journal.taker(), end, why)) {
         std::fprintf(stderr, "\xE2\x9D\x8C Cannot read %s\n", why.c_str());
         return 1;

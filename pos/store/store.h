@@ -93,6 +93,11 @@ LogRead readActivityLog(std::string& text);
 // sales). `end` says how many sales were read and where a broken line ended
 // them. False with the reason, naming what could not be read, in `why`.
 bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
+// The report's days (`from` to `to`), told before readSalesJournal: the
+// database starts adding them up while the journal streams, and sumSales
+// takes those sums when they cover just the sales read. Nothing on the text
+// store, whose sums are the journal's own.
+void startSums(const std::string& from, const std::string& to);
 // The numbers of the receipts the store holds, in no order.
 std::vector<int> storedReceiptNumbers();
 // The report's sums from `from` to `to` (calendar dates YYYY-MM-DD) of the

@@ -72,6 +72,7 @@ bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string
 {
     return STORE_CALL(readSalesJournal(take, end, why));
 }
+void startSums(const std::string& from, const std::string& to) { STORE_CALL(startSums(from, to)); }
 std::vector<int> storedReceiptNumbers() { return STORE_CALL(storedReceiptNumbers()); }
 bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
               SalesSums& sums, std::string& why)

@@ -130,17 +130,26 @@ PgResult PgConnection::receive()
 
 std::vector<PgResult> PgConnection::execAll(const std::vector<Statement>& statements)
 {
-    std::vector<PgResult> results;
+    std::string why;
+    if (sendAll(statements, why))
+        return receiveAll(statements.size());
+    std::vector<PgResult> failed;
+    while (failed.size() < statements.size())
+        failed.emplace_back(nullptr, why);
+    return failed;
+}
+
+bool PgConnection::sendAll(const std::vector<Statement>& statements, std::string& why)
+{
     PGconn* connection = connection_.get();
-    auto failAll = [&](const std::string& why) {
-        while (results.size() < statements.size())
-            results.emplace_back(nullptr, why);
-        return std::move(results);
-    };
-    if (!connection)
-        return failAll("not connected to the database server");
-    if (!PQenterPipelineMode(connection))
-        return failAll(firstLineOf(PQerrorMessage(connection)));
+    if (!connection) {
+        why = "not connected to the database server";
+        return false;
+    }
+    if (!PQenterPipelineMode(connection)) {
+        why = firstLineOf(PQerrorMessage(connection));
+        return false;
+    }
     bool sent = true;
     for (const Statement& statement : statements) {
         std::vector<const char*> pointers;
@@ -149,15 +158,30 @@ std::vector<PgResult> PgConnection::execAll(const std::vector<Statement>& statem
         sent = sent && PQsendQueryParams(connection, statement.sql.c_str(), static_cast<int>(pointers.size()),
                                          nullptr, pointers.data(), nullptr, nullptr, 0);
     }
+    // The sync also flushes what was sent: the server starts at once.
     sent = sent && PQpipelineSync(connection);
     if (!sent) {
-        const std::string why = firstLineOf(PQerrorMessage(connection));
+        why = firstLineOf(PQerrorMessage(connection));
         PQexitPipelineMode(connection);
-        return failAll(why);
+        return false;
     }
+    return true;
+}
+
+std::vector<PgResult> PgConnection::receiveAll(size_t count)
+{
+    std::vector<PgResult> results;
+    PGconn* connection = connection_.get();
+    auto failAll = [&](const std::string& why) {
+        while (results.size() < count)
+            results.emplace_back(nullptr, why);
+        return std::move(results);
+    };
+    if (!connection)
+        return failAll("not connected to the database server");
     // Each statement's result is followed by a null; the sync's own result ends the batch.
     std::string firstFailure;
-    for (size_t i = 0; i < statements.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         PGresult* result = PQgetResult(connection);
         if (!result)
             return failAll(firstLineOf(PQerrorMessage(connection)));

@@ -73,6 +73,11 @@ public:
         std::vector<std::string> values;
     };
     std::vector<PgResult> execAll(const std::vector<Statement>& statements);
+    // The same in two halves: sendAll sends them (false with the client
+    // library's reason in `why`), receiveAll waits for their `count` answers.
+    // Nothing else may be sent in between.
+    bool sendAll(const std::vector<Statement>& statements, std::string& why);
+    std::vector<PgResult> receiveAll(size_t count);
 
     const std::string& conninfo() const { return conninfo_; }
 

@@ -152,12 +152,13 @@ bool insertStore(PgConnection& db, const StoreContents& c, const std::vector<std
     const std::vector<JournalSale>& sales = c.journal.sales;
     struct ItemAt {
         const JournalSale* sale;
+        size_t seq; // the sale's, from 0
         size_t index;
     };
     std::vector<ItemAt> items;
-    for (const JournalSale& sale : sales) {
-        for (size_t i = 0; i < sale.items.size(); ++i)
-            items.push_back({&sale, i});
+    for (size_t s = 0; s < sales.size(); ++s) {
+        for (size_t i = 0; i < sales[s].items.size(); ++i)
+            items.push_back({&sales[s], s, i});
     }
     const bool inserted =
         insertRows(db, "products (position, barcode, name, price, stock)", 5, c.products.size(),
@@ -204,12 +205,14 @@ bool insertStore(PgConnection& db, const StoreContents& c, const std::vector<std
                                               text(s.change)});
                    },
                    failure) &&
-        insertRows(db, "sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount)", 7, items.size(),
+        insertRows(db, "sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount, seq, sold_on)", 9,
+                   items.size(),
                    [&](size_t i, Values& out) {
-                       const JournalItem& item = items[i].sale->items[items[i].index];
-                       out.insert(out.end(), {text(items[i].sale->receipt), number(items[i].index), item.barcode,
-                                              item.name, text(item.quantity), text(item.unitPrice),
-                                              text(item.amount)});
+                       const JournalSale& sale = *items[i].sale;
+                       const JournalItem& item = sale.items[items[i].index];
+                       out.insert(out.end(), {text(sale.receipt), number(items[i].index), item.barcode, item.name,
+                                              text(item.quantity), text(item.unitPrice), text(item.amount),
+                                              number(items[i].seq), sale.time.substr(0, 10)});
                    },
                    failure);
     if (!inserted || sales.empty())

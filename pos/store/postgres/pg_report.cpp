@@ -6,9 +6,20 @@
 // cannot slip into the sums. The server's totals are held against the
 // totals of the journal's lines: a sales row changed without its chained
 // line would otherwise go unseen in the sums.
+//
+// The sums are asked for on a second connection while the journal streams
+// on the first (the server adds up while pos checks lines), bounded by the
+// store head's count of sales read in the journal's own snapshot. A sale's
+// seq is given under the head's lock, in the sale's transaction, so the
+// sales up to that count are exactly those the snapshot holds; later sales
+// have higher numbers and are left out. Those sums are used only when the
+// journal read gave just that many sales; otherwise (or when the second
+// connection fails) the sums are asked for again afterwards, as before.
 #include "store/postgres/pg_store.h"
 
 #include "store/postgres/pg_transaction.h"
+
+#include <memory>
 
 namespace {
 
@@ -25,7 +36,74 @@ ReportSum sumOf(const std::string& text)
 // Lines fetched at a time: a few megabytes.
 constexpr int JOURNAL_BATCH = 10000;
 
-const char* const RANGE = " WHERE s.seq <= $1 AND s.sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
+// The sales (or sale lines, which carry their sale's seq and day) counted.
+const std::string RANGE = " WHERE seq <= $1 AND sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
+
+// The two sums over the sales up to seq $1 from day $2 to day $3.
+const std::string SALES_SUMS = "SELECT to_char(sold_on, 'YYYY-MM-DD'), cashier, count(*), sum(total), sum(taxable),"
+                               " sum(vat) FROM sales" +
+                               RANGE + " GROUP BY sold_on, cashier";
+// Grouped by name too, with each name's latest line (sale, then line: a
+// sale has at most MAX_CART_ITEMS lines), so that the name of a product's
+// latest sale is found without sorting its lines.
+const std::string PRODUCT_SUMS = "SELECT barcode, name, max(seq * 1000 + line_no), sum(quantity), sum(amount)"
+                                 " FROM sale_items" +
+                                 RANGE + " GROUP BY barcode, name";
+
+// Sums asked for on their own connection while the journal streams.
+struct EarlySums {
+    std::string from, to;      // the report's days, told by startSums
+    bool wanted = false;       // told and not yet asked for
+    long long bound = -1;      // the sales they cover, once asked for
+    std::unique_ptr<PgConnection> connection;
+};
+EarlySums early;
+
+// The statements that the early sums are: one read-only transaction whose
+// second and third answers are the two sums.
+constexpr size_t EARLY_SALES = 2, EARLY_PRODUCTS = 3, EARLY_STATEMENTS = 5;
+
+// Asks for the sums of the first `bound` sales on a connection of their
+// own, without waiting for them. Any failure only leaves them unasked: the
+// report then asks afterwards.
+void askEarlySums(const std::string& conninfo, long long bound)
+{
+    early.bound = -1;
+    early.connection = std::make_unique<PgConnection>(conninfo);
+    std::string why;
+    const std::vector<std::string> values = {std::to_string(bound), early.from, early.to};
+    if (!early.connection->connect(why) ||
+        !early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
+                                    {"SET LOCAL jit = off", {}},
+                                    {SALES_SUMS, values},
+                                    {PRODUCT_SUMS, values},
+                                    {"COMMIT", {}}},
+                                   why)) {
+        early.connection.reset();
+        return;
+    }
+    early.bound = bound;
+}
+
+// The early sums when they cover just the first `salesRead` sales over
+// `from`..`to`; false when there are none such (the caller asks again).
+bool takeEarlySums(long long salesRead, const std::string& from, const std::string& to, PgResult& sales,
+                   PgResult& products)
+{
+    std::unique_ptr<PgConnection> connection = std::move(early.connection);
+    const bool fits = connection && early.bound == salesRead && early.from == from && early.to == to;
+    early.bound = -1;
+    if (!fits)
+        return false;
+    std::vector<PgResult> answers = connection->receiveAll(EARLY_STATEMENTS);
+    for (const PgResult& answer : answers) {
+        if (!answer.ok())
+            return false;
+    }
+    sales = std::move(answers[EARLY_SALES]);
+    products = std::move(answers[EARLY_PRODUCTS]);
+    return true;
+}
 
 void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxable, ReportSum vat)
 {
@@ -37,16 +115,35 @@ void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxabl
 
 } // namespace
 
+void pg_store::startSums(const std::string& from, const std::string& to)
+{
+    early = EarlySums{};
+    early.from = from;
+    early.to = to;
+    early.wanted = true;
+}
+
 bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why)
 {
     // Once a sale was handed on, the reading cannot start again after a
     // lost connection (the taker would be given it twice): it fails.
     bool handedOn = false;
     std::string lost;
+    const bool sumsWanted = early.wanted;
+    early.wanted = false;
     auto read = [&](PgConnection& db) -> TxBodyResult {
         JournalReader reader(take);
-        // One statement, one snapshot: a sale committed meanwhile is read whole or not at all.
-        PgResult rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
+        // One snapshot for the whole transaction: the head's count of sales
+        // and the cursor's rows agree; a sale committed meanwhile is read
+        // whole or not at all.
+        PgResult rows = db.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        if (rows.ok() && sumsWanted) {
+            rows = db.exec("SELECT sales FROM store_head WHERE id = 1");
+            if (rows.ok() && rows.rows() == 1)
+                askEarlySums(db.conninfo(), rows.number(0, 0));
+        }
+        if (rows.ok())
+            rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
         // The next batch is asked for before this one is read: the server
         // fetches it while the lines are checked here.
         const std::string fetch = "FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal";
@@ -107,24 +204,16 @@ bool pg_store::sumSales(long long salesRead, const SalesSums& journalSums, const
             return {TxEnd::Failed, std::move(noJit)};
         // One pass over the sales for both tables: the rows per day and
         // cashier are few (days x cashiers), and are added up here.
-        sales = db.exec("SELECT to_char(s.sold_on, 'YYYY-MM-DD'), s.cashier, count(*), sum(s.total),"
-                        " sum(s.taxable), sum(s.vat) FROM sales s" +
-                            std::string(RANGE) + " GROUP BY s.sold_on, s.cashier",
-                        values);
+        sales = db.exec(SALES_SUMS, values);
         if (!sales.ok())
             return {TxEnd::Failed, std::move(sales)};
-        // Grouped by name too, with each name's latest line (sale, then line:
-        // a sale has at most MAX_CART_ITEMS lines), so that the name of a
-        // product's latest sale is found without sorting its lines.
-        products = db.exec("SELECT i.barcode, i.name, max(s.seq * 1000 + i.line_no), sum(i.quantity),"
-                           " sum(i.amount) FROM sale_items i JOIN sales s ON s.receipt = i.receipt" +
-                               std::string(RANGE) + " GROUP BY i.barcode, i.name",
-                           values);
+        products = db.exec(PRODUCT_SUMS, values);
         if (!products.ok())
             return {TxEnd::Failed, std::move(products)};
         return {TxEnd::Commit, {}};
     };
-    if (runTransaction(connection(), read, why) != TxOutcome::Committed) {
+    if (!takeEarlySums(salesRead, from, to, sales, products) &&
+        runTransaction(connection(), read, why) != TxOutcome::Committed) {
         why = "the report's sums from the store's database: " + why;
         return false;
     }
@@ -149,8 +238,6 @@ bool pg_store::sumSales(long long salesRead, const SalesSums& journalSums, const
         product.quantity += sumOf(products.text(r, 3));
         product.amount += sumOf(products.text(r, 4));
     }
-
-
     // The journal's own totals over the same days.
     ReportSum quantity = 0, amount = 0, quantityRows = 0, amountRows = 0;
     for (const auto& [barcode, row] : journalSums.byProduct) {

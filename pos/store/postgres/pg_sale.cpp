@@ -36,19 +36,21 @@ namespace {
 std::string text(long long value) { return std::to_string(value); }
 
 // All of the sale's lines in one statement.
-PgConnection::Statement itemsInsert(const JournalSale& sale)
+PgConnection::Statement itemsInsert(const JournalSale& sale, long long seq)
 {
-    PgConnection::Statement insert{
-        "INSERT INTO sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount) VALUES ", {}};
+    PgConnection::Statement insert{"INSERT INTO sale_items (receipt, line_no, barcode, name, quantity, unit_price,"
+                                   " amount, seq, sold_on) VALUES ",
+                                   {}};
     for (size_t i = 0; i < sale.items.size(); ++i) {
         const JournalItem& item = sale.items[i];
         const size_t at = insert.values.size();
         insert.sql += (i ? ", (" : "(");
-        for (size_t k = 1; k <= 7; ++k)
-            insert.sql += "$" + std::to_string(at + k) + (k < 7 ? ", " : ")");
+        for (size_t k = 1; k <= 9; ++k)
+            insert.sql += "$" + std::to_string(at + k) + (k < 9 ? ", " : ")");
         insert.values.insert(insert.values.end(), {text(sale.receipt), text(static_cast<long long>(i + 1)),
                                                    item.barcode, item.name, text(item.quantity),
-                                                   text(item.unitPrice), text(item.amount)});
+                                                   text(item.unitPrice), text(item.amount), text(seq),
+                                                   sale.time.substr(0, 10)});
     }
     return insert;
 }
@@ -163,17 +165,18 @@ SaleOutcome pg_store::commitSale(JournalSale& sale)
         }
         sale.receipt = static_cast<int>(last + 1);
         const std::string line = journalLine(sale, answers[0].text(0, 1));
+        const long long seq = answers[0].number(0, 0) + 1;
         // A second round trip writes the sale whole and commits it.
         std::vector<PgConnection::Statement> writes = {
             {"INSERT INTO receipts (number, text) VALUES ($1, $2)", {text(sale.receipt), receiptText(sale)}},
             {"INSERT INTO sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable, vat, cash,"
              " change_given) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-             {text(answers[0].number(0, 0) + 1), text(sale.receipt), changeId, line, sale.time,
+             {text(seq), text(sale.receipt), changeId, line, sale.time,
               sale.time.substr(0, 10), sale.cashier, text(sale.total), text(sale.taxable), text(sale.vat),
               text(sale.cash), text(sale.change)}},
             {"UPDATE store_head SET sales = sales + 1, last_line = $1, last_receipt = $2 WHERE id = 1",
              {line, text(sale.receipt)}},
-            itemsInsert(sale),
+            itemsInsert(sale, seq),
         };
         writes.insert(writes.end(), lotTakes.begin(), lotTakes.end());
         return {TxEnd::Commit, {}, std::move(writes)};

@@ -69,6 +69,14 @@ const std::vector<std::vector<const char*>>& migrations()
             " quantity INT NOT NULL CHECK (quantity >= 0),"
             " PRIMARY KEY (barcode, code))",
             "CREATE TABLE stock_log (id BIGINT PRIMARY KEY, line TEXT NOT NULL)",
+            // Each sale line carries its sale's place in the journal and
+            // day, so that the report's product sums read sale_items alone
+            // (joined to the wide sales rows they took most of the report's
+            // time). Lines already recorded take them from their sale.
+            "ALTER TABLE sale_items ADD COLUMN seq BIGINT, ADD COLUMN sold_on DATE",
+            "UPDATE sale_items SET seq = s.seq, sold_on = s.sold_on FROM sales s WHERE s.receipt = sale_items.receipt",
+            "ALTER TABLE sale_items ALTER COLUMN seq SET NOT NULL, ALTER COLUMN sold_on SET NOT NULL",
+            "CREATE INDEX sale_items_sold_on ON sale_items (sold_on)",
         },
     };
     return steps;

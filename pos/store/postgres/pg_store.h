@@ -54,6 +54,7 @@ SaleOutcome commitSale(JournalSale& sale);
 void appendActivity(const std::string& line);
 LogRead readActivityLog(std::string& text);
 bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
+void startSums(const std::string& from, const std::string& to);
 std::vector<int> storedReceiptNumbers();
 bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
               SalesSums& sums, std::string& why);

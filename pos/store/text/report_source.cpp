@@ -45,6 +45,8 @@ std::vector<int> text_store::storedReceiptNumbers()
     return numbers;
 }
 
+void text_store::startSums(const std::string&, const std::string&) {}
+
 bool text_store::sumSales(long long, const SalesSums& journalSums, const std::string&, const std::string&,
                           SalesSums& sums, std::string&)
 {

@@ -95,7 +95,14 @@ TEST_F(PostgresStoreTest, DbInitMakesTheSchemaOnceAndRefusesANewerOne)
 TEST_F(PostgresStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateByDbInitAndKeepsItsStore)
 {
     initStore("(1, 'A1', 'Aspirin', 200, 5)");
+    // Two sales recorded in it, whose lines then knew nothing of their sale's place and day.
+    for (int sale = 0; sale < 2; ++sale) {
+        const PosResult sold = runPos(typed({"2", "ana", "secret", "1", "A1", "2", "2", "10", "3", "3"}));
+        ASSERT_EQ(sold.status, 0) << sold.out << sold.err;
+    }
+    ASSERT_EQ(number("SELECT count(*) FROM sales"), 2);
     ASSERT_TRUE(sql("DROP TABLE lots, stock_log").ok());
+    ASSERT_TRUE(sql("ALTER TABLE sale_items DROP COLUMN seq, DROP COLUMN sold_on").ok());
     ASSERT_TRUE(sql("DELETE FROM schema_migrations WHERE version = 2").ok());
 
     PosResult refused = runPos("3\n");
@@ -110,9 +117,16 @@ TEST_F(PostgresStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateByDbInitAndKeep
     EXPECT_EQ(init.out,
               "The store's database is brought up to date (schema version 2; it was 1). What it held is kept.\n");
     EXPECT_EQ(number("SELECT count(*) FROM lots"), 0);
-    EXPECT_EQ(number("SELECT stock FROM products WHERE barcode = 'A1'"), 5);
+    EXPECT_EQ(number("SELECT stock FROM products WHERE barcode = 'A1'"), 1);
+    EXPECT_EQ(number("SELECT count(*) FROM sale_items i JOIN sales s ON s.receipt = i.receipt"
+                     " WHERE i.seq = s.seq AND i.sold_on = s.sold_on"),
+              2);
     PosResult menus = runPos("3\n");
     EXPECT_EQ(menus.status, 0) << menus.err;
+    const PosResult owner = report();
+    EXPECT_EQ(owner.status, 0) << owner.out << owner.err;
+    EXPECT_NE(owner.out.find("journal intact: 2 sales\n"), std::string::npos) << owner.out;
+    EXPECT_NE(owner.out.find("Aspirin"), std::string::npos) << owner.out;
 }
 
 TEST_F(PostgresStoreTest, AStoreConfThatCannotBeUsedStopsPosAtStartAndChangesNothing)

@@ -5,6 +5,7 @@
 #include "../whole_journal.h"
 #include "test_database.h"
 
+#include "shop/journal_tally.h"
 #include "shop/report_tables.h"
 #include "store/postgres/pg_connection.h"
 #include "store/postgres/pg_schema.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -354,6 +356,65 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
         EXPECT_FALSE(sumJournal(journal, "2000-01-01", "2099-12-31", sums, why));
         EXPECT_NE(why.find("do not add up to its journal lines"), std::string::npos) << why;
         ASSERT_TRUE(other.exec(undo).ok());
+    }
+}
+
+// The server adds up while the journal streams: its sums must cover just
+// the sales the report read, whether a counter sells meanwhile or the
+// store's head miscounts the journal.
+TEST_P(DatabaseStoreTest, TheSumsMadeWhileTheJournalStreamsCoverJustTheSalesRead)
+{
+    Product& aspirin = addProduct("A1", "Aspirin", 1025, 90);
+    for (int i = 0; i < 3; ++i) {
+        JournalSale sale = saleOf({{&aspirin, 1}}, 5000);
+        ASSERT_GT(commitSale(sale).receipt, 0);
+    }
+    PgConnection other(conninfo_);
+    std::string why;
+    ASSERT_TRUE(other.connect(why)) << why;
+    // A sale of 5 units another counter commits after the report began.
+    const std::vector<PgConnection::Statement> fourthSale = {
+        {"INSERT INTO receipts (number, text) VALUES (4, 'r')", {}},
+        {"INSERT INTO sales (seq, receipt, change_id, line, sold_at, sold_on, cashier, total, taxable, vat, cash,"
+         " change_given) VALUES (4, 4, 'c4', 'x', '2026-12-06T15:00:00+08:00', '2026-12-06', 'ana', 5125, 4576, 549,"
+         " 6000, 875)",
+         {}},
+        {"INSERT INTO sale_items (receipt, line_no, barcode, name, quantity, unit_price, amount, seq, sold_on)"
+         " VALUES (4, 1, 'A1', 'Aspirin', 5, 1025, 5125, 4, '2026-12-06')",
+         {}},
+        {"UPDATE store_head SET sales = 4", {}},
+    };
+    const struct {
+        const char* label;
+        std::vector<PgConnection::Statement> beforeReport, whileStreaming;
+    } cases[] = {
+        {"a head that counts one sale less than the journal holds", {{"UPDATE store_head SET sales = 2", {}}}, {}},
+        {"a sale committed while the journal streams", {{"UPDATE store_head SET sales = 3", {}}}, fourthSale},
+    };
+    constexpr long long READ = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const PgResult& done : other.execAll(c.beforeReport))
+            ASSERT_TRUE(done.ok()) << done.error();
+        JournalTally tally("2000-01-01", "2099-12-31", {}, false);
+        bool first = true;
+        auto take = [&](const JournalSale& sale, std::string_view hash, std::string& failure) {
+            if (std::exchange(first, false)) {
+                for (const PgResult& done : other.execAll(c.whileStreaming))
+                    EXPECT_TRUE(done.ok()) << done.error();
+            }
+            return tally.take(sale, hash, failure);
+        };
+        startSums("2000-01-01", "2099-12-31");
+        JournalEnd end;
+        ASSERT_TRUE(readSalesJournal(take, end, why)) << why;
+        ASSERT_EQ(end.brokenLine, 0) << end.why;
+        ASSERT_EQ(tally.sales(), READ);
+        SalesSums sums;
+        ASSERT_TRUE(sumSales(tally.sales(), tally.sums(), "2000-01-01", "2099-12-31", sums, why)) << why;
+        EXPECT_EQ(sums.all.sales, READ);
+        EXPECT_EQ(sums.byProduct["A1"].quantity, READ);
+        EXPECT_EQ(sums.all.gross, READ * 1025);
     }
 }
 
