@@ -3,7 +3,9 @@
 #include "store/calendar_date.h"
 #include "store/lot_rules.h"
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -35,6 +37,32 @@ struct TextStops {
     }
 };
 constexpr TextStops TEXT_STOPS;
+
+// Where the plain run of a text that starts at `at` ends: the first stop byte,
+// or the text's end. Eight bytes a step where the machine's words are
+// little-endian (the lowest flagged byte is then the first in the line).
+size_t plainRunEnd(std::string_view text, size_t at)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+        while (at + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            // A byte's high bit is set where it is below 0x20, a quote or a
+            // backslash; the lowest such flag is always exact.
+            const uint64_t quote = word ^ (ONES * '"'), backslash = word ^ (ONES * '\\');
+            const uint64_t stops =
+                (((word - ONES * 0x20) & ~word) | ((quote - ONES) & ~quote) | ((backslash - ONES) & ~backslash)) &
+                HIGHS;
+            if (stops)
+                return at + static_cast<size_t>(std::countr_zero(stops) / 8);
+            at += 8;
+        }
+    }
+    while (at < text.size() && !TEXT_STOPS.stops[static_cast<unsigned char>(text[at])])
+        ++at;
+    return at;
+}
 
 // Reads one line's JSON straight into a JournalSale, building no tree. The
 // JSON is the journal's own subset: objects, arrays, texts and whole numbers
@@ -293,9 +321,7 @@ private:
     {
         if (!take('"'))
             return false;
-        size_t plain = at_;
-        while (plain < text_.size() && !TEXT_STOPS.stops[static_cast<unsigned char>(text_[plain])])
-            ++plain;
+        const size_t plain = plainRunEnd(text_, at_);
         if (plain < text_.size() && text_[plain] == '"') {
             out = text_.substr(at_, plain - at_);
             at_ = plain + 1;

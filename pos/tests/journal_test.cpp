@@ -171,6 +171,40 @@ TEST(Journal, NumbersBeyondWhatPosWritesAreABrokenLine)
     }
 }
 
+// Texts are scanned several bytes at a time: a quote, an escape or a raw
+// control byte is found wherever it falls, and bytes of other scripts are
+// plain text.
+TEST(Journal, EveryByteOfATextIsCheckedWhereverItFalls)
+{
+    const std::string good = journalLines(1)[0];
+    for (size_t at = 0; at < 18; ++at) {
+        const std::string before(at, 'a');
+        SCOPED_TRACE("at " + std::to_string(at));
+        const struct {
+            std::string written; // the cashier as the line holds it, quotes and all
+            const char* reads;   // nullptr: the line is not a sale
+        } cases[] = {
+            {"\"" + before + "\\\"x\"", "\"x"},
+            {"\"" + before + "\\u0007\"", "\x07"},
+            {"\"" + before + "\xC3\xB1\xE2\x82\xAC\"", "\xC3\xB1\xE2\x82\xAC"},
+            {"\"" + before + "\x01\"", nullptr},
+            {"\"" + before + "\t\"", nullptr},
+            {"\"" + before + "\x1F\"", nullptr},
+            {"\"" + before + "\x7F\"", "\x7F"},
+        };
+        for (const auto& c : cases) {
+            const JournalRead read = readJournal(rehashed(good, "cashier", c.written) + "\n");
+            if (c.reads) {
+                ASSERT_EQ(read.brokenLine, 0) << read.why;
+                EXPECT_EQ(read.sales.at(0).cashier, before + c.reads);
+            } else {
+                EXPECT_EQ(read.brokenLine, 1);
+                EXPECT_EQ(read.why, "the line is not a sale");
+            }
+        }
+    }
+}
+
 // The journal's hashes cover every byte: a line of a sale without lots must
 // stay exactly what pos has always written, or older journals stop verifying.
 TEST(Journal, ALineWithoutLotsIsWrittenAsItAlwaysWas)
