@@ -25,6 +25,14 @@ constexpr int MAX_DEPTH = 8;
 
 bool inRange(long long value, long long limit) { return value >= -limit && value <= limit; }
 
+// Whether a member's name is `word`; with the length known here the bytes
+// are compared in line rather than by a call per name tried.
+template <size_t N>
+bool is(std::string_view name, const char (&word)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), word, N - 1) == 0;
+}
+
 // The bytes that end a text's plain run: its closing quote, an escape, a
 // control character. One look-up a byte: most of a line is texts.
 struct TextStops {
@@ -88,16 +96,16 @@ public:
         constexpr unsigned RECEIPT = 1, TIME = 2, CASHIER = 4, LINES = 8, TOTAL = 16, TAXABLE = 32, VAT = 64,
                            CASH = 128, CHANGE = 256, PREV = 512, ALL = 511; // ALL: every one but "prev"
         auto member = [&](std::string_view name, int depth) {
-            const unsigned field = name == "receipt"    ? RECEIPT
-                                   : name == "time"     ? TIME
-                                   : name == "cashier"  ? CASHIER
-                                   : name == "lines"    ? LINES
-                                   : name == "total"    ? TOTAL
-                                   : name == "taxable"  ? TAXABLE
-                                   : name == "vat"      ? VAT
-                                   : name == "cash"     ? CASH
-                                   : name == "change"   ? CHANGE
-                                   : name == "prev"     ? PREV
+            const unsigned field = is(name, "receipt")    ? RECEIPT
+                                   : is(name, "time")     ? TIME
+                                   : is(name, "cashier")  ? CASHIER
+                                   : is(name, "lines")    ? LINES
+                                   : is(name, "total")    ? TOTAL
+                                   : is(name, "taxable")  ? TAXABLE
+                                   : is(name, "vat")      ? VAT
+                                   : is(name, "cash")     ? CASH
+                                   : is(name, "change")   ? CHANGE
+                                   : is(name, "prev")     ? PREV
                                                         : 0;
             if (field == 0 || (seen & field))
                 return skipValue(depth);
@@ -148,12 +156,12 @@ private:
         unsigned seen = 0;
         constexpr unsigned BARCODE = 1, NAME = 2, QUANTITY = 4, UNIT_PRICE = 8, AMOUNT = 16, LOTS = 32, ALL = 31;
         auto member = [&](std::string_view name, int d) {
-            const unsigned field = name == "barcode"      ? BARCODE
-                                   : name == "name"       ? NAME
-                                   : name == "quantity"   ? QUANTITY
-                                   : name == "unit_price" ? UNIT_PRICE
-                                   : name == "amount"     ? AMOUNT
-                                   : name == "lots"       ? LOTS
+            const unsigned field = is(name, "barcode")      ? BARCODE
+                                   : is(name, "name")       ? NAME
+                                   : is(name, "quantity")   ? QUANTITY
+                                   : is(name, "unit_price") ? UNIT_PRICE
+                                   : is(name, "amount")     ? AMOUNT
+                                   : is(name, "lots")       ? LOTS
                                                           : 0;
             if (field == 0 || (seen & field))
                 return skipValue(d);
@@ -193,7 +201,7 @@ private:
         unsigned seen = 0;
         constexpr unsigned LOT = 1, EXPIRY = 2, QUANTITY = 4, ALL = 7;
         auto member = [&](std::string_view name, int d) {
-            const unsigned field = name == "lot" ? LOT : name == "expiry" ? EXPIRY : name == "quantity" ? QUANTITY : 0;
+            const unsigned field = is(name, "lot") ? LOT : is(name, "expiry") ? EXPIRY : is(name, "quantity") ? QUANTITY : 0;
             if (field == 0 || (seen & field))
                 return skipValue(d);
             seen |= field;
@@ -305,8 +313,10 @@ private:
         long long n = 0;
         while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
             const int digit = text_[at_++] - '0';
-            if (n > (LLONG_MAX - digit) / 10)
-                return false; // beyond 64 bits: no number the journal writes
+            // n * 10 + digit beyond 64 bits: no number the journal writes.
+            // Said without a division, which would cost more than the rest.
+            if (n > LLONG_MAX / 10 || (n == LLONG_MAX / 10 && digit > LLONG_MAX % 10))
+                return false;
             n = n * 10 + digit;
         }
         if (at_ == start)

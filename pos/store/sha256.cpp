@@ -1,5 +1,7 @@
 #include "store/sha256.h"
 
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
@@ -131,13 +133,29 @@ bool Sha256::finish(Sha256Digest& digest)
 
 #endif
 
+namespace {
+
+// Each byte's two hex digits, looked up at once: a journal read writes two
+// digests a line.
+struct HexPairs {
+    char pairs[256][2] = {};
+    constexpr HexPairs()
+    {
+        constexpr char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = digits[b >> 4];
+            pairs[b][1] = digits[b & 15];
+        }
+    }
+};
+constexpr HexPairs HEX_PAIRS;
+
+} // namespace
+
 void hexInto(const Sha256Digest& digest, char hex[64])
 {
-    static const char* const digits = "0123456789abcdef";
-    for (size_t i = 0; i < digest.size(); ++i) {
-        hex[2 * i] = digits[digest[i] >> 4];
-        hex[2 * i + 1] = digits[digest[i] & 15];
-    }
+    for (size_t i = 0; i < digest.size(); ++i)
+        std::memcpy(hex + 2 * i, HEX_PAIRS.pairs[digest[i]], 2);
 }
 
 std::string hexOf(const Sha256Digest& digest)

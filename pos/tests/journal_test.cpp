@@ -171,6 +171,32 @@ TEST(Journal, NumbersBeyondWhatPosWritesAreABrokenLine)
     }
 }
 
+// A member pos does not know is still checked to be JSON: its number must fit
+// in 64 bits, to the last digit.
+TEST(Journal, AnUnknownMembersNumberFitsIn64Bits)
+{
+    const std::string good = journalLines(1)[0];
+    const struct {
+        const char* number;
+        bool fits;
+    } cases[] = {
+        {"9223372036854775807", true},
+        {"-9223372036854775807", true},
+        {"9223372036854775808", false},
+        {"9223372036854775810", false},
+        {"92233720368547758070", false},
+        {"-9223372036854775808", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        std::string line = "{\"note\":" + std::string(c.number) + "," + good.substr(1);
+        const size_t hash = line.rfind(",\"hash\":\"");
+        line = line.substr(0, hash) + ",\"hash\":\"" + sha256Hex(line.substr(0, hash)) + "\"}";
+        const JournalRead read = readJournal(line + "\n");
+        EXPECT_EQ(read.brokenLine, c.fits ? 0 : 1) << read.why;
+    }
+}
+
 // Texts are scanned several bytes at a time: a quote, an escape or a raw
 // control byte is found wherever it falls, and bytes of other scripts are
 // plain text.
