@@ -2,6 +2,7 @@
 #include "sample_sales.h"
 
 #include "shop/report_tables.h"
+#include "store/sha256.h"
 #include "store/store.h"
 #include "store/text/checkpoint.h"
 #include "store/text/journal.h"
@@ -33,6 +34,28 @@ std::string joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+// Every hash in the chain is standard SHA-256: known answers, whole and
+// continued from a copy of a hash begun.
+TEST(Journal, HashesAreStandardSha256)
+{
+    const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), abc);
+    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    Sha256 begun, copy;
+    begun.start();
+    begun.add("ab");
+    begun.copyTo(copy);
+    Sha256Digest whole{}, continued{};
+    begun.add("c");
+    copy.add("c");
+    ASSERT_TRUE(begun.finish(whole));
+    ASSERT_TRUE(copy.finish(continued));
+    EXPECT_EQ(hexOf(whole), abc);
+    EXPECT_EQ(hexOf(continued), abc);
+    EXPECT_FALSE(begun.finish(whole)) << "a finished hash takes no more until started again";
 }
 
 TEST(Journal, TheChainShowsWhereAJournalWasTamperedWith)
