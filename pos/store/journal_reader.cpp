@@ -337,6 +337,14 @@ private:
             at_ = plain + 1;
             return true;
         }
+        return readEscapedText(plain, out, buffer);
+    }
+
+    // The rest of a text whose plain run ends at `plain` in something other
+    // than its closing quote. Kept apart: the texts pos writes rarely
+    // escape, and the plain case is then small enough to be read in line.
+    [[gnu::noinline]] bool readEscapedText(size_t plain, std::string_view& out, std::string& buffer)
+    {
         buffer.assign(text_.substr(at_, plain - at_));
         at_ = plain;
         while (at_ < text_.size()) {
