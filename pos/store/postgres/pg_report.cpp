@@ -61,7 +61,12 @@ EarlySums early;
 
 // The statements that the early sums are: one read-only transaction whose
 // second and third answers are the two sums.
-constexpr size_t EARLY_SALES = 2, EARLY_PRODUCTS = 3, EARLY_STATEMENTS = 5;
+constexpr size_t EARLY_SALES = 1, EARLY_PRODUCTS = 2, EARLY_STATEMENTS = 4;
+
+// Compiling the sums' scans to machine code costs more than it saves. Set
+// for the session, outside any transaction, so that an engine that has no
+// such setting only answers with an error that changes nothing.
+void turnJitOff(PgConnection& db) { db.exec("SET jit = off"); }
 
 // Asks for the sums of the first `bound` sales on a connection of their
 // own, without waiting for them. Any failure only leaves them unasked: the
@@ -72,9 +77,12 @@ void askEarlySums(const std::string& conninfo, long long bound)
     early.connection = std::make_unique<PgConnection>(conninfo);
     std::string why;
     const std::vector<std::string> values = {std::to_string(bound), early.from, early.to};
-    if (!early.connection->connect(why) ||
-        !early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
-                                    {"SET LOCAL jit = off", {}},
+    if (!early.connection->connect(why)) {
+        early.connection.reset();
+        return;
+    }
+    turnJitOff(*early.connection);
+    if (!early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
                                     {SALES_SUMS, values},
                                     {PRODUCT_SUMS, values},
                                     {"COMMIT", {}}},
@@ -198,10 +206,6 @@ bool pg_store::sumSales(long long salesRead, const SalesSums& journalSums, const
     // Both sums in one read-only transaction, again after a lost connection
     // (the retry rule of every change).
     auto read = [&](PgConnection& db) -> TxBodyResult {
-        // Compiling these two scans to machine code costs more than it saves.
-        PgResult noJit = db.exec("SET LOCAL jit = off");
-        if (!noJit.ok())
-            return {TxEnd::Failed, std::move(noJit)};
         // One pass over the sales for both tables: the rows per day and
         // cashier are few (days x cashiers), and are added up here.
         sales = db.exec(SALES_SUMS, values);
