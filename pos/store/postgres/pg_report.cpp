@@ -50,18 +50,27 @@ const std::string PRODUCT_SUMS = "SELECT barcode, name, max(seq * 1000 + line_no
                                  " FROM sale_items" +
                                  RANGE + " GROUP BY barcode, name";
 
-// Sums asked for on their own connection while the journal streams.
+// The receipt numbers as the first $1 sales left them: a sale's receipt is
+// made in the sale's own transaction, so the receipts of later sales are
+// the only ones a later snapshot holds more.
+const std::string RECEIPTS_UP_TO = "SELECT number FROM receipts EXCEPT ALL SELECT receipt FROM sales WHERE seq > $1";
+
+// Sums and receipt numbers asked for on their own connection while the
+// journal streams.
 struct EarlySums {
     std::string from, to;      // the report's days, told by startSums
     bool wanted = false;       // told and not yet asked for
     long long bound = -1;      // the sales they cover, once asked for
+    long long journalRows = -1; // the journal lines the report read
     std::unique_ptr<PgConnection> connection;
+    bool received = false;
+    std::vector<PgResult> answers;
 };
 EarlySums early;
 
 // The statements that the early sums are: one read-only transaction whose
-// second and third answers are the two sums.
-constexpr size_t EARLY_SALES = 1, EARLY_PRODUCTS = 2, EARLY_STATEMENTS = 4;
+// second and third answers are the two sums, the fourth the receipt numbers.
+constexpr size_t EARLY_SALES = 1, EARLY_PRODUCTS = 2, EARLY_RECEIPTS = 3, EARLY_STATEMENTS = 5;
 
 // Compiling the sums' scans to machine code costs more than it saves. Set
 // for the session, outside any transaction, so that an engine that has no
@@ -85,6 +94,7 @@ void askEarlySums(const std::string& conninfo, long long bound)
     if (!early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
                                     {SALES_SUMS, values},
                                     {PRODUCT_SUMS, values},
+                                    {RECEIPTS_UP_TO, {std::to_string(bound)}},
                                     {"COMMIT", {}}},
                                    why)) {
         early.connection.reset();
@@ -93,24 +103,36 @@ void askEarlySums(const std::string& conninfo, long long bound)
     early.bound = bound;
 }
 
+// The early answers when they cover just the first `salesRead` sales;
+// false when there are none such (the caller asks again).
+bool earlyAnswers(long long salesRead)
+{
+    if (!early.connection || early.bound != salesRead)
+        return false;
+    if (!early.received) {
+        early.received = true;
+        early.answers = early.connection->receiveAll(EARLY_STATEMENTS);
+    }
+    for (const PgResult& answer : early.answers) {
+        if (!answer.ok())
+            return false;
+    }
+    return early.answers.size() == EARLY_STATEMENTS;
+}
+
 // The early sums when they cover just the first `salesRead` sales over
 // `from`..`to`; false when there are none such (the caller asks again).
 bool takeEarlySums(long long salesRead, const std::string& from, const std::string& to, PgResult& sales,
                    PgResult& products)
 {
-    std::unique_ptr<PgConnection> connection = std::move(early.connection);
-    const bool fits = connection && early.bound == salesRead && early.from == from && early.to == to;
-    early.bound = -1;
-    if (!fits)
-        return false;
-    std::vector<PgResult> answers = connection->receiveAll(EARLY_STATEMENTS);
-    for (const PgResult& answer : answers) {
-        if (!answer.ok())
-            return false;
+    const bool fits = early.from == from && early.to == to && earlyAnswers(salesRead);
+    if (fits) {
+        sales = std::move(early.answers[EARLY_SALES]);
+        products = std::move(early.answers[EARLY_PRODUCTS]);
     }
-    sales = std::move(answers[EARLY_SALES]);
-    products = std::move(answers[EARLY_PRODUCTS]);
-    return true;
+    early.connection.reset();
+    early.bound = -1;
+    return fits;
 }
 
 void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxable, ReportSum vat)
@@ -122,6 +144,17 @@ void add(SalesSums::Row& row, long long sales, ReportSum gross, ReportSum taxabl
 }
 
 } // namespace
+
+bool pg_store::takeEarlyReceiptNumbers(std::vector<int>& numbers)
+{
+    if (!earlyAnswers(early.journalRows))
+        return false;
+    const PgResult& rows = early.answers[EARLY_RECEIPTS];
+    numbers.clear();
+    for (int i = 0; i < rows.rows(); ++i)
+        numbers.push_back(static_cast<int>(rows.number(i, 0)));
+    return true;
+}
 
 void pg_store::startSums(const std::string& from, const std::string& to)
 {
@@ -139,8 +172,10 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
     std::string lost;
     const bool sumsWanted = early.wanted;
     early.wanted = false;
+    long long linesRead = 0;
     auto read = [&](PgConnection& db) -> TxBodyResult {
         JournalReader reader(take);
+        linesRead = 0;
         // One snapshot for the whole transaction: the head's count of sales
         // and the cursor's rows agree; a sale committed meanwhile is read
         // whole or not at all.
@@ -173,6 +208,7 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
             for (int r = 0; more && r < rows.rows(); ++r) {
                 handedOn = true;
                 more = reader.readLine(rows.view(r, 0));
+                ++linesRead;
             }
             more = more && !last;
         }
@@ -187,7 +223,10 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
         end = reader.finish();
         return {TxEnd::Commit, {}};
     };
+    early.journalRows = -1;
     const TxOutcome outcome = runTransaction(connection(), read, why);
+    if (outcome == TxOutcome::Committed && end.brokenLine == 0)
+        early.journalRows = linesRead;
     if (outcome == TxOutcome::Abandoned)
         why = lost;
     if (outcome != TxOutcome::Committed) {

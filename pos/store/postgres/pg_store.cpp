@@ -512,6 +512,8 @@ LogRead readActivityLog(std::string& text)
 std::vector<int> storedReceiptNumbers()
 {
     std::vector<int> numbers;
+    if (takeEarlyReceiptNumbers(numbers))
+        return numbers;
     PgResult rows = readOnly("SELECT number FROM receipts");
     if (!rows.ok())
         std::fprintf(stderr, "\xE2\x9D\x8C Cannot read the receipt numbers from the store's database: %s\n",

@@ -55,6 +55,9 @@ void appendActivity(const std::string& line);
 LogRead readActivityLog(std::string& text);
 bool readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, std::string& why);
 void startSums(const std::string& from, const std::string& to);
+// The receipt numbers read beside the report's sums, as the sales the
+// journal reading just gave left them; false when there are none such.
+bool takeEarlyReceiptNumbers(std::vector<int>& numbers);
 std::vector<int> storedReceiptNumbers();
 bool sumSales(long long salesRead, const SalesSums& journalSums, const std::string& from, const std::string& to,
               SalesSums& sums, std::string& why);

@@ -362,7 +362,7 @@ TEST_P(DatabaseStoreTest, ASalesRowChangedApartFromItsJournalLineIsNotSummedUnse
 // The server adds up while the journal streams: its sums must cover just
 // the sales the report read, whether a counter sells meanwhile or the
 // store's head miscounts the journal.
-TEST_P(DatabaseStoreTest, TheSumsMadeWhileTheJournalStreamsCoverJustTheSalesRead)
+TEST_P(DatabaseStoreTest, TheSumsAndReceiptNumbersReadWhileTheJournalStreamsCoverJustTheSalesRead)
 {
     Product& aspirin = addProduct("A1", "Aspirin", 1025, 90);
     for (int i = 0; i < 3; ++i) {
@@ -410,6 +410,10 @@ TEST_P(DatabaseStoreTest, TheSumsMadeWhileTheJournalStreamsCoverJustTheSalesRead
         ASSERT_TRUE(readSalesJournal(take, end, why)) << why;
         ASSERT_EQ(end.brokenLine, 0) << end.why;
         ASSERT_EQ(tally.sales(), READ);
+        // The receipt numbers too, asked for as the report asks (before the sums).
+        std::vector<int> numbers = storedReceiptNumbers();
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
         SalesSums sums;
         ASSERT_TRUE(sumSales(tally.sales(), tally.sums(), "2000-01-01", "2099-12-31", sums, why)) << why;
         EXPECT_EQ(sums.all.sales, READ);
