@@ -88,6 +88,11 @@ else()
   target_link_libraries(bgi_shared PRIVATE ${bgi_system_libs} Threads::Threads)
   # Every symbol resolved at build time: the library names all it needs.
   target_link_options(bgi_shared PRIVATE -Wl,--no-undefined)
+  if(bgi_static_cxx_runtime)
+    # The C++ runtime inside the library, its symbols hidden: a C program
+    # using libbgi.so loads no libstdc++.so, and a C++ program keeps its own.
+    target_link_options(bgi_shared PRIVATE -static-libstdc++ -static-libgcc LINKER:--exclude-libs,ALL)
+  endif()
   install(TARGETS bgi_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
   # pkg-config prints a module's own flags before those of the modules it
   # requires, so the static archive (in --static mode) comes before the
