@@ -137,7 +137,8 @@ void BM_frames_headless_writer(benchmark::State& state) {
       std::string error;
       char name[32];
       std::snprintf(name, sizeof name, "frame-%05d.png", f + 1);
-      if (!user::headless::write_png_bgrx((dir / name).string(), pages[f].data(), kWidth, kHeight, &error)) {
+      const user::headless::FrameRows rows{pages[f].data(), kWidth, kHeight, 0, kHeight};
+      if (!user::headless::write_png_bgrx((dir / name).string(), rows, &error)) {
         state.SkipWithError(error.c_str());
         return;
       }

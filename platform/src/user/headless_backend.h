@@ -54,6 +54,9 @@ struct Surface {
   // The last frame written (black before the first): equal to shown outside
   // `changed`. Owner thread only.
   Pixels last_frame;
+  // Rows of last_frame ever written; those outside are still black (its zero
+  // pages), so the encoder need not read them.
+  int frame_rows_top = 0, frame_rows_bottom = 0;
   int frames_written = 0;
   std::deque<InputMessage> incoming;  // from the script, guarded by the session lock
 };

@@ -49,31 +49,21 @@ class FramePalette {
  public:
   FramePalette() { std::fill(std::begin(slot_rgb_), std::end(slot_rgb_), kEmpty); }
 
-  // False when the pixels hold more than 256 colours.
-  bool collect(const uint32_t* pixels, size_t count) {
-    if (count == 0) return true;
-    const uint32_t* p = pixels;
-    const uint32_t* end = pixels + count;
-    index_of(*p);  // the runs below compare with a colour already entered
-    // Runs of one colour, the bulk of a page, are passed over a block at a
-    // time (one memcmp), shorter ones 16 pixels at a time.
-    constexpr ptrdiff_t kBlock = 512;
-    while (end - p >= 16) {
-      const ptrdiff_t n = std::min<ptrdiff_t>(kBlock, (end - p) & ~ptrdiff_t{15});
-      if (all_last_same(p, static_cast<size_t>(n))) {
-        p += n;
-        continue;
-      }
-      for (const uint32_t* stop = p + n; p < stop; p += 16)
-        if (!all_last(p, 16) && !collect_each(p, 16)) return false;
+  // Enters a row's colours; false when the palette overflows. `uniform`
+  // gets the row's index when the whole row is one colour (as most rows of a
+  // page are), -1 otherwise.
+  bool collect_row(const uint32_t* row, int width, int* uniform) {
+    *uniform = -1;
+    if (std::memcmp(row, row + 1, static_cast<size_t>(width - 1) * 4) == 0) {
+      *uniform = index_of(row[0]);
+      return *uniform >= 0;
     }
+    const uint32_t* p = row;
+    const uint32_t* end = row + width;
+    index_of(*p);  // the runs below compare with a colour already entered
+    for (; end - p >= 16; p += 16)
+      if (!all_last(p, 16) && !collect_each(p, 16)) return false;
     return collect_each(p, static_cast<size_t>(end - p));
-  }
-
-  // Whether n pixels are one and the same value, of the colour last looked
-  // up: a quick test that may miss a run whose spare bytes differ.
-  bool all_last_same(const uint32_t* p, size_t n) const {
-    return ((p[0] ^ last_rgb_) & 0xFFFFFF) == 0 && std::memcmp(p, p + 1, (n - 1) * 4) == 0;
   }
 
   // Whether n pixels all have the colour last looked up.
@@ -127,53 +117,92 @@ class FramePalette {
 // One row of palette indexes, `kDepth` bits each, packed from the high bits
 // down as PNG stores them.
 template <int kDepth>
-void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* out) {
-  constexpr int kPerByte = 8 / kDepth;
+constexpr int kPerByte = 8 / kDepth;
+
+// A row of one index across.
+template <int kDepth>
+void fill_row(unsigned index, int width, png_byte* out) {
   constexpr unsigned kRepeat = kDepth == 1   ? 0xFF
                                : kDepth == 2 ? 0x55
                                : kDepth == 4 ? 0x11
-                                             : 1;  // an index in every slot
-  if (width > 0 && std::memcmp(in, in + 1, static_cast<size_t>(width - 1) * 4) == 0) {
-    // One colour across, as most rows of a page are.
-    const unsigned index = static_cast<unsigned>(palette.index_of(in[0]));
-    const int whole = width / kPerByte;
-    std::memset(out, static_cast<int>(index * kRepeat), static_cast<size_t>(whole));
-    if (whole * kPerByte < width) {
-      unsigned byte = 0;
-      for (int k = 0; k < kPerByte; ++k) byte = byte << kDepth | (whole * kPerByte + k < width ? index : 0u);
-      out[whole] = static_cast<png_byte>(byte);
-    }
-    return;
+                                             : 1;  // the index in every slot
+  const int whole = width / kPerByte<kDepth>;
+  std::memset(out, static_cast<int>(index * kRepeat), static_cast<size_t>(whole));
+  if (whole * kPerByte<kDepth> < width) {
+    unsigned byte = 0;
+    for (int k = 0; k < kPerByte<kDepth>; ++k)
+      byte = byte << kDepth | (whole * kPerByte<kDepth> + k < width ? index : 0u);
+    out[whole] = static_cast<png_byte>(byte);
   }
+}
+
+template <int kDepth>
+void pack_row(FramePalette& palette, const uint32_t* in, int width, png_byte* out) {
+  constexpr int kPer = kPerByte<kDepth>;
+  constexpr unsigned kRepeat = kDepth == 1 ? 0xFF : kDepth == 2 ? 0x55 : kDepth == 4 ? 0x11 : 1;
   int x = 0;
-  for (; x + kPerByte <= width; x += kPerByte) {
-    if (palette.all_last(in + x, kPerByte)) {
+  for (; x + kPer <= width; x += kPer) {
+    if (palette.all_last(in + x, kPer)) {
       *out++ = static_cast<png_byte>(palette.last_index() * kRepeat);
       continue;
     }
     unsigned byte = 0;
-    for (int k = 0; k < kPerByte; ++k) byte = byte << kDepth | static_cast<unsigned>(palette.index_of(in[x + k]));
+    for (int k = 0; k < kPer; ++k) byte = byte << kDepth | static_cast<unsigned>(palette.index_of(in[x + k]));
     *out++ = static_cast<png_byte>(byte);
   }
   if (x < width) {
     unsigned byte = 0;
-    for (int k = 0; k < kPerByte; ++k)
+    for (int k = 0; k < kPer; ++k)
       byte = byte << kDepth | (x + k < width ? static_cast<unsigned>(palette.index_of(in[x + k])) : 0u);
     *out = static_cast<png_byte>(byte);
   }
 }
 
+template <int kDepth>
+void palette_row(FramePalette& palette, const uint32_t* in, int uniform, int width, png_byte* out) {
+  if (uniform >= 0)
+    fill_row<kDepth>(static_cast<unsigned>(uniform), width, out);
+  else
+    pack_row<kDepth>(palette, in, width, out);
+}
+
+// What one pass over the frame learns: its palette (null when it has more
+// than 256 colours) and, per row, the index of a row of one colour or -1.
+struct FrameScan {
+  std::unique_ptr<FramePalette> palette = std::make_unique<FramePalette>();
+  std::vector<int> uniform;
+};
+
+FrameScan scan(const FrameRows& rows) {
+  FrameScan scan;
+  scan.uniform.assign(static_cast<size_t>(rows.height), -1);
+  if (rows.drawn_top > 0 || rows.drawn_bottom < rows.height) {
+    const int black = scan.palette->index_of(0);
+    std::fill(scan.uniform.begin(), scan.uniform.begin() + rows.drawn_top, black);
+    std::fill(scan.uniform.begin() + rows.drawn_bottom, scan.uniform.end(), black);
+  }
+  for (int y = rows.drawn_top; y < rows.drawn_bottom; ++y) {
+    if (!scan.palette->collect_row(rows.row(y), rows.width, &scan.uniform[static_cast<size_t>(y)])) {
+      scan.palette.reset();
+      break;
+    }
+  }
+  return scan;
+}
+
 // The picture into `png`, from the header to the end; false when libpng
-// failed. `palette` null: RGB rows. `row` holds one row of either kind.
-bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const uint32_t* pixels, int width, int height,
-            FramePalette* palette, png_byte* row) {
+// failed. `row` holds one row of either kind.
+bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const FrameRows& rows, FrameScan& scan,
+            png_byte* row) {
   if (setjmp(*calls.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
   // Frames are written while the program runs: the fastest deflate level,
   // and rows converted here rather than by libpng's slower general transforms.
   calls.png_set_compression_level(png, 1);
   calls.png_set_filter(png, 0, PNG_FILTER_NONE);
+  FramePalette* palette = scan.palette.get();
+  const int width = rows.width;
   const int depth = palette ? palette->bit_depth() : 8;
-  calls.png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+  calls.png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(rows.height), depth,
                      palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette) {
@@ -186,15 +215,19 @@ bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const 
     calls.png_set_PLTE(png, info, entries, palette->size());
   }
   calls.png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* in = pixels + static_cast<size_t>(y) * width;
+  for (int y = 0; y < rows.height; ++y) {
+    const bool drawn = y >= rows.drawn_top && y < rows.drawn_bottom;
+    const uint32_t* in = drawn ? rows.row(y) : nullptr;  // rows never drawn are not read
     if (palette) {
+      const int uniform = scan.uniform[static_cast<size_t>(y)];
       switch (depth) {
-        case 1: pack_row<1>(*palette, in, width, row); break;
-        case 2: pack_row<2>(*palette, in, width, row); break;
-        case 4: pack_row<4>(*palette, in, width, row); break;
-        default: pack_row<8>(*palette, in, width, row); break;
+        case 1: palette_row<1>(*palette, in, uniform, width, row); break;
+        case 2: palette_row<2>(*palette, in, uniform, width, row); break;
+        case 4: palette_row<4>(*palette, in, uniform, width, row); break;
+        default: palette_row<8>(*palette, in, uniform, width, row); break;
       }
+    } else if (!drawn) {
+      std::memset(row, 0, static_cast<size_t>(width) * 3);
     } else {
       png_byte* out = row;
       for (int x = 0; x < width; ++x, out += 3) {
@@ -212,15 +245,14 @@ bool encode(const libs::PngCalls& calls, png_structp png, png_infop info, const 
 
 }  // namespace
 
-bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, int height, std::string* error) {
+bool write_png_bgrx(const std::string& path, const FrameRows& rows, std::string* error) {
   if (!libs::png_library()) {
     *error = libs::png_load_error();
     return false;
   }
   const auto& calls = libs::png();
-  auto palette = std::make_unique<FramePalette>();
-  const bool indexed = palette->collect(pixels, static_cast<size_t>(width) * height);
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  FrameScan frame = scan(rows);
+  std::vector<png_byte> row(static_cast<size_t>(rows.width) * 3);
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     *error = std::strerror(errno);
@@ -234,7 +266,7 @@ bool write_png_bgrx(const std::string& path, const uint32_t* pixels, int width, 
     return false;
   }
   calls.png_init_io(png, file.get());
-  const bool encoded = encode(calls, png, info, pixels, width, height, indexed ? palette.get() : nullptr, row.data());
+  const bool encoded = encode(calls, png, info, rows, frame, row.data());
   calls.png_destroy_write_struct(&png, &info);
   if (!encoded) {
     *error = "the PNG encoder failed";
@@ -266,10 +298,13 @@ void write_frame_if_changed(Surface& s) {
       same = std::memcmp(row_at(s.shown, y), row_at(s.last_frame, y), box_width * 4) == 0;
     if (same) return;
     for (int y = box.top; y < box.bottom; ++y) {
-      if (s.frames_written == 0)  // the frame before the first is all black, in untouched pages
-        gdi::copy_row_onto_zero(row_at(s.last_frame, y), row_at(s.shown, y), box_width);
-      else
-        std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);
+      // The frame before the first is all black, in untouched pages: rows
+      // still black stay untouched.
+      if (s.frames_written == 0 && gdi::pixels_all_zero(row_at(s.shown, y), box_width)) continue;
+      std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);
+      if (s.frame_rows_top == s.frame_rows_bottom) s.frame_rows_top = s.frame_rows_bottom = y;
+      s.frame_rows_top = std::min(s.frame_rows_top, y);
+      s.frame_rows_bottom = std::max(s.frame_rows_bottom, y + 1);
     }
   }
   char name[64];
@@ -283,7 +318,8 @@ void write_frame_if_changed(Surface& s) {
   std::string path = std::string(folder) + name;
   std::string part = path + ".part";
   std::string error;
-  if (!write_png_bgrx(part, s.last_frame.data(), width, height, &error) ||
+  const FrameRows rows{s.last_frame.data(), width, height, s.frame_rows_top, s.frame_rows_bottom};
+  if (!write_png_bgrx(part, rows, &error) ||
       (std::rename(part.c_str(), path.c_str()) != 0 && (error = std::strerror(errno), true))) {
     std::fprintf(stderr, "bgi: cannot write the frame %s: %s\n", path.c_str(), error.c_str());
     _exit(2);
