@@ -3,6 +3,8 @@
 // then paints black over it in each of the ways that may be skipped: if a
 // path forgot to say it wrote, the black would not land.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "gdi/gdi_backend.h"
+#include "gdi/zero_rows.h"
 
 namespace {
 
@@ -242,6 +245,50 @@ TEST(UntouchedBitmap, BitmapsOverOneBufferShareTheState) {
   RECT r{0, 0, kSize, kSize};
   FillRect(second.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(memory[2 * kSize + 2], 0u);
+}
+
+// Rows of fresh anonymous memory: written, read (the zero page mapped), given
+// back, or never touched; a row across a page edge counts as touched when
+// either of its pages is.
+TEST(UntouchedRows, KnowsTheRowsNeverTouched) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr int kRows = 8;
+  void* memory = mmap(nullptr, page * kRows, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* bytes = static_cast<volatile uint8_t*>(memory);
+  bytes[1 * page + 10] = 7;                            // written
+  EXPECT_EQ(bytes[3 * page + 100], 0);                 // read: the zero page is mapped there now
+  bytes[5 * page] = 1;                                 // written, then given back: zeros again
+  ASSERT_EQ(madvise(const_cast<uint8_t*>(bytes) + 5 * page, page, MADV_DONTNEED), 0);
+  bytes[7 * page] = 1;                                 // the next page of a row that starts in page 6
+
+  // Rows of one page each, and rows of 3/4 page starting half a page in.
+  const gdi::UntouchedRows whole(memory, page, page, kRows - 1);
+  const bool expected_whole[kRows - 1] = {true, false, true, false, true, true, true};
+  // Half-page offset rows: row i spans pages i and i+1.
+  const gdi::UntouchedRows straddling(static_cast<uint8_t*>(memory) + page / 2, page, page * 3 / 4, kRows - 1);
+  const bool expected_straddling[kRows - 1] = {false, false, false, false, true, true, false};
+  for (int i = 0; i < kRows - 1; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(whole.untouched(i), expected_whole[i]);
+    EXPECT_EQ(straddling.untouched(i), expected_straddling[i]);
+  }
+  munmap(memory, page * kRows);
+}
+
+// A page-sized bitmap drawn on in a few rows, copied onto a fresh one: the
+// rows never touched are passed over unread, and every drawn row arrives.
+TEST(UntouchedBitmap, CopyOfALargePageBringsEveryDrawnRow) {
+  constexpr int kWidth = 640, kHeight = 480;
+  FreshPage from(CreateBitmap(kWidth, kHeight, 1, 32, nullptr));
+  FreshPage to(CreateBitmap(kWidth, kHeight, 1, 32, nullptr));
+  const POINT drawn[] = {{0, 0}, {639, 1}, {320, 203}, {0, 204}, {5, 407}, {639, 479}};
+  for (const POINT& p : drawn) SetPixelV(from.dc, p.x, p.y, kWhite);
+  EXPECT_EQ(GetPixel(from.dc, 7, 300), 0u);  // a row only read: its zero page mapped
+  ASSERT_TRUE(BitBlt(to.dc, 0, 0, kWidth, kHeight, from.dc, 0, 0, SRCCOPY));
+  for (const POINT& p : drawn) EXPECT_EQ(GetPixel(to.dc, p.x, p.y), kWhite) << p.x << "," << p.y;
+  EXPECT_EQ(GetPixel(to.dc, 1, 0), 0u);
+  EXPECT_EQ(GetPixel(to.dc, 320, 300), 0u);
 }
 
 }  // namespace

@@ -149,16 +149,27 @@ struct BlitArea {
 // SRCCOPY between two 32-bit surfaces without stretching: whole rows at
 // once. A DIB's fourth byte may hold anything; a page keeps it 0.
 // `onto_zero`: the destination was still all zero, so zero rows need no
-// writing.
+// writing; `source_calloc`: the source's pixels came from calloc, so the rows
+// of it never touched are known zero without reading them.
 void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const RECT& box, bool clear_x,
-                  bool onto_zero) {
+                  bool onto_zero, bool source_calloc) {
   const int n = box.right - box.left;
+  auto source_row = [&](LONG y) {
+    return src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
+  };
+  if (onto_zero && !clear_x) {
+    const UntouchedRows untouched =
+        source_calloc && src.stride > 0
+            ? UntouchedRows(source_row(box.top), static_cast<size_t>(src.stride), static_cast<size_t>(n) * 4,
+                            box.bottom - box.top)
+            : UntouchedRows(nullptr, 0, 0, 0);
+    for (LONG y = box.top; y < box.bottom; ++y)
+      if (!untouched.untouched(y - box.top))
+        copy_row_onto_zero(t.surface.row32(y) + box.left, source_row(y), static_cast<size_t>(n));
+    return;
+  }
   for (LONG y = box.top; y < box.bottom; ++y) {
-    const uint32_t* from = src.row32(static_cast<int>(a.ys + (y - a.dev_y))) + (a.xs + (box.left - a.dev_x));
-    if (onto_zero && !clear_x) {
-      copy_row_onto_zero(t.surface.row32(y) + box.left, from, static_cast<size_t>(n));
-      continue;
-    }
+    const uint32_t* from = source_row(y);
     if (!clear_x) {
       write_pixels(t.surface, y, box.left, from, n);
       continue;
@@ -308,6 +319,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
   Paint pattern = uses_pattern(rop) ? brush_paint(dc, dc->brush, t.surface) : Paint{};
   unsigned table = (rop >> 16) & 0xFF;
   bool plain_copy = need_src && a.one_to_one() && table == 0xCC && reader.src.bpp == 32 && t.surface.bpp == 32;
+  const bool source_calloc = need_src && !pixels && !snapshot && sdc->bitmap->own;
 
   for (const RECT& r : t.clip) {
     int64_t x0 = std::max<int64_t>(a.dev_x, r.left), x1 = std::min<int64_t>(a.dev_x + wd, r.right);
@@ -321,7 +333,7 @@ BOOL blit(HDC hdst, int64_t xd, int64_t yd, int64_t wd, int64_t hd, HDC hsrc, in
     if (x0 >= x1 || y0 >= y1) continue;
     RECT box{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     if (plain_copy)
-      copy_rows_32(t, reader.src, a, box, pixels != nullptr, onto_zero);
+      copy_rows_32(t, reader.src, a, box, pixels != nullptr, onto_zero, source_calloc);
     else
       blit_rows_general(t, need_src ? &reader : nullptr, pattern, table, a, box);
   }

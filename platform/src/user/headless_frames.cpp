@@ -297,10 +297,15 @@ void write_frame_if_changed(Surface& s) {
     for (int y = box.top; same && y < box.bottom; ++y)
       same = std::memcmp(row_at(s.shown, y), row_at(s.last_frame, y), box_width * 4) == 0;
     if (same) return;
+    // The frame before the first is all black, in untouched pages: rows still
+    // black stay untouched, and rows of shown never touched are not read.
+    const bool first = s.frames_written == 0;
+    const gdi::UntouchedRows untouched = first && box_width > 0
+                                             ? gdi::UntouchedRows(row_at(s.shown, box.top), static_cast<size_t>(width) * 4,
+                                                                  box_width * 4, box.bottom - box.top)
+                                             : gdi::UntouchedRows(nullptr, 0, 0, 0);
     for (int y = box.top; y < box.bottom; ++y) {
-      // The frame before the first is all black, in untouched pages: rows
-      // still black stay untouched.
-      if (s.frames_written == 0 && gdi::pixels_all_zero(row_at(s.shown, y), box_width)) continue;
+      if (first && (untouched.untouched(y - box.top) || gdi::pixels_all_zero(row_at(s.shown, y), box_width))) continue;
       std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);
       if (s.frame_rows_top == s.frame_rows_bottom) s.frame_rows_top = s.frame_rows_bottom = y;
       s.frame_rows_top = std::min(s.frame_rows_top, y);

@@ -83,13 +83,17 @@ void Backend::push_pixels(Window& w, const std::vector<RECT>& rects) {
     if (left >= right || top >= bottom) continue;
     s.shown_zero = false;
     grow_box(s.changed, RECT{left, top, right, bottom});
-    for (int y = top; y < bottom; ++y) {
-      size_t at = static_cast<size_t>(y) * width + left;
-      if (first)
-        gdi::copy_row_onto_zero(&s.shown[at], &s.back[at], static_cast<size_t>(right - left));
-      else
-        std::memcpy(&s.shown[at], &s.back[at], static_cast<size_t>(right - left) * 4);
+    auto at = [&](int y) { return static_cast<size_t>(y) * width + left; };
+    const size_t row_bytes = static_cast<size_t>(right - left) * 4;
+    if (first) {
+      // Only the rows of the back buffer drawn on are read (it came from calloc).
+      const gdi::UntouchedRows untouched(&s.back[at(top)], static_cast<size_t>(width) * 4, row_bytes, bottom - top);
+      for (int y = top; y < bottom; ++y)
+        if (!untouched.untouched(y - top))
+          gdi::copy_row_onto_zero(&s.shown[at(y)], &s.back[at(y)], static_cast<size_t>(right - left));
+      continue;
     }
+    for (int y = top; y < bottom; ++y) std::memcpy(&s.shown[at(y)], &s.back[at(y)], row_bytes);
   }
 }
 
