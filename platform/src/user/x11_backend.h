@@ -137,6 +137,7 @@ class Backend : public ThreadBackend {
   Cursor cursor_for(HCURSOR c);
 
   Display* display_;
+  bool detectable_repeat_ = false;  // asked for at the first key (handle_key)
   Atoms atoms_;
   int screen_;
   Visual* visual_;

@@ -120,6 +120,14 @@ void Backend::handle_event(ThreadQueue& q, XEvent& ev) {
 }
 
 void Backend::handle_key(ThreadQueue& q, const std::shared_ptr<Window>& w, XKeyEvent& e) {
+  if (!detectable_repeat_) {
+    // Held keys: presses without releases between. Asked for at the first
+    // key rather than at start, where its three round trips would hold up
+    // the first frame; a key repeats only once it has been held a while.
+    detectable_repeat_ = true;
+    Bool supported;
+    xlib().XkbSetDetectableAutoRepeat(display_, True, &supported);
+  }
   char text[16];
   KeySym sym = NoSymbol;
   int len = xlib().XLookupString(&e, text, sizeof text, &sym, nullptr);

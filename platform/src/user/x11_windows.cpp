@@ -55,8 +55,6 @@ Backend::Backend(Display* d) : display_(d), atoms_(d) {
     std::lock_guard<std::mutex> lock(first_use);
     shm_available_ = xlib().XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
   }
-  Bool supported;
-  xlib().XkbSetDetectableAutoRepeat(d, True, &supported);  // held keys: presses without releases between
 }
 
 Backend::~Backend() {
