@@ -104,6 +104,23 @@ TEST(GdiFlood, XorBrushPaintsEachPixelOnce) {
   EXPECT_TRUE(PageIs(page, diamond_picture('o'), legend));
 }
 
+// A border fill whose brush colour is already on the page cannot tell its
+// own paint from it: a corridor that runs through such a pixel, wherever the
+// pixel stands in its row, is filled on past it.
+TEST(GdiFlood, BorderFillRunsOnThroughPixelsAlreadyOfTheBrushColour) {
+  for (int column = 0; column < 19; ++column) {  // 16 pixels are looked at a step
+    Page page(19, 3);
+    for (int x = 0; x < 19; ++x) {
+      SetPixelV(page.dc(), x, 0, kInk);
+      SetPixelV(page.dc(), x, 2, kInk);
+    }
+    SetPixelV(page.dc(), column, 1, kOther);
+    page.use_brush(CreateSolidBrush(kOther));
+    EXPECT_TRUE(FloodFill(page.dc(), 0, 1, kInk));
+    EXPECT_TRUE(PageIs(page, {std::string(19, '#'), std::string(19, 'x'), std::string(19, '#')})) << "column " << column;
+  }
+}
+
 // A fill of `page`, which holds `px` (colours of the default legend),
 // compared with what a plain breadth-first search of 4-neighbours inside the clip gives.
 struct FillCase {

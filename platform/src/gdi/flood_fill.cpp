@@ -84,6 +84,7 @@ inline void mark_taken(uint8_t* p, int n, uint8_t v) {
 template <class Row, bool kMarked, bool kBorder, bool kClipped>
 class Area {
  public:
+  static constexpr bool kWalksCorridors = false;
   Area(const Target& t, const Paint& paint, uint32_t color)
       : t_(t),
         paint_(paint),
@@ -107,7 +108,7 @@ class Area {
   }
   bool open(int x) const {
     if (kClipped && !target_contains(t_, x, y_)) return false;
-    uint32_t v = row_.at(x);
+    const uint32_t v = row_.at(x);
     if ((v == color_) == kBorder) return false;
     // Unmarked, a border fill's own paint closes what it took: the brush's
     // colour is the border's, or the area held none of it before.
@@ -125,16 +126,6 @@ class Area {
   int run_end(int x) const {  // the first pixel from x on that is not open
     while (x < right_ && open(x)) ++x;
     return x;
-  }
-  int next_open(int x, int last) const {  // the first open pixel in [x, last], or past last
-    while (x <= last && !open(x)) ++x;
-    return x;
-  }
-  bool corridor_row(int x0, int x1) const {  // [x0, x1) is a whole run
-    if ((x0 > left_ && open(x0 - 1)) || (x1 < right_ && open(x1))) return false;
-    for (int x = x0; x < x1; ++x)
-      if (!open(x)) return false;
-    return true;
   }
   void take(int x0, int x1) {
     if (solid_copy_32_)
@@ -161,12 +152,12 @@ class Area {
 
 // The commonest fill, and the one worth the most care: a solid copy on a
 // 32-bit page inside one clip rectangle, whose paint closes what it takes
-// (see Area), so no map is kept. Its searches test four pixels at a time:
-// in the corridors of a maze a run is a few pixels long, and a branch that
-// ends a pixel-by-pixel search is mispredicted about once a run.
+// (see Area), so no map is kept. It tests and paints four pixels at a time,
+// so a corridor row costs a few steps whatever its width.
 template <bool kBorder>
 class SolidArea32 {
  public:
+  static constexpr bool kWalksCorridors = true;
   SolidArea32(const Target& t, const Paint& paint, uint32_t color)
       : s_(t.surface), left_(t.bounds.left), right_(t.bounds.right), color_(color), paint_(paint.color) {}
   void select(int y) { row_ = s_.row32(y); }
@@ -186,14 +177,6 @@ class SolidArea32 {
       if (!all_lanes(m)) return x + first_lane_clear(m);
     }
     while (x < right_ && open(x)) ++x;
-    return x;
-  }
-  int next_open(int x, int last) const {
-    for (; x + 4 <= last + 1; x += 4) {
-      Quad m = open_quad(load_quad(row_ + x));
-      if (!no_lane(m)) return x + first_lane_set(m);
-    }
-    while (x <= last && !open(x)) ++x;
     return x;
   }
   bool corridor_row(int x0, int x1) const {
@@ -246,17 +229,25 @@ struct Segment {
 // at both ends, searching it would find that one run and hand on only the
 // next row; so the run is taken and the walk goes on to the next row without
 // the stack. A maze or a spiral is mostly such rows. Leaves the segment at
-// the first row that is not one, to be searched in full; false when the walk
-// left the bounds instead.
+// the first row that is not one, selected, to be searched in full; false
+// when the walk left the bounds instead.
+//
+// Only an area that tests a row a few pixels a step walks: for one that
+// tests pixel by pixel, the rows where a walk stops, tested again by the
+// full search (a maze's junctions and dead ends, some 5,000 a fill), cost
+// more than the walk saves.
 template <class AreaT>
 bool walk_corridor(const RECT& b, Segment& s, AreaT& area) {
-  for (;;) {
-    area.select(s.y);
-    if (!area.corridor_row(s.x0, s.x1 + 1)) return true;
-    area.take(s.x0, s.x1 + 1);
-    s.y += s.dy;
-    if (s.y < b.top || s.y >= b.bottom) return false;
+  area.select(s.y);
+  if constexpr (AreaT::kWalksCorridors) {
+    while (area.corridor_row(s.x0, s.x1 + 1)) {
+      area.take(s.x0, s.x1 + 1);
+      s.y += s.dy;
+      if (s.y < b.top || s.y >= b.bottom) return false;
+      area.select(s.y);
+    }
   }
+  return true;
 }
 
 // Scanline fill that never searches a row twice over the same columns: each
@@ -278,7 +269,11 @@ void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
     Segment s = stack.back();
     stack.pop_back();
     if (!walk_corridor(b, s, area)) continue;
-    for (int x = area.next_open(s.x0, s.x1); x <= s.x1; x = area.next_open(x, s.x1)) {
+    for (int x = s.x0; x <= s.x1;) {
+      if (!area.open(x)) {
+        ++x;
+        continue;
+      }
       int run_l = x == s.x0 ? area.run_start(x) : x;
       int run_r = area.run_end(x + 1);
       area.take(run_l, run_r);
