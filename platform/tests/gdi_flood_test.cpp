@@ -206,6 +206,23 @@ TEST(GdiFlood, RandomPagesMatchABreadthFirstSearch) {
   }
 }
 
+// A straight corridor, 1 to 20 pixels wide, whose middle row is closed at
+// one pixel, each in turn: the fill takes the corridor row by row and must
+// see that pixel wherever it stands among the pixels tested together.
+TEST(GdiFlood, CorridorRowClosedAtAnyOnePixel) {
+  for (int width = 1; width <= 20; ++width)
+    for (int closed = 0; closed < width; ++closed) {
+      Page page(width + 6, 5);
+      std::vector<COLORREF> px(page.width() * 5, kInk);
+      for (int y = 1; y < 4; ++y)
+        for (int x = 3; x < 3 + width; ++x) px[y * page.width() + x] = kPaper;
+      px[2 * page.width() + 3 + closed] = kOther;
+      draw_pixels(page, px);
+      ASSERT_TRUE(FillMatchesSearch(page, px, FillCase{3, 1, false, kPaper, kFill, {}}))
+          << "width " << width << ", closed at " << closed;
+    }
+}
+
 // Corridors: bars of paper 1 to 9 pixels wide on ink, crossing, turning,
 // widening into one another and running into the page's edges, with a few
 // pixels of a third colour in them; a fill runs along each bar row after row.

@@ -20,7 +20,6 @@ inline Quad load_quad(const uint32_t* p) {
 inline void store_quad(uint32_t* p, Quad q) { std::memcpy(p, &q, sizeof q); }
 inline Quad splat_quad(uint32_t v) { return Quad{v, v, v, v}; }
 inline Quad lanes_equal(Quad a, Quad b) { return reinterpret_cast<Quad>(a == b); }
-inline Quad lanes_differ(Quad a, Quad b) { return reinterpret_cast<Quad>(a != b); }
 
 // A mask read as two 64-bit halves: lanes 0-1 and lanes 2-3.
 struct QuadHalves {
