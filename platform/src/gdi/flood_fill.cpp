@@ -294,10 +294,21 @@ template <class AreaT>
   }
 }
 
+// The pixel-by-pixel areas keep their fill out of line, as it measured
+// fastest for them (with the map of taken pixels, inlined, 15 % slower on the
+// maze for fewer instructions).
+template <class AreaT>
+[[gnu::noinline]] void fill_out_of_line(const RECT& b, int sx, int sy, AreaT& area) {
+  flood_fill_4(b, sx, sy, area);
+}
+
 template <class AreaT>
 void fill_with(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
   AreaT area(t, paint, color);
-  flood_fill_4(t.bounds, sx, sy, area);
+  if constexpr (AreaT::kWalksCorridors)
+    flood_fill_4(t.bounds, sx, sy, area);
+  else
+    fill_out_of_line(t.bounds, sx, sy, area);
 }
 
 // Whether any pixel the fill may reach (the clip's bounds) has colour c.
