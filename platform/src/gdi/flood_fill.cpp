@@ -258,10 +258,11 @@ template <class AreaT>
 // run found on a row hands its own extent to the next row, and only the parts
 // reaching past its parent back to the row it came from.
 //
-// Always inlined into fill_with, where the area is a local object nothing
-// outside points to: the compiler then keeps its fields in registers instead
-// of reading them again after every store to the page (a fill's stores may
-// alias anything). The spiral and the maze take 4-19 % fewer instructions.
+// Always inlined: in fill_with the four-pixel area is then a local object
+// nothing outside points to, and the compiler keeps its fields in registers
+// instead of reading them again after every store to the page (a fill's
+// stores may alias anything). The spiral and the maze take 4-19 % fewer
+// instructions.
 template <class AreaT>
 [[gnu::always_inline]] inline void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
   std::vector<Segment> stack;
