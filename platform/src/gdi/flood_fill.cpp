@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gdi/pixel_quads.h"
 #include "gdi/raster.h"
 
 using namespace gdi;
@@ -83,9 +84,12 @@ inline void mark_taken(uint8_t* p, int n, uint8_t v) {
 template <class Row, bool kMarked, bool kBorder, bool kClipped>
 class Area {
  public:
+  static constexpr bool kWalksCorridors = false;
   Area(const Target& t, const Paint& paint, uint32_t color)
       : t_(t),
         paint_(paint),
+        left_(t.bounds.left),
+        right_(t.bounds.right),
         row_{t.surface},
         color_(color),
         solid_copy_(!paint.patterned && paint.rop2 == R2_COPYPEN),
@@ -104,7 +108,7 @@ class Area {
   }
   bool open(int x) const {
     if (kClipped && !target_contains(t_, x, y_)) return false;
-    uint32_t v = row_.at(x);
+    const uint32_t v = row_.at(x);
     if ((v == color_) == kBorder) return false;
     // Unmarked, a border fill's own paint closes what it took: the brush's
     // colour is the border's, or the area held none of it before.
@@ -113,6 +117,15 @@ class Area {
     // another colour has not been taken, and the map need not be read.
     if (kMarked && (!solid_copy_ || v == paint_.color) && taken_row_[x] == fill_) return false;
     return true;
+  }
+  // The searches along the selected row, within the clip's bounds.
+  int run_start(int x) const {  // x is open: where its run begins
+    while (x > left_ && open(x - 1)) --x;
+    return x;
+  }
+  int run_end(int x) const {  // the first pixel from x on that is not open
+    while (x < right_ && open(x)) ++x;
+    return x;
   }
   void take(int x0, int x1) {
     if (solid_copy_32_)
@@ -125,6 +138,7 @@ class Area {
  private:
   const Target& t_;
   const Paint& paint_;
+  int left_, right_;
   Row row_;
   uint32_t color_;
   bool solid_copy_;
@@ -136,42 +150,142 @@ class Area {
   uint8_t* taken_row_ = nullptr;
 };
 
+// The commonest fill, and the one worth the most care: a solid copy on a
+// 32-bit page inside one clip rectangle, whose paint closes what it takes
+// (see Area), so no map is kept. It tests and paints four pixels at a time,
+// so a corridor row costs a few steps whatever its width.
+template <bool kBorder>
+class SolidArea32 {
+ public:
+  static constexpr bool kWalksCorridors = true;
+  SolidArea32(const Target& t, const Paint& paint, uint32_t color)
+      : s_(t.surface), left_(t.bounds.left), right_(t.bounds.right), color_(color), paint_(paint.color) {}
+  void select(int y) { row_ = s_.row32(y); }
+  bool open(int x) const { return open_pixel(row_[x]); }
+
+  int run_start(int x) const {
+    for (; x - 4 >= left_; x -= 4) {
+      Quad m = open_quad(load_quad(row_ + x - 4));
+      if (!all_lanes(m)) return x - top_lanes_set(m);
+    }
+    while (x > left_ && open(x - 1)) --x;
+    return x;
+  }
+  int run_end(int x) const {
+    for (; x + 4 <= right_; x += 4) {
+      Quad m = open_quad(load_quad(row_ + x));
+      if (!all_lanes(m)) return x + first_lane_clear(m);
+    }
+    while (x < right_ && open(x)) ++x;
+    return x;
+  }
+  bool corridor_row(int x0, int x1) const {
+    if ((x0 > left_ && open(x0 - 1)) || (x1 < right_ && open(x1))) return false;
+    if (x1 - x0 < 4) {
+      for (int x = x0; x < x1; ++x)
+        if (!open(x)) return false;
+      return true;
+    }
+    // The first four and the last four (the same pixels twice in a run of
+    // fewer than eight), then any between: a corridor of up to eight takes
+    // no loop.
+    Quad m = open_quad(load_quad(row_ + x0)) & open_quad(load_quad(row_ + x1 - 4));
+    for (int x = x0 + 4; x < x1 - 4; x += 4) m &= open_quad(load_quad(row_ + x));
+    return all_lanes(m);
+  }
+  void take(int x0, int x1) {
+    if (x1 - x0 < 4) {
+      for (int x = x0; x < x1; ++x) row_[x] = paint_;
+      return;
+    }
+    Quad c = splat_quad(paint_);  // in the order corridor_row reads
+    store_quad(row_ + x0, c);
+    store_quad(row_ + x1 - 4, c);
+    for (int x = x0 + 4; x < x1 - 4; x += 4) store_quad(row_ + x, c);
+  }
+
+ private:
+  // A border fill's paint closes what it took: it is the border's colour,
+  // or one the area held none of before (the caller looked).
+  bool open_pixel(uint32_t v) const {
+    v &= 0x00FFFFFF;
+    return kBorder ? v != color_ && v != paint_ : v == color_;
+  }
+  Quad open_quad(Quad q) const {
+    q &= splat_quad(0x00FFFFFF);
+    return kBorder ? ~(lanes_equal(q, splat_quad(color_)) | lanes_equal(q, splat_quad(paint_)))
+                   : lanes_equal(q, splat_quad(color_));
+  }
+
+  const Surface s_;  // a copy: see flood_fill_4
+  int left_, right_;
+  uint32_t color_, paint_;
+  uint32_t* row_ = nullptr;
+};
+
 // A run on row y - dy, [x0, x1] inclusive, is painted; row y is searched
 // above or below it.
 struct Segment {
   int y, x0, x1, dy;
 };
 
+// A corridor: while the segment's row holds exactly its parent's run, closed
+// at both ends, searching it would find that one run and hand on only the
+// next row; so the run is taken and the walk goes on to the next row without
+// the stack. A maze or a spiral is mostly such rows. Leaves the segment at
+// the first row that is not one, selected, to be searched in full; false
+// when the walk left the bounds instead.
+//
+// Only an area that tests a row a few pixels a step walks: for one that
+// tests pixel by pixel, the rows where a walk stops, tested again by the
+// full search (a maze's junctions and dead ends, some 5,000 a fill), cost
+// more than the walk saves.
+template <class AreaT>
+[[gnu::always_inline]] inline bool walk_corridor(const RECT& b, Segment& s, AreaT& area) {
+  area.select(s.y);
+  if constexpr (AreaT::kWalksCorridors) {
+    while (area.corridor_row(s.x0, s.x1 + 1)) {
+      area.take(s.x0, s.x1 + 1);
+      s.y += s.dy;
+      if (s.y < b.top || s.y >= b.bottom) return false;
+      area.select(s.y);
+    }
+  }
+  return true;
+}
+
 // Scanline fill that never searches a row twice over the same columns: each
 // run found on a row hands its own extent to the next row, and only the parts
 // reaching past its parent back to the row it came from.
+//
+// Always inlined: in fill_with the four-pixel area is then a local object
+// nothing outside points to, and the compiler keeps its fields in registers
+// instead of reading them again after every store to the page (a fill's
+// stores may alias anything). The spiral and the maze take 4-19 % fewer
+// instructions.
 template <class AreaT>
-void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
+[[gnu::always_inline]] inline void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
   std::vector<Segment> stack;
   stack.reserve(256);
   auto push = [&](int y, int x0, int x1, int dy) {
     if (y >= b.top && y < b.bottom) stack.push_back(Segment{y, x0, x1, dy});
   };
   area.select(sy);
-  int l = sx, r = sx + 1;
-  while (l > b.left && area.open(l - 1)) --l;
-  while (r < b.right && area.open(r)) ++r;
+  int l = area.run_start(sx), r = area.run_end(sx + 1);
   area.take(l, r);
   push(sy - 1, l, r - 1, -1);
   push(sy + 1, l, r - 1, 1);
   while (!stack.empty()) {
     Segment s = stack.back();
     stack.pop_back();
-    area.select(s.y);
+    if (!walk_corridor(b, s, area)) continue;
     for (int x = s.x0; x <= s.x1;) {
       if (!area.open(x)) {
         ++x;
         continue;
       }
-      int run_l = x, run_r = x + 1;
-      if (x == s.x0)
-        while (run_l > b.left && area.open(run_l - 1)) --run_l;
-      while (run_r < b.right && area.open(run_r)) ++run_r;
+      int run_l = x == s.x0 ? area.run_start(x) : x;
+      int run_r = area.run_end(x + 1);
       area.take(run_l, run_r);
       push(s.y + s.dy, run_l, run_r - 1, s.dy);
       if (run_l < s.x0) push(s.y - s.dy, run_l, s.x0 - 1, -s.dy);
@@ -181,22 +295,37 @@ void flood_fill_4(const RECT& b, int sx, int sy, AreaT& area) {
   }
 }
 
-template <class Row, bool kMarked, bool kBorder, bool kClipped>
+// The pixel-by-pixel areas keep their fill out of line, as it measured
+// fastest for them (with the map of taken pixels, inlined, 15 % slower on the
+// maze for fewer instructions).
+template <class AreaT>
+[[gnu::noinline]] void fill_out_of_line(const RECT& b, int sx, int sy, AreaT& area) {
+  flood_fill_4(b, sx, sy, area);
+}
+
+template <class AreaT>
 void fill_with(const Target& t, const Paint& paint, int sx, int sy, uint32_t color) {
-  Area<Row, kMarked, kBorder, kClipped> area(t, paint, color);
-  flood_fill_4(t.bounds, sx, sy, area);
+  AreaT area(t, paint, color);
+  if constexpr (AreaT::kWalksCorridors)
+    flood_fill_4(t.bounds, sx, sy, area);
+  else
+    fill_out_of_line(t.bounds, sx, sy, area);
 }
 
 // Whether any pixel the fill may reach (the clip's bounds) has colour c.
-// Rows are compared whole, without a branch per pixel, and the search stops
+// Sixteen pixels are compared a step, without a branch, and the search stops
 // at the first row that has it.
 bool bounds_hold_colour(const Target& t, uint32_t c) {
   const RECT& b = t.bounds;
+  const Quad mask = splat_quad(0x00FFFFFF), colour = splat_quad(c);
   for (int y = b.top; y < b.bottom; ++y) {
     const uint32_t* row = t.surface.row32(y);
-    uint32_t found = 0;
-    for (int x = b.left; x < b.right; ++x) found |= (row[x] & 0x00FFFFFF) == c;
-    if (found) return true;
+    Quad found = splat_quad(0);
+    int x = b.left;
+    for (; x + 16 <= b.right; x += 16)
+      for (int i = 0; i < 16; i += 4) found |= lanes_equal(load_quad(row + x + i) & mask, colour);
+    for (; x < b.right; ++x) found[0] |= (row[x] & 0x00FFFFFF) == c;
+    if (!no_lane(found)) return true;
   }
   return false;
 }
@@ -213,12 +342,14 @@ void fill_area(const Target& t, const Paint& paint, int sx, int sy, uint32_t col
       paint_closes = true;
   }
   bool clipped = t.clip.size() > 1;
-  if (paint_closes)
-    clipped ? fill_with<Row, false, kBorder, true>(t, paint, sx, sy, color)
-            : fill_with<Row, false, kBorder, false>(t, paint, sx, sy, color);
+  if (!paint_closes)
+    return clipped ? fill_with<Area<Row, true, kBorder, true>>(t, paint, sx, sy, color)
+                   : fill_with<Area<Row, true, kBorder, false>>(t, paint, sx, sy, color);
+  if (clipped) return fill_with<Area<Row, false, kBorder, true>>(t, paint, sx, sy, color);
+  if constexpr (std::is_same_v<Row, Row32>)
+    fill_with<SolidArea32<kBorder>>(t, paint, sx, sy, color);
   else
-    clipped ? fill_with<Row, true, kBorder, true>(t, paint, sx, sy, color)
-            : fill_with<Row, true, kBorder, false>(t, paint, sx, sy, color);
+    fill_with<Area<Row, false, kBorder, false>>(t, paint, sx, sy, color);
 }
 
 }  // namespace
