@@ -498,6 +498,8 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
         outcome.receipt = sale.receipt;
         return outcome;
     }
+    if (takesLots)
+        lotsFileWritten(lotsText, lotsAfter);
     faultPoint("stock-taken");
     markComplete(checkpoint, sale.receipt, appended.after, appended.line, sha256Hex(products),
                  takesLots ? lotsText : lotsBefore);

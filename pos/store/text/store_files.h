@@ -30,6 +30,10 @@ constexpr const char* STOCK_LOG_FILE = "stock_log.txt";
 // lots.txt into `table` (no file: no lots), ordered by barcode, expiry
 // date, code: false, with the message printed, when it cannot be read.
 bool readLotsInto(std::vector<Lot>& table);
+// lots.txt was just replaced by `text`, written as lotsFileText(`table`) from
+// a table readLotsInto gave (then changed in quantities only): a read of the
+// same text takes `table` without parsing it.
+void lotsFileWritten(const std::string& text, const std::vector<Lot>& table);
 
 // Under the lock, after the sales are complete: each product kept in lots
 // gets the sum of its lots as its stock, saved when that changes anything.
