@@ -11,7 +11,9 @@
 #include "store/text/checkpoint.h"
 #include "store/text/store_lines.h"
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -101,6 +103,39 @@ TEST_F(LotsTest, ASaleTakesFirstExpiringFirstAcrossTwoOfThreeLots)
     Checkpoint checkpoint;
     ASSERT_EQ(readCheckpoint(checkpoint), CheckpointRead::Ok);
     EXPECT_EQ(checkpoint.lots, lotsNote(readFile("lots.txt"))) << "the checkpoint knows lots.txt as the sale left it";
+}
+
+// A sale hands the lots it wrote to the next read; whatever lots.txt holds
+// after it (as written, a hand edit of the same length, a bad line) is read
+// as a fresh parse reads it.
+TEST_F(LotsTest, EveryReadOfLotsFileIsItsTextAfterASale)
+{
+    addProduct("A1", "Aspirin", 200, 15);
+    writeFile("lots.txt", "A1,NEXT,2027-03-31,10\r\nA1,FIRST,2027-01-31,5\n");
+    JournalSale sale = saleOn("2026-12-13", 2);
+    ASSERT_EQ(commitSale(sale).receipt, 1);
+    auto freshParse = [] {
+        std::vector<Lot> parsed;
+        EXPECT_EQ(parseLotsFile(readBytes("lots.txt"), parsed).error, "");
+        std::sort(parsed.begin(), parsed.end(), [](const Lot& a, const Lot& b) {
+            return std::tie(a.barcode, a.expiry, a.code) < std::tie(b.barcode, b.expiry, b.code);
+        });
+        return lotsFileText(parsed);
+    };
+    for (const std::string edit : {"", "A1,FIRST,2027-01-31,2\nA1,NEXT,2027-03-31,10\n", "A1,FIRST,2027-01-31,x\n"}) {
+        SCOPED_TRACE("lots.txt: " + (edit.empty() ? readBytes("lots.txt") : edit));
+        if (!edit.empty())
+            writeFile("lots.txt", edit);
+        std::vector<Lot> read;
+        const bool readable = edit.find('x') == std::string::npos;
+        std::string out = run([&] { EXPECT_EQ(readLotsInto(read), readable); });
+        if (readable) {
+            EXPECT_EQ(lotsFileText(read), freshParse());
+        } else {
+            EXPECT_NE(out.find("Cannot read lots.txt line 1"), std::string::npos) << out;
+        }
+    }
+    EXPECT_EQ(readFile("lots.txt"), "A1,FIRST,2027-01-31,x\n") << "a refused file is left as it is";
 }
 
 TEST_F(LotsTest, ALotIsSoldOnItsExpiryDateAndNeverAfter)

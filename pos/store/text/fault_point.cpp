@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #ifdef _WIN32
@@ -22,7 +23,12 @@ void faultPoint(const char* step, const char* file)
         }
     }
     const char* stopAt = std::getenv("POS_STOP_AT");
-    if (!stopAt || name != stopAt)
+    if (!stopAt)
+        return;
+    // STEP#N: the N-th time the program reaches STEP (a step of its second sale, say).
+    static std::map<std::string, int> reached;
+    const int times = ++reached[name];
+    if (name != stopAt && name + "#" + std::to_string(times) != stopAt)
         return;
     // As abrupt as a power cut for the program: no buffer flushed, no handler run.
 #ifdef _WIN32

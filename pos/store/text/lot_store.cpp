@@ -73,6 +73,16 @@ bool saveLotChange(const std::vector<Lot>& changed, const std::string& logLines,
     return true;
 }
 
+// Each sale reads lots.txt twice (the shop's reload, then the sale's own
+// read under the lock) and writes it: most reads find the text this program
+// last read or wrote. That text is kept with its table, and a text is parsed
+// only when it differs.
+struct ReadLots {
+    std::string text;
+    std::vector<Lot> table;
+};
+ReadLots lastLots;
+
 } // namespace
 
 bool readLotsInto(std::vector<Lot>& table)
@@ -86,6 +96,10 @@ bool readLotsInto(std::vector<Lot>& table)
                     error.c_str());
         return false;
     }
+    if (read == FileRead::Ok && text == lastLots.text) {
+        table = lastLots.table;
+        return true;
+    }
     std::vector<Lot> parsed;
     const FileParse<Lot> result = parseLotsFile(text, parsed);
     if (!result.error.empty()) {
@@ -93,9 +107,18 @@ bool readLotsInto(std::vector<Lot>& table)
                     result.error.c_str());
         return false;
     }
-    std::sort(parsed.begin(), parsed.end(), lotOrder);
-    table = std::move(parsed);
+    if (!std::is_sorted(parsed.begin(), parsed.end(), lotOrder)) // as pos writes it
+        std::sort(parsed.begin(), parsed.end(), lotOrder);
+    table = parsed;
+    if (read == FileRead::Ok)
+        lastLots = {std::move(text), std::move(parsed)};
     return true;
+}
+
+void lotsFileWritten(const std::string& text, const std::vector<Lot>& table)
+{
+    if (std::is_sorted(table.begin(), table.end(), lotOrder))
+        lastLots = {text, table};
 }
 
 bool stockFollowsLots(Product* table, int count, const std::vector<Lot>& lotTable)

@@ -476,10 +476,11 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
     // lots.txt before products.txt, the folder synced once after both: a
     // crash may keep either rename without the other, as each file's state
     // is told apart on its own (the checkpoint's `lots` and `products`).
+    // Both are replaced at every sale: each keeps a spare (spare_files.h).
     std::vector<FileContent> files;
     if (takesLots)
-        files.push_back({LOTS_FILE, lotsText});
-    files.push_back({PRODUCTS_FILE, products});
+        files.push_back({LOTS_FILE, lotsText, false, true});
+    files.push_back({PRODUCTS_FILE, products, false, true});
     bool folderSynced = false;
     const size_t renamed = replaceFilesAtomically(files, folderSynced);
     if (renamed < files.size()) {
@@ -497,6 +498,8 @@ SaleOutcome text_store::commitSale(JournalSale& sale)
         outcome.receipt = sale.receipt;
         return outcome;
     }
+    if (takesLots)
+        lotsFileWritten(lotsText, lotsAfter);
     faultPoint("stock-taken");
     markComplete(checkpoint, sale.receipt, appended.after, appended.line, sha256Hex(products),
                  takesLots ? lotsText : lotsBefore);

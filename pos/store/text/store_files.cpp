@@ -4,6 +4,7 @@
 #include "store/text/fault_point.h"
 #include "store/text/receipt_files.h"
 #include "store/text/sale_commit.h"
+#include "store/text/spare_files.h"
 #include "store/text/store_lines.h"
 #include "store/text/text_store.h"
 
@@ -78,6 +79,9 @@ bool renameOver(const char* from, const char* to)
 // Text mode: every line end is CR LF on disk, as Windows programs expect.
 int openNewFile(const char* name, int mode) { return _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, mode); }
 int syncFd(int fd) { return _commit(fd); }
+int syncDataFd(int fd) { return _commit(fd); }
+void startWriteback(int) {}
+bool truncateFd(int fd, long long size) { return _chsize_s(fd, size) == 0; }
 int closeFd(int fd) { return _close(fd); }
 int writeFd(int fd, const char* data, size_t size) { return _write(fd, data, static_cast<unsigned>(size)); }
 bool syncFolderHere() { return true; } // MOVEFILE_WRITE_THROUGH already waits for the rename
@@ -90,6 +94,16 @@ int openNewFile(const char* name, int mode)
     return open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 int syncFd(int fd) { return fsync(fd); }
+int syncDataFd(int fd) { return fdatasync(fd); }
+void startWriteback(int fd)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint only: the sync after it waits
+#else
+    (void)fd;
+#endif
+}
+bool truncateFd(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)) == 0; }
 int closeFd(int fd) { return close(fd); }
 ssize_t writeFd(int fd, const char* data, size_t size) { return write(fd, data, size); }
 
@@ -108,13 +122,9 @@ bool syncFolderHere()
 // A temporary name beside `fileName` that no one holds, created and open.
 int openTemporaryFile(const char* fileName, bool secret, std::string& tempName)
 {
-    // A unique name per save: two processes, or a name planted beforehand,
-    // can never make one save write into another's file.
-    static std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[300];
-        std::snprintf(name, sizeof name, "%s.%016llx.tmp", fileName, static_cast<unsigned long long>(random()));
-        int fd = openNewFile(name, secret ? 0600 : 0666);
+        const std::string name = temporaryNameOf(fileName);
+        int fd = openNewFile(name.c_str(), secret ? 0600 : 0666);
         if (fd >= 0) {
             tempName = name;
             return fd;
@@ -150,6 +160,16 @@ std::string allLines(const Admin* table, int count)
 }
 
 } // namespace
+
+std::string temporaryNameOf(const char* fileName)
+{
+    // A unique name per save: two processes, or a name planted beforehand,
+    // can never make one save write into another's file.
+    static std::mt19937_64 random{std::random_device{}()};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
+    return fileName + std::string(suffix);
+}
 
 bool writeAllTo(int fd, const std::string& content)
 {
@@ -207,30 +227,47 @@ size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folde
     const FolderStamp before = currentFolderStamp();
     std::vector<std::string> tempNames(files.size());
     std::vector<int> fds(files.size(), -1);
+    // A spare written over as it was needs only its data synced: its size
+    // and blocks go with the data, its mode is the file's already.
+    std::vector<bool> dataOnly(files.size(), false);
     bool ok = true;
     for (size_t i = 0; ok && i < files.size(); ++i) {
-        fds[i] = openTemporaryFile(files[i].name, files[i].secret, tempNames[i]);
+        long long spareSize = -1;
+        if (files[i].keepSpare && !files[i].secret)
+            fds[i] = openSpareOf(files[i].name, tempNames[i], spareSize);
+        if (fds[i] < 0)
+            fds[i] = openTemporaryFile(files[i].name, files[i].secret, tempNames[i]);
         ok = fds[i] >= 0;
+        dataOnly[i] = ok && spareSize >= 0;
 #ifndef _WIN32
         // The new file takes over the permissions of the one it replaces, as a
         // rewrite in place would keep them.
-        struct stat old;
-        if (ok && stat(files[i].name, &old) == 0)
+        struct stat old, now;
+        if (ok && stat(files[i].name, &old) == 0 && fstat(fds[i], &now) == 0 &&
+            (old.st_mode & 07777) != (now.st_mode & 07777)) {
             fchmod(fds[i], old.st_mode & 07777);
+            dataOnly[i] = false;
+        }
 #endif
         ok = ok && writeAllTo(fds[i], files[i].content);
+        if (ok && spareSize > static_cast<long long>(files[i].content.size()))
+            ok = truncateFd(fds[i], static_cast<long long>(files[i].content.size()));
+        if (ok)
+            startWriteback(fds[i]); // every file on its way before the first wait
     }
     // All data first, then the renames: no rename ever names a file whose
     // data may still be missing after a crash.
     for (size_t i = 0; i < files.size(); ++i) {
-        ok = ok && syncFd(fds[i]) == 0;
+        ok = ok && (dataOnly[i] ? syncDataFd(fds[i]) : syncFd(fds[i])) == 0;
         if (fds[i] >= 0)
             ok = closeFd(fds[i]) == 0 && ok;
     }
     size_t renamed = 0;
     for (size_t i = 0; ok && i < files.size(); ++i) {
+        const std::string spare = files[i].keepSpare && !files[i].secret ? linkSpareOf(files[i].name) : "";
         faultPoint("save-written", files[i].name);
         ok = renameOver(tempNames[i].c_str(), files[i].name);
+        spareLinked(files[i].name, spare, ok);
         renamed += ok ? 1 : 0;
     }
     for (size_t i = renamed; i < files.size(); ++i) {

@@ -30,6 +30,10 @@ constexpr const char* STOCK_LOG_FILE = "stock_log.txt";
 // lots.txt into `table` (no file: no lots), ordered by barcode, expiry
 // date, code: false, with the message printed, when it cannot be read.
 bool readLotsInto(std::vector<Lot>& table);
+// lots.txt was just replaced by `text`, written as lotsFileText(`table`) from
+// a table readLotsInto gave (then changed in quantities only): a read of the
+// same text takes `table` without parsing it.
+void lotsFileWritten(const std::string& text, const std::vector<Lot>& table);
 
 // Under the lock, after the sales are complete: each product kept in lots
 // gets the sum of its lots as its stock, saved when that changes anything.
@@ -51,10 +55,14 @@ bool replaceFileAtomically(const char* fileName, const std::string& content, boo
 // fewer per file than one save after another). Answers how many were renamed: all of them, or the first few
 // (none after a failed one, whose temporary file is gone). `folderSynced`
 // is false when the folder sync (or anything before it) failed.
+// `keepSpare`: the file is replaced often (a sale's stock step), so the
+// replaced file is kept to be written over by the next replace
+// (spare_files.h); never for a secret file, whose old copy would linger.
 struct FileContent {
     const char* name;
     std::string content;
     bool secret = false;
+    bool keepSpare = false;
 };
 size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folderSynced);
 
@@ -65,6 +73,9 @@ size_t replaceFilesAtomically(const std::vector<FileContent>& files, bool& folde
 // `secret` as for replaceFileAtomically.
 bool createNewFile(const char* fileName, const std::string& content, bool& exists,
                    bool secret = false);
+
+// A new name FILE.<16 hex>.tmp beside `fileName`, different at each call.
+std::string temporaryNameOf(const char* fileName);
 
 // True when `name` is a temporary file of replaceFileAtomically, for a file
 // named `target`.

@@ -210,16 +210,32 @@ bool parseLotLine(std::string_view line, Lot& lot)
     return true;
 }
 
+namespace {
+
+// Appended in place: a sale formats every lot of lots.txt twice.
+void appendLotLine(std::string& text, const Lot& lot)
+{
+    char quantity[16];
+    const int digits = std::snprintf(quantity, sizeof quantity, "%d", lot.quantity);
+    text.append(lot.barcode).append(1, ',').append(lot.code).append(1, ',').append(lot.expiry).append(1, ',');
+    text.append(quantity, static_cast<size_t>(digits)).append(1, '\n');
+}
+
+} // namespace
+
 std::string lotLine(const Lot& lot)
 {
-    return lot.barcode + "," + lot.code + "," + lot.expiry + "," + std::to_string(lot.quantity) + "\n";
+    std::string line;
+    appendLotLine(line, lot);
+    return line;
 }
 
 std::string lotsFileText(const std::vector<Lot>& lots)
 {
     std::string text;
+    text.reserve(lots.size() * 40);
     for (const Lot& lot : lots)
-        text += lotLine(lot);
+        appendLotLine(text, lot);
     return text;
 }
 

@@ -8,7 +8,9 @@
 // intact, and the next sale goes on from there.
 #include "pos_process.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -26,6 +28,10 @@ std::string productsAfter(int sales)
 
 // Aspirin x3 and Bandage x2 (P13.00), paid with P20, as one cashier session.
 const std::vector<std::string> CHECKOUT = {"2", "ana", "secret", "1", "A1", "3", "1", "B2", "2", "2", "20", "3", "3"};
+// The same checkout twice in one session: the second sale of a run writes
+// over the files its first one replaced.
+const std::vector<std::string> TWO_CHECKOUTS = {"2",  "ana", "secret", "1", "A1", "3", "1", "B2", "2", "2",  "20",
+                                                "1",  "A1",  "3",      "1", "B2", "2", "2", "20", "3", "3"};
 
 // The receipt without its date line, which follows the clock.
 std::string withoutDate(const std::string& receipt)
@@ -59,20 +65,21 @@ protected:
         return "A1,FIRST,2099-01-31," + std::to_string(20 - 3 * sales) + "\nA1,NEXT,2099-06-30,30\n";
     }
 
-    PosResult checkout(const std::vector<std::string>& environment = {})
+    PosResult checkout(const std::vector<std::string>& environment = {},
+                       const std::vector<std::string>& session = CHECKOUT)
     {
         setProgramEnvironment(environment);
-        PosResult run = runPos(typed(CHECKOUT));
+        PosResult run = runPos(typed(session));
         setProgramEnvironment({});
         return run;
     }
 
-    // The steps one checkout passes, in order.
-    std::vector<std::string> stepsOfACheckout()
+    // The steps one run of `session` passes, in order.
+    std::vector<std::string> stepsOfACheckout(const std::vector<std::string>& session = CHECKOUT)
     {
         const std::string log = home() + "/steps.log";
         std::filesystem::remove(log);
-        PosResult run = checkout({"POS_STEP_LOG=" + log});
+        PosResult run = checkout({"POS_STEP_LOG=" + log}, session);
         EXPECT_EQ(run.status, 0) << run.out;
         return splitLines(readFile(log));
     }
@@ -149,7 +156,8 @@ protected:
             writeWorkFile("products.txt", productsAfter(priorSales) + addedByHand_);
     }
 
-    // Stops the checkout after `priorSales` whole ones at each of its steps.
+    // Stops the checkout after `priorSales` whole ones at each of its steps
+    // (with `secondOfTheRun_`, the second checkout of one run at each of its).
     void stopAtEveryStep(int priorSales)
     {
         freshFolder();
@@ -164,25 +172,46 @@ protected:
             ASSERT_NE(std::find(steps.begin(), steps.end(), "save-written:lots.txt"), steps.end())
                 << "the checkout takes from the lots";
         }
-        const auto recorded = std::find(steps.begin(), steps.end(), "journal-written");
-        ASSERT_NE(recorded, steps.end());
+        ASSERT_NE(std::find(steps.begin(), steps.end(), "journal-written"), steps.end());
+        const std::vector<std::string>& session = secondOfTheRun_ ? TWO_CHECKOUTS : CHECKOUT;
+        std::vector<std::string> runSteps = steps;
+        size_t firstStop = 0;
+        if (secondOfTheRun_) {
+            freshFolder();
+            priorCheckouts(priorSales);
+            runSteps = stepsOfACheckout(session);
+            firstStop = steps.size();
+            ASSERT_GT(runSteps.size(), firstStop) << "the run makes a second sale";
+            ASSERT_EQ(std::count(runSteps.begin() + static_cast<long>(firstStop), runSteps.end(),
+                                 std::string(inLots_ ? "save-written:lots.txt" : "save-written:products.txt")),
+                      1)
+                << "the second sale replaces the stock files";
+        }
         freshFolder();
         ASSERT_EQ(checkout().status, 0);
         const std::string reference = readWorkFile("receipt0001.txt");
 
-        for (size_t i = 0; i < steps.size(); ++i) {
-            const std::string& step = steps[i];
+        std::map<std::string, int> reached;
+        int recorded = 0; // sales of the stopped run whose journal line was written
+        for (size_t i = 0; i < runSteps.size(); ++i) {
+            // A step the run passes more than once is named with the time it is reached.
+            const std::string step = runSteps[i] + "#" + std::to_string(++reached[runSteps[i]]);
+            recorded += runSteps[i] == "journal-written" ? 1 : 0;
+            if (i < firstStop)
+                continue;
             SCOPED_TRACE("stopped at " + step);
             freshFolder();
             priorCheckouts(priorSales);
-            PosResult stopped = checkout({"POS_STOP_AT=" + step});
+            PosResult stopped = checkout({"POS_STOP_AT=" + step}, session);
             ASSERT_NE(stopped.status, 0) << "the program did not stop at " << step << ":\n" << stopped.out;
-            EXPECT_EQ(stopped.out.find("Receipt saved"), std::string::npos);
+            if (!secondOfTheRun_) {
+                EXPECT_EQ(stopped.out.find("Receipt saved"), std::string::npos);
+            }
 
             PosResult restart = runPos(typed({"3"}));
             EXPECT_EQ(restart.status, 0) << restart.out;
             // A sale whose journal line was written is the store's; one stopped before is none.
-            const int recordedSales = priorSales + (steps.begin() + static_cast<long>(i) >= recorded ? 1 : 0);
+            const int recordedSales = priorSales + recorded;
             expectWholeSales(recordedSales, reference, "after the next start");
 
             ASSERT_EQ(checkout().status, 0);
@@ -192,6 +221,7 @@ protected:
 
     std::string addedByHand_; // a product line put into products.txt by hand
     bool inLots_ = false;     // Aspirin is kept in lots (lots.txt)
+    bool secondOfTheRun_ = false;
 };
 
 TEST_F(StoppedSaleTest, TheFirstSaleOfAFolderIsWholeOrNoneWhereverItStops) { stopAtEveryStep(0); }
@@ -211,6 +241,15 @@ TEST_F(StoppedSaleTest, ASaleAfterProductsWereEditedByHandIsWholeOrNone)
 TEST_F(StoppedSaleTest, ASaleFromLotsIsWholeOrNoneWhereverItStops)
 {
     inLots_ = true;
+    stopAtEveryStep(1);
+}
+
+// The second sale of a run writes its stock over the files the first one
+// replaced (kept for it): stopped anywhere, it too is whole or none.
+TEST_F(StoppedSaleTest, TheSecondSaleOfARunIsWholeOrNoneWhereverItStops)
+{
+    inLots_ = true;
+    secondOfTheRun_ = true;
     stopAtEveryStep(1);
 }
 
