@@ -11,6 +11,7 @@ orva_add_gtest(gdi_tests
     ${CMAKE_CURRENT_LIST_DIR}/gdi_flood_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gdi_long_paths_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gdi_untouched_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gdi_coverage_test.cpp
   LIBS platform_gdi orva_png)
 target_compile_definitions(gdi_tests PRIVATE GDI_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
 # gdi_backend.h: the bitmaps-over-memory interface USER uses
