@@ -17,6 +17,7 @@
 // connection fails) the sums are asked for again afterwards, as before.
 #include "store/postgres/pg_store.h"
 
+#include "store/postgres/pg_copy_rows.h"
 #include "store/postgres/pg_transaction.h"
 
 #include <memory>
@@ -33,8 +34,11 @@ ReportSum sumOf(const std::string& text)
     return negative ? -value : value;
 }
 
-// Lines fetched at a time: a few megabytes.
-constexpr int JOURNAL_BATCH = 10000;
+// The journal's lines in order, streamed as binary COPY: no escaping to
+// undo, and the server hands over each row as it scans, with no cursor to
+// keep. Rows in seq order are read from its index (the table holds them in
+// that order, so the scan is a sequential one).
+const std::string JOURNAL_LINES = "COPY (SELECT line FROM sales ORDER BY seq) TO STDOUT (FORMAT binary)";
 
 // The sales (or sale lines, which carry their sale's seq and day) counted.
 const std::string RANGE = " WHERE seq <= $1 AND sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
@@ -52,8 +56,12 @@ const std::string PRODUCT_SUMS = "SELECT barcode, name, max(seq * 1000 + line_no
 
 // The receipt numbers as the first $1 sales left them: a sale's receipt is
 // made in the sale's own transaction, so the receipts of later sales are
-// the only ones a later snapshot holds more.
-const std::string RECEIPTS_UP_TO = "SELECT number FROM receipts EXCEPT ALL SELECT receipt FROM sales WHERE seq > $1";
+// the only ones a later snapshot holds more. Receipt numbers and a sale's
+// receipt are each unique, so the receipts that no later sale made are just
+// those: the server hashes the few later sales, where a set difference
+// would sort every receipt.
+const std::string RECEIPTS_UP_TO =
+    "SELECT number FROM receipts WHERE NOT EXISTS (SELECT 1 FROM sales WHERE receipt = number AND seq > $1)";
 
 // Sums and receipt numbers asked for on their own connection while the
 // journal streams.
@@ -176,60 +184,53 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
     auto read = [&](PgConnection& db) -> TxBodyResult {
         JournalReader reader(take);
         linesRead = 0;
+        bool broken = false;
+        CopyRowReader rows([&](std::string_view line) {
+            handedOn = true;
+            ++linesRead;
+            broken = !reader.readLine(line);
+            return !broken;
+        });
         // One snapshot for the whole transaction: the head's count of sales
-        // and the cursor's rows agree; a sale committed meanwhile is read
+        // and the lines streamed agree; a sale committed meanwhile is read
         // whole or not at all.
-        PgResult rows = db.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-        if (rows.ok() && sumsWanted) {
-            rows = db.exec("SELECT sales FROM store_head WHERE id = 1");
-            if (rows.ok() && rows.rows() == 1)
-                askEarlySums(db.conninfo(), rows.number(0, 0));
+        PgResult step = db.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        if (step.ok() && sumsWanted) {
+            step = db.exec("SELECT sales FROM store_head WHERE id = 1");
+            if (step.ok() && step.rows() == 1)
+                askEarlySums(db.conninfo(), step.number(0, 0));
         }
-        if (rows.ok())
-            rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
-        // The next batch is asked for before this one is read: the server
-        // fetches it while the lines are checked here.
-        const std::string fetch = "FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal";
-        std::string unsent;
-        bool asked = false; // a batch asked for, its answer not yet received
-        auto ask = [&] { return asked = db.send(fetch, unsent); };
-        if (rows.ok() && !ask())
-            rows = PgResult(nullptr, unsent);
-        for (bool more = asked; more;) {
-            rows = db.receive();
-            asked = false;
-            if (!rows.ok())
-                break;
-            const bool last = rows.rows() < JOURNAL_BATCH; // a short batch is the cursor's end
-            if (!last && !ask()) {
-                rows = PgResult(nullptr, unsent);
-                break;
-            }
-            for (int r = 0; more && r < rows.rows(); ++r) {
-                handedOn = true;
-                more = reader.readLine(rows.view(r, 0));
-                ++linesRead;
-            }
-            more = more && !last;
-        }
-        if (asked)
-            db.receive(); // the batch after a broken line: not needed
-        if (!rows.ok()) {
-            if (!handedOn)
-                return {TxEnd::Failed, std::move(rows)};
-            lost = rows.error();
+        if (step.ok())
+            step = db.copyOut(JOURNAL_LINES, [&](std::string_view piece) { return rows.read(piece); });
+        if (broken) {
+            // The rest is not read: nothing to keep of a read-only transaction.
+            end = reader.finish();
             return {TxEnd::Abandon, {}};
         }
+        if (!rows.error().empty())
+            lost = "its lines came in a form this program cannot read: " + rows.error();
+        else if (!step.ok() && !handedOn)
+            return {TxEnd::Failed, std::move(step)};
+        else if (!step.ok())
+            lost = step.error();
+        else if (!rows.ended())
+            lost = "its lines stopped short of their end";
+        if (!lost.empty())
+            return {TxEnd::Abandon, {}};
         end = reader.finish();
         return {TxEnd::Commit, {}};
     };
     early.journalRows = -1;
+    if (connection().connected())
+        turnJitOff(connection());
     const TxOutcome outcome = runTransaction(connection(), read, why);
     if (outcome == TxOutcome::Committed && end.brokenLine == 0)
         early.journalRows = linesRead;
-    if (outcome == TxOutcome::Abandoned)
-        why = lost;
-    if (outcome != TxOutcome::Committed) {
+    if (outcome == TxOutcome::Abandoned && !lost.empty()) {
+        why = "the sales journal in the store's database: " + lost;
+        return false;
+    }
+    if (outcome == TxOutcome::Failed) {
         why = "the sales journal in the store's database: " + why;
         return false;
     }

@@ -277,11 +277,12 @@ TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileS
     EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
 }
 
-// The journal's rows come a batch at a time: a journal of whole batches is
-// read to its end, and a broken line in a later batch is named.
-TEST_P(DatabaseStoreTest, AJournalOfManyBatchesOfRowsIsReadWholeAndBreaksAtItsLine)
+// The journal's rows stream as the server sends them: a long journal is
+// read to its end, and at a broken line deep in it the stream is stopped,
+// the line named, and the connection is ready for the next call.
+TEST_P(DatabaseStoreTest, ALongJournalIsReadWholeAndBreaksAtItsLine)
 {
-    constexpr int SALES = 20000; // two batches, and the empty answer after them
+    constexpr int SALES = 20000; // more than the socket's buffers hold, left unread after the broken line
     std::vector<PgConnection::Statement> rows;
     std::string previous;
     for (int n = 1; n <= SALES; ++n) {
