@@ -1,9 +1,9 @@
 // The store's door, one table of behaviours run against both homes: the
 // folder's text files and a PostgreSQL database.
-#include "../pos_fixture.h"
 #include "../sample_sales.h"
 #include "../whole_journal.h"
 #include "test_database.h"
+#include "two_homes.h"
 
 #include "shop/journal_tally.h"
 #include "shop/report_tables.h"
@@ -27,33 +27,8 @@ bool sumJournal(const JournalRead& journal, const std::string& from, const std::
                     sums, why);
 }
 
-enum class Home { TextFiles, Database };
-
-class StoreBackendTest : public PosTest, public ::testing::WithParamInterface<Home> {
+class StoreBackendTest : public TwoHomesTest {
 protected:
-    void SetUp() override
-    {
-        PosTest::SetUp();
-        if (GetParam() == Home::Database) {
-            ASSERT_TRUE(makeTestDatabase(conninfo_));
-            writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
-            PgConnection connection(conninfo_);
-            std::string why;
-            int version = 0;
-            ASSERT_TRUE(connection.connect(why)) << why;
-            ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
-        }
-        ASSERT_TRUE(selectStore());
-        ASSERT_EQ(storeIsDatabase(), GetParam() == Home::Database);
-        ASSERT_TRUE(openStore());
-    }
-
-    void TearDown() override
-    {
-        resetStore();
-        PosTest::TearDown();
-    }
-
     // As the program finds the store at its next start.
     static void reopen()
     {
@@ -87,8 +62,6 @@ protected:
                     "," + std::to_string(products[i].stock) + "\n";
         return text;
     }
-
-    std::string conninfo_;
 };
 
 TEST_P(StoreBackendTest, EveryTableSurvivesTheNextStartInItsOrder)
@@ -250,10 +223,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database),
-                         [](const ::testing::TestParamInfo<Home>& info) {
-                             return info.param == Home::TextFiles ? "TextFiles" : "Database";
-                         });
+INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database), homeName);
 
 // What only the database store has to show: several counters write to it
 // without sharing a folder lock.
