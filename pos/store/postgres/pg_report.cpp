@@ -1,6 +1,6 @@
-// What `pos report` reads on the database store. The journal's lines come
-// through a cursor a batch at a time, each line checked by the journal's
-// reader as on the text store. The sums are the server's: it groups the
+// What `pos report` reads on the database store. The journal's lines stream
+// from the server in one COPY, each line checked by the journal's reader as
+// it comes, as on the text store. The sums are the server's: it groups the
 // sales by day, cashier and product. Only the sales the report read count
 // (seq up to the journal's length), so a sale made since at a counter
 // cannot slip into the sums. The server's totals are held against the
@@ -35,9 +35,9 @@ ReportSum sumOf(const std::string& text)
 }
 
 // The journal's lines in order, streamed as binary COPY: no escaping to
-// undo, and the server hands over each row as it scans, with no cursor to
-// keep. Rows in seq order are read from its index (the table holds them in
-// that order, so the scan is a sequential one).
+// undo, and the server sends each row as its scan reaches it, where a
+// cursor's FETCH stores a whole batch before sending it. The rows are read
+// in seq order through its index; the table holds them in that order.
 const std::string JOURNAL_LINES = "COPY (SELECT line FROM sales ORDER BY seq) TO STDOUT (FORMAT binary)";
 
 // The sales (or sale lines, which carry their sale's seq and day) counted.
