@@ -206,6 +206,8 @@ std::vector<PgResult> PgConnection::receiveAll(size_t count)
     return results;
 }
 
+bool PgConnection::takeInWaiting() { return connection_ && PQconsumeInput(connection_.get()) == 1; }
+
 PgResult PgConnection::copyOut(const std::string& sql, const std::function<bool(std::string_view piece)>& take)
 {
     PGconn* connection = connection_.get();

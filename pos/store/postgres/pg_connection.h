@@ -79,6 +79,10 @@ public:
     // Nothing else may be sent in between.
     bool sendAll(const std::vector<Statement>& statements, std::string& why);
     std::vector<PgResult> receiveAll(size_t count);
+    // Takes in what the server has sent so far, without waiting, so that a
+    // long answer sent meanwhile does not hold the server up until it is
+    // received. False when the connection is lost.
+    bool takeInWaiting();
 
     // A `COPY (...) TO STDOUT` statement: each piece of its output is handed
     // to `take` as it arrives (valid for the call). When `take` answers

@@ -80,10 +80,20 @@ EarlySums early;
 // second and third answers are the two sums, the fourth the receipt numbers.
 constexpr size_t EARLY_SALES = 1, EARLY_PRODUCTS = 2, EARLY_RECEIPTS = 3, EARLY_STATEMENTS = 5;
 
-// Compiling the sums' scans to machine code costs more than it saves. Set
-// for the session, outside any transaction, so that an engine that has no
-// such setting only answers with an error that changes nothing.
-void turnJitOff(PgConnection& db) { db.exec("SET jit = off"); }
+// How often (in pieces of the journal's stream, a line each from
+// PostgreSQL) the early answers are taken in.
+constexpr int EARLY_TAKE_IN = 1000;
+
+// The report's scans run beside each other and beside pos: compiling them
+// to machine code costs more than it saves, and parallel workers only take
+// the cores the other scans and pos need. Set for the session, outside any
+// transaction, so that an engine that has no such setting only answers with
+// an error that changes nothing.
+void keepScansPlain(PgConnection& db)
+{
+    db.exec("SET jit = off");
+    db.exec("SET max_parallel_workers_per_gather = 0");
+}
 
 // Asks for the sums of the first `bound` sales on a connection of their
 // own, without waiting for them. Any failure only leaves them unasked: the
@@ -98,7 +108,7 @@ void askEarlySums(const std::string& conninfo, long long bound)
         early.connection.reset();
         return;
     }
-    turnJitOff(*early.connection);
+    keepScansPlain(*early.connection);
     if (!early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
                                     {SALES_SUMS, values},
                                     {PRODUCT_SUMS, values},
@@ -200,8 +210,16 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
             if (step.ok() && step.rows() == 1)
                 askEarlySums(db.conninfo(), step.number(0, 0));
         }
+        // The early answers end with every receipt number: taken in as the
+        // lines stream, so that the server is done with them by the end.
+        int pieces = 0;
+        auto readPiece = [&](std::string_view piece) {
+            if (++pieces % EARLY_TAKE_IN == 0 && early.connection)
+                early.connection->takeInWaiting();
+            return rows.read(piece);
+        };
         if (step.ok())
-            step = db.copyOut(JOURNAL_LINES, [&](std::string_view piece) { return rows.read(piece); });
+            step = db.copyOut(JOURNAL_LINES, readPiece);
         if (broken) {
             // The rest is not read: nothing to keep of a read-only transaction.
             end = reader.finish();
@@ -222,7 +240,7 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
     };
     early.journalRows = -1;
     if (connection().connected())
-        turnJitOff(connection());
+        keepScansPlain(connection());
     const TxOutcome outcome = runTransaction(connection(), read, why);
     if (outcome == TxOutcome::Committed && end.brokenLine == 0)
         early.journalRows = linesRead;
