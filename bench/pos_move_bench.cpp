@@ -157,6 +157,13 @@ void timeReport(benchmark::State& state, const std::string& program)
             failure = "the database could not be filled: " + failure;
             database.clear();
         }
+        // A store's tables that grew sale by sale have long been vacuumed in
+        // the background; these were filled at once, and autovacuum would
+        // otherwise scan them during the timed reports.
+        if (!database.empty() && !connection.exec("VACUUM (ANALYZE) sales, sale_items, receipts").ok()) {
+            failure = "the database could not be vacuumed";
+            database.clear();
+        }
     }
     if (onDatabase && database.empty()) {
         state.SkipWithError(failure.c_str());

@@ -206,6 +206,38 @@ std::vector<PgResult> PgConnection::receiveAll(size_t count)
     return results;
 }
 
+bool PgConnection::takeInWaiting() { return connection_ && PQconsumeInput(connection_.get()) == 1; }
+
+PgResult PgConnection::copyOut(const std::string& sql, const std::function<bool(std::string_view piece)>& take)
+{
+    PGconn* connection = connection_.get();
+    if (!connection)
+        return PgResult(nullptr, "not connected to the database server");
+    PGresult* start = PQexec(connection, sql.c_str());
+    if (PQresultStatus(start) != PGRES_COPY_OUT)
+        return PgResult(start, firstLineOf(PQerrorMessage(connection)));
+    PQclear(start);
+    bool wanted = true;
+    char* piece = nullptr;
+    int size = 0;
+    while ((size = PQgetCopyData(connection, &piece, 0)) > 0) {
+        if (wanted && !take(std::string_view(piece, static_cast<size_t>(size)))) {
+            wanted = false;
+            if (PGcancel* cancel = PQgetCancel(connection)) {
+                char ignored[256];
+                PQcancel(cancel, ignored, sizeof ignored);
+                PQfreeCancel(cancel);
+            }
+        }
+        PQfreemem(piece);
+    }
+    // The copy's end (-1), or its connection lost (-2): its result follows.
+    PgResult end(PQgetResult(connection), firstLineOf(PQerrorMessage(connection)));
+    while (PGresult* more = PQgetResult(connection))
+        PQclear(more);
+    return end;
+}
+
 bool isRetryable(const PgResult& result)
 {
     const std::string& state = result.sqlstate();

@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,17 @@ public:
     // Nothing else may be sent in between.
     bool sendAll(const std::vector<Statement>& statements, std::string& why);
     std::vector<PgResult> receiveAll(size_t count);
+    // Takes in what the server has sent so far, without waiting, so that a
+    // long answer sent meanwhile does not hold the server up until it is
+    // received. False when the connection is lost.
+    bool takeInWaiting();
+
+    // A `COPY (...) TO STDOUT` statement: each piece of its output is handed
+    // to `take` as it arrives (valid for the call). When `take` answers
+    // false the rest is not wanted: the server is asked to stop, and what it
+    // sent meanwhile is passed over. The statement's result; after such a
+    // stop, a failure (it was cancelled) or not (it had finished before).
+    PgResult copyOut(const std::string& sql, const std::function<bool(std::string_view piece)>& take);
 
     const std::string& conninfo() const { return conninfo_; }
 

@@ -1,6 +1,6 @@
-// What `pos report` reads on the database store. The journal's lines come
-// through a cursor a batch at a time, each line checked by the journal's
-// reader as on the text store. The sums are the server's: it groups the
+// What `pos report` reads on the database store. The journal's lines stream
+// from the server in one COPY, each line checked by the journal's reader as
+// it comes, as on the text store. The sums are the server's: it groups the
 // sales by day, cashier and product. Only the sales the report read count
 // (seq up to the journal's length), so a sale made since at a counter
 // cannot slip into the sums. The server's totals are held against the
@@ -17,6 +17,7 @@
 // connection fails) the sums are asked for again afterwards, as before.
 #include "store/postgres/pg_store.h"
 
+#include "store/postgres/pg_copy_rows.h"
 #include "store/postgres/pg_transaction.h"
 
 #include <memory>
@@ -33,8 +34,11 @@ ReportSum sumOf(const std::string& text)
     return negative ? -value : value;
 }
 
-// Lines fetched at a time: a few megabytes.
-constexpr int JOURNAL_BATCH = 10000;
+// The journal's lines in order, streamed as binary COPY: no escaping to
+// undo, and the server sends each row as its scan reaches it, where a
+// cursor's FETCH stores a whole batch before sending it. The rows are read
+// in seq order through its index; the table holds them in that order.
+const std::string JOURNAL_LINES = "COPY (SELECT line FROM sales ORDER BY seq) TO STDOUT (FORMAT binary)";
 
 // The sales (or sale lines, which carry their sale's seq and day) counted.
 const std::string RANGE = " WHERE seq <= $1 AND sold_on BETWEEN CAST($2 AS DATE) AND CAST($3 AS DATE)";
@@ -52,8 +56,12 @@ const std::string PRODUCT_SUMS = "SELECT barcode, name, max(seq * 1000 + line_no
 
 // The receipt numbers as the first $1 sales left them: a sale's receipt is
 // made in the sale's own transaction, so the receipts of later sales are
-// the only ones a later snapshot holds more.
-const std::string RECEIPTS_UP_TO = "SELECT number FROM receipts EXCEPT ALL SELECT receipt FROM sales WHERE seq > $1";
+// the only ones a later snapshot holds more. Receipt numbers and a sale's
+// receipt are each unique, so the receipts that no later sale made are just
+// those: the server hashes the few later sales, where a set difference
+// would sort every receipt.
+const std::string RECEIPTS_UP_TO =
+    "SELECT number FROM receipts WHERE NOT EXISTS (SELECT 1 FROM sales WHERE receipt = number AND seq > $1)";
 
 // Sums and receipt numbers asked for on their own connection while the
 // journal streams.
@@ -72,10 +80,20 @@ EarlySums early;
 // second and third answers are the two sums, the fourth the receipt numbers.
 constexpr size_t EARLY_SALES = 1, EARLY_PRODUCTS = 2, EARLY_RECEIPTS = 3, EARLY_STATEMENTS = 5;
 
-// Compiling the sums' scans to machine code costs more than it saves. Set
-// for the session, outside any transaction, so that an engine that has no
-// such setting only answers with an error that changes nothing.
-void turnJitOff(PgConnection& db) { db.exec("SET jit = off"); }
+// How often (in pieces of the journal's stream, a line each from
+// PostgreSQL) the early answers are taken in.
+constexpr int EARLY_TAKE_IN = 1000;
+
+// The report's scans run beside each other and beside pos: compiling them
+// to machine code costs more than it saves, and parallel workers only take
+// the cores the other scans and pos need. Set for the session, outside any
+// transaction, so that an engine that has no such setting only answers with
+// an error that changes nothing.
+void keepScansPlain(PgConnection& db)
+{
+    db.exec("SET jit = off");
+    db.exec("SET max_parallel_workers_per_gather = 0");
+}
 
 // Asks for the sums of the first `bound` sales on a connection of their
 // own, without waiting for them. Any failure only leaves them unasked: the
@@ -90,7 +108,7 @@ void askEarlySums(const std::string& conninfo, long long bound)
         early.connection.reset();
         return;
     }
-    turnJitOff(*early.connection);
+    keepScansPlain(*early.connection);
     if (!early.connection->sendAll({{"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
                                     {SALES_SUMS, values},
                                     {PRODUCT_SUMS, values},
@@ -176,60 +194,61 @@ bool pg_store::readSalesJournal(const JournalSaleTaker& take, JournalEnd& end, s
     auto read = [&](PgConnection& db) -> TxBodyResult {
         JournalReader reader(take);
         linesRead = 0;
+        bool broken = false;
+        CopyRowReader rows([&](std::string_view line) {
+            handedOn = true;
+            ++linesRead;
+            broken = !reader.readLine(line);
+            return !broken;
+        });
         // One snapshot for the whole transaction: the head's count of sales
-        // and the cursor's rows agree; a sale committed meanwhile is read
+        // and the lines streamed agree; a sale committed meanwhile is read
         // whole or not at all.
-        PgResult rows = db.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
-        if (rows.ok() && sumsWanted) {
-            rows = db.exec("SELECT sales FROM store_head WHERE id = 1");
-            if (rows.ok() && rows.rows() == 1)
-                askEarlySums(db.conninfo(), rows.number(0, 0));
+        PgResult step = db.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        if (step.ok() && sumsWanted) {
+            step = db.exec("SELECT sales FROM store_head WHERE id = 1");
+            if (step.ok() && step.rows() == 1)
+                askEarlySums(db.conninfo(), step.number(0, 0));
         }
-        if (rows.ok())
-            rows = db.exec("DECLARE journal NO SCROLL CURSOR FOR SELECT line FROM sales ORDER BY seq");
-        // The next batch is asked for before this one is read: the server
-        // fetches it while the lines are checked here.
-        const std::string fetch = "FETCH FORWARD " + std::to_string(JOURNAL_BATCH) + " FROM journal";
-        std::string unsent;
-        bool asked = false; // a batch asked for, its answer not yet received
-        auto ask = [&] { return asked = db.send(fetch, unsent); };
-        if (rows.ok() && !ask())
-            rows = PgResult(nullptr, unsent);
-        for (bool more = asked; more;) {
-            rows = db.receive();
-            asked = false;
-            if (!rows.ok())
-                break;
-            const bool last = rows.rows() < JOURNAL_BATCH; // a short batch is the cursor's end
-            if (!last && !ask()) {
-                rows = PgResult(nullptr, unsent);
-                break;
-            }
-            for (int r = 0; more && r < rows.rows(); ++r) {
-                handedOn = true;
-                more = reader.readLine(rows.view(r, 0));
-                ++linesRead;
-            }
-            more = more && !last;
-        }
-        if (asked)
-            db.receive(); // the batch after a broken line: not needed
-        if (!rows.ok()) {
-            if (!handedOn)
-                return {TxEnd::Failed, std::move(rows)};
-            lost = rows.error();
+        // The early answers end with every receipt number: taken in as the
+        // lines stream, so that the server is done with them by the end.
+        int pieces = 0;
+        auto readPiece = [&](std::string_view piece) {
+            if (++pieces % EARLY_TAKE_IN == 0 && early.connection)
+                early.connection->takeInWaiting();
+            return rows.read(piece);
+        };
+        if (step.ok())
+            step = db.copyOut(JOURNAL_LINES, readPiece);
+        if (broken) {
+            // The rest is not read: nothing to keep of a read-only transaction.
+            end = reader.finish();
             return {TxEnd::Abandon, {}};
         }
+        if (!rows.error().empty())
+            lost = "its lines came in a form this program cannot read: " + rows.error();
+        else if (!step.ok() && !handedOn)
+            return {TxEnd::Failed, std::move(step)};
+        else if (!step.ok())
+            lost = step.error();
+        else if (!rows.ended())
+            lost = "its lines stopped short of their end";
+        if (!lost.empty())
+            return {TxEnd::Abandon, {}};
         end = reader.finish();
         return {TxEnd::Commit, {}};
     };
     early.journalRows = -1;
+    if (connection().connected())
+        keepScansPlain(connection());
     const TxOutcome outcome = runTransaction(connection(), read, why);
     if (outcome == TxOutcome::Committed && end.brokenLine == 0)
         early.journalRows = linesRead;
-    if (outcome == TxOutcome::Abandoned)
-        why = lost;
-    if (outcome != TxOutcome::Committed) {
+    if (outcome == TxOutcome::Abandoned && !lost.empty()) {
+        why = "the sales journal in the store's database: " + lost;
+        return false;
+    }
+    if (outcome == TxOutcome::Failed) {
         why = "the sales journal in the store's database: " + why;
         return false;
     }

@@ -3,9 +3,9 @@
 // deliveries and write-offs as one change each, two counters selling from
 // the same lots at once; and, on the database, lots carried by the store's
 // import and export.
-#include "../pos_fixture.h"
 #include "../whole_journal.h"
 #include "test_database.h"
+#include "two_homes.h"
 
 #include "store/lot_rules.h"
 #include "store/postgres/pg_schema.h"
@@ -18,33 +18,8 @@
 
 namespace {
 
-enum class Home { TextFiles, Database };
-
-class LotsStoreTest : public PosTest, public ::testing::WithParamInterface<Home> {
+class LotsStoreTest : public TwoHomesTest {
 protected:
-    void SetUp() override
-    {
-        PosTest::SetUp();
-        if (GetParam() == Home::Database) {
-            ASSERT_TRUE(makeTestDatabase(conninfo_));
-            writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
-            PgConnection connection(conninfo_);
-            std::string why;
-            int version = 0;
-            ASSERT_TRUE(connection.connect(why)) << why;
-            ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
-        }
-        ASSERT_TRUE(selectStore());
-        ASSERT_EQ(storeIsDatabase(), GetParam() == Home::Database);
-        ASSERT_TRUE(openStore());
-    }
-
-    void TearDown() override
-    {
-        resetStore();
-        PosTest::TearDown();
-    }
-
     // "CODE:QUANTITY ..." of one product's lots as the store holds them now, by expiry date.
     static std::string lotsHeld(const std::string& barcode)
     {
@@ -98,8 +73,6 @@ protected:
             text += (text.empty() ? "" : " ") + lot.code + ":" + std::to_string(lot.quantity);
         return text;
     }
-
-    std::string conninfo_;
 };
 
 // On 2026-12-06: OLD expired the day before, TODAY expires that day (still
@@ -328,10 +301,7 @@ TEST_P(LotsStoreTest, ADeletedProductTakesItsLotsWithIt)
 
 // `pos db import` and `pos db export` move a store's lots and stock log
 // with the rest; an import whose lots and stock disagree keeps nothing.
-INSTANTIATE_TEST_SUITE_P(Homes, LotsStoreTest, ::testing::Values(Home::TextFiles, Home::Database),
-                         [](const ::testing::TestParamInfo<Home>& info) {
-                             return info.param == Home::TextFiles ? "TextFiles" : "Database";
-                         });
+INSTANTIATE_TEST_SUITE_P(Homes, LotsStoreTest, ::testing::Values(Home::TextFiles, Home::Database), homeName);
 
 TEST(DatabaseMoveTest, ImportAndExportCarryTheLotsAndTheStockLog)
 {

@@ -1,9 +1,9 @@
 // The store's door, one table of behaviours run against both homes: the
 // folder's text files and a PostgreSQL database.
-#include "../pos_fixture.h"
 #include "../sample_sales.h"
 #include "../whole_journal.h"
 #include "test_database.h"
+#include "two_homes.h"
 
 #include "shop/journal_tally.h"
 #include "shop/report_tables.h"
@@ -27,33 +27,8 @@ bool sumJournal(const JournalRead& journal, const std::string& from, const std::
                     sums, why);
 }
 
-enum class Home { TextFiles, Database };
-
-class StoreBackendTest : public PosTest, public ::testing::WithParamInterface<Home> {
+class StoreBackendTest : public TwoHomesTest {
 protected:
-    void SetUp() override
-    {
-        PosTest::SetUp();
-        if (GetParam() == Home::Database) {
-            ASSERT_TRUE(makeTestDatabase(conninfo_));
-            writeFile(STORE_CONFIG_FILE, "database=" + conninfo_ + "\n");
-            PgConnection connection(conninfo_);
-            std::string why;
-            int version = 0;
-            ASSERT_TRUE(connection.connect(why)) << why;
-            ASSERT_EQ(setUpSchema(connection, version, why), SchemaSetUp::Created) << why;
-        }
-        ASSERT_TRUE(selectStore());
-        ASSERT_EQ(storeIsDatabase(), GetParam() == Home::Database);
-        ASSERT_TRUE(openStore());
-    }
-
-    void TearDown() override
-    {
-        resetStore();
-        PosTest::TearDown();
-    }
-
     // As the program finds the store at its next start.
     static void reopen()
     {
@@ -87,8 +62,6 @@ protected:
                     "," + std::to_string(products[i].stock) + "\n";
         return text;
     }
-
-    std::string conninfo_;
 };
 
 TEST_P(StoreBackendTest, EveryTableSurvivesTheNextStartInItsOrder)
@@ -250,10 +223,7 @@ TEST_P(StoreBackendTest, TheReportSumsAreThoseOfTheJournalsSales)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database),
-                         [](const ::testing::TestParamInfo<Home>& info) {
-                             return info.param == Home::TextFiles ? "TextFiles" : "Database";
-                         });
+INSTANTIATE_TEST_SUITE_P(Homes, StoreBackendTest, ::testing::Values(Home::TextFiles, Home::Database), homeName);
 
 // What only the database store has to show: several counters write to it
 // without sharing a folder lock.
@@ -277,11 +247,12 @@ TEST_P(DatabaseStoreTest, AProductSaveWritesOnlyWhatChangedSoASaleMadeMeanwhileS
     EXPECT_EQ(other.exec("SELECT stock FROM products WHERE barcode = 'B2'").number(0, 0), 4);
 }
 
-// The journal's rows come a batch at a time: a journal of whole batches is
-// read to its end, and a broken line in a later batch is named.
-TEST_P(DatabaseStoreTest, AJournalOfManyBatchesOfRowsIsReadWholeAndBreaksAtItsLine)
+// The journal's rows stream as the server sends them: a long journal is
+// read to its end, and at a broken line deep in it the stream is stopped,
+// the line named, and the connection is ready for the next call.
+TEST_P(DatabaseStoreTest, ALongJournalIsReadWholeAndBreaksAtItsLine)
 {
-    constexpr int SALES = 20000; // two batches, and the empty answer after them
+    constexpr int SALES = 20000; // more than the socket's buffers hold, left unread after the broken line
     std::vector<PgConnection::Statement> rows;
     std::string previous;
     for (int n = 1; n <= SALES; ++n) {
