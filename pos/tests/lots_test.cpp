@@ -3,6 +3,7 @@
 // their log, the stock that always follows the lots, and the menus and the
 // cart of a product kept in lots.
 #include "pos_fixture.h"
+#include "sample_sales.h"
 
 #include "shop/inventory.h"
 #include "shop/lots.h"
@@ -23,15 +24,7 @@ protected:
     // A sale of `quantity` units of A1 at noon of `day`.
     static JournalSale saleOn(const std::string& day, int quantity)
     {
-        JournalSale sale;
-        sale.time = day + "T12:00:00+08:00";
-        sale.cashier = "ana";
-        sale.items.push_back({"A1", "Aspirin", quantity, 200, 200LL * quantity, {}});
-        sale.total = sale.items[0].amount;
-        sale.taxable = taxableOf(sale.total);
-        sale.vat = sale.total - sale.taxable;
-        sale.cash = sale.total;
-        return sale;
+        return oneLineSale("A1", "Aspirin", 200, quantity, day + "T12:00:00+08:00");
     }
 
     static std::string taken(const JournalItem& item)

@@ -1,5 +1,5 @@
-// Sales the journal and report tests record: sale n sells n units of one
-// product, on one of three days, at one of two cashiers.
+// Sales the tests record: sale n sells n units of one product, on one of
+// three days, at one of two cashiers; or a one-line sale paid exactly.
 #pragma once
 
 #include "shop/money.h"
@@ -19,5 +19,19 @@ inline JournalSale saleNumber(int n)
     sale.vat = sale.total - sale.taxable;
     sale.cash = 100000;
     sale.change = sale.cash - sale.total;
+    return sale;
+}
+
+// `quantity` units of one product sold by ana at `time`, paid exactly.
+inline JournalSale oneLineSale(const std::string& barcode, const std::string& name, Centavos price, int quantity,
+                               const std::string& time)
+{
+    JournalSale sale;
+    sale.time = time;
+    sale.cashier = "ana";
+    sale.items.push_back({barcode, name, quantity, price, price * quantity, {}});
+    sale.total = sale.cash = price * quantity;
+    sale.taxable = taxableOf(sale.total);
+    sale.vat = sale.total - sale.taxable;
     return sale;
 }

@@ -3,6 +3,7 @@
 // fresh save would write, and a spare that is no longer this program's alone
 // is never written into.
 #include "pos_fixture.h"
+#include "sample_sales.h"
 
 #include "store/text/sale_commit.h"
 
@@ -28,13 +29,7 @@ protected:
     // A sale of `quantity` units of A1, recorded whole.
     static void sell(int quantity)
     {
-        JournalSale sale;
-        sale.time = "2026-12-13T12:00:00+08:00";
-        sale.cashier = "ana";
-        sale.items.push_back({"A1", "Aspirin", quantity, 200, 200LL * quantity, {}});
-        sale.total = sale.cash = sale.items[0].amount;
-        sale.taxable = taxableOf(sale.total);
-        sale.vat = sale.total - sale.taxable;
+        JournalSale sale = oneLineSale("A1", "Aspirin", 200, quantity, "2026-12-13T12:00:00+08:00");
         ASSERT_NE(commitSale(sale).receipt, 0) << "the sale was not recorded";
     }
 

@@ -162,7 +162,7 @@ void copy_rows_32(const Target& t, const Surface& src, const BlitArea& a, const 
         source_calloc && src.stride > 0
             ? UntouchedRows(source_row(box.top), static_cast<size_t>(src.stride), static_cast<size_t>(n) * 4,
                             box.bottom - box.top)
-            : UntouchedRows(nullptr, 0, 0, 0);
+            : UntouchedRows();
     for (LONG y = box.top; y < box.bottom; ++y)
       if (!untouched.untouched(y - box.top))
         copy_row_onto_zero(t.surface.row32(y) + box.left, source_row(y), static_cast<size_t>(n));

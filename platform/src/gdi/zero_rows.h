@@ -29,7 +29,9 @@ inline void copy_row_onto_zero(uint32_t* to, const uint32_t* from, size_t n) {
 class UntouchedRows {
  public:
   // `count` rows of `row_bytes` bytes, `stride` bytes apart, from `first`.
-  // When the system cannot tell, every row counts as touched.
+  // When the system cannot tell, every row counts as touched, as it does for
+  // the default (no rows asked about).
+  UntouchedRows() = default;
   UntouchedRows(const void* first, size_t stride, size_t row_bytes, int count);
   bool untouched(int row) const { return !rows_.empty() && rows_[static_cast<size_t>(row)] != 0; }
 

@@ -303,7 +303,7 @@ void write_frame_if_changed(Surface& s) {
     const gdi::UntouchedRows untouched = first && box_width > 0
                                              ? gdi::UntouchedRows(row_at(s.shown, box.top), static_cast<size_t>(width) * 4,
                                                                   box_width * 4, box.bottom - box.top)
-                                             : gdi::UntouchedRows(nullptr, 0, 0, 0);
+                                             : gdi::UntouchedRows();
     for (int y = box.top; y < box.bottom; ++y) {
       if (first && (untouched.untouched(y - box.top) || gdi::pixels_all_zero(row_at(s.shown, y), box_width))) continue;
       std::memcpy(row_at(s.last_frame, y), row_at(s.shown, y), box_width * 4);

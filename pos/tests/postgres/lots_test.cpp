@@ -3,6 +3,7 @@
 // deliveries and write-offs as one change each, two counters selling from
 // the same lots at once; and, on the database, lots carried by the store's
 // import and export.
+#include "../sample_sales.h"
 #include "../whole_journal.h"
 #include "test_database.h"
 #include "two_homes.h"
@@ -55,15 +56,7 @@ protected:
 
     static JournalSale saleOf(const Product& product, int quantity, const char* time = "2026-12-06T14:16:09+08:00")
     {
-        JournalSale sale;
-        sale.time = time;
-        sale.cashier = "ana";
-        sale.items.push_back({product.barcode, product.name, quantity, product.price, quantity * product.price, {}});
-        sale.total = quantity * product.price;
-        sale.taxable = taxableOf(sale.total);
-        sale.vat = sale.total - sale.taxable;
-        sale.cash = sale.total;
-        return sale;
+        return oneLineSale(product.barcode, product.name, product.price, quantity, time);
     }
 
     static std::string taken(const JournalItem& item)
