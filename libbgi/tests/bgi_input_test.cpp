@@ -116,9 +116,16 @@ bool wait_for_click(int kind) {
   return true;
 }
 
-// Clicks at (x, y) and waits until the window has recorded the release.
+// Clicks at (x, y) and waits until the window has recorded the release. Each
+// click is meant as a press of its own: a second press within the double-click
+// time may become a double click (Wine takes one for it even 20 pixels away,
+// its pointer lagging behind the synthetic move), so the click waits that long
+// after the previous one.
 void click_and_wait(XServer& x, const char* title, int cx, int cy) {
+  static std::chrono::steady_clock::time_point previous{};
+  std::this_thread::sleep_until(previous + std::chrono::milliseconds(GetDoubleClickTime() + 50));
   clearmouseclick(WM_LBUTTONUP);
+  previous = std::chrono::steady_clock::now();
   x.click(title, cx, cy, 1);
   ASSERT_TRUE(wait_for_click(WM_LBUTTONUP)) << "click at " << cx << "," << cy;
 }
