@@ -9,8 +9,9 @@ packages=(
   # fuzz targets (libFuzzer)
   clang libclang-rt-14-dev
   # cross-compiling the Windows variant, and running its tests (GoogleTest's
-  # source built with the cross compiler; Wine)
-  g++-mingw-w64-x86-64-posix googletest wine64
+  # source built with the cross compiler; Wine, with the preloader that keeps
+  # Wine's fixed addresses free: see scripts/wine-run.sh)
+  g++-mingw-w64-x86-64-posix googletest wine64 wine64-preloader
   # platform/: X11 (MIT-SHM; XTest and XFixes for tests), fonts, text
   libx11-dev libxext-dev libxtst-dev libxfixes-dev xvfb x11-utils
   # the dialog helper program (GTK 3 file chooser, and the print dialog through the CUPS print

@@ -41,11 +41,7 @@ cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_TESTS=ON \
 # The Wine prefix first, so that listing the tests during the build does not wait for it.
 scripts/wine-run.sh build/mingw/wineprefix cmd /c exit 0 >/dev/null
 cmake --build build/mingw -j "$jobs"
-# A second run for a test that fails under Wine: now and then a test program
-# under Wine ends at once with no output (seen under load, cause not found
-# yet); a test that fails twice still fails the stage, and ctest's output
-# names every test that needed its second run.
-scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs" --repeat until-pass:2
+scripts/with-xvfb.sh scripts/wine-ctest.sh build/mingw --output-on-failure --timeout 120 -j "$jobs"
 echo "(Windows build and tests under Wine: $((SECONDS - wine_start)) s)"
 
 echo "== all tests passed"

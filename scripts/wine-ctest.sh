@@ -22,5 +22,8 @@ export WINEPREFIX=$prefix
 trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true' EXIT
 "$wineserver" -k 2>/dev/null || true # the one the first program started, which would soon quit
 "$wineserver" -p </dev/null >/dev/null 2>&1
+# Wine's error channel stays on, so that a test failing inside Wine shows
+# Wine's reason next to its own (its notes and warnings stay off).
+export WINEDEBUG=fixme-all
 # A test that reaches the command processor's pause would wait on an open input.
 ctest --test-dir "$build" --no-tests=error "$@" </dev/null

@@ -17,8 +17,20 @@ if [ -z "$wine" ]; then
   exit 127
 fi
 
+# Without its preloader Wine maps itself after Linux has placed the loader's
+# heap at a random address, now and then on the page every Windows process
+# needs at 0x7ffe0000: the program then ends at once with status 1 ("failed
+# to map the shared user data: c0000018" on Wine's error channel), and a
+# CreateProcess inside Wine fails with "Internal error.". The preloader keeps
+# those addresses free before anything else is mapped.
+if [ ! -x "$(dirname "$(readlink -f "$wine")")/wine64-preloader" ]; then
+  echo "wine-run.sh: Wine's preloader is not installed (Debian: wine64-preloader); without it Wine now and then fails to start a program" >&2
+  exit 127
+fi
+
 export WINEPREFIX=$prefix
-export WINEDEBUG=-all
+# Quiet unless told otherwise (the test run keeps Wine's error channel on).
+export WINEDEBUG=${WINEDEBUG:--all}
 # Mono and Gecko would be offered for download; menus and associations are
 # the desktop's business, not a test's.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
