@@ -108,8 +108,6 @@ void XServer::click(const std::string& title, int x, int y, unsigned button) {
   HWND window = window_of(client(title));
   POINT at{x, y};
   if (window) ClientToScreen(window, &at);
-  // The move goes in the same batch as the button, so that the press is
-  // queued after it (SetCursorPos would race with the pointer's old place).
   // Absolute positions run 0..65535 over the screen; rounding up lands on the pixel.
   const long width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT inputs[3]{};
@@ -119,6 +117,20 @@ void XServer::click(const std::string& title, int x, int y, unsigned button) {
   inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   inputs[1].mi.dwFlags = down[button - 1];
   inputs[2].mi.dwFlags = up[button - 1];
+  // The pointer first goes there alone. Under Wine, the window's thread can
+  // still hold a display event from where the pointer was before (the last
+  // test's click, say), which puts the pointer back there when that thread
+  // next reads its events: the press would land at the old place. A message
+  // sent to the window returns once its thread has read them; the pointer is
+  // moved again until it stays.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SendInput(1, inputs, sizeof(INPUT));
+    if (window) SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, nullptr);
+    POINT now{};
+    if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) break;
+  }
+  // The move goes in the same batch as the button too, so that the press is
+  // queued right after it.
   SendInput(3, inputs, sizeof(INPUT));
 }
 
